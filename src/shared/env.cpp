@@ -1,5 +1,7 @@
 #include "shared/env.hpp"
 
+#include "patchkit/manifest.hpp"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <unicode/utf8.h>
@@ -80,12 +82,7 @@ std::optional<SocketAddr> resolve(std::string_view text) {
 
 }  // namespace
 
-bool has_release_key() {
-    std::string_view key = DM_MANIFEST_PUBKEY;
-    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.front()))) key.remove_prefix(1);
-    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.remove_suffix(1);
-    return !key.empty();
-}
+bool has_release_key() { return patchkit::manifest::has_release_key(); }
 
 std::optional<std::string> dev_env_var(const char* name) {
     if (has_release_key()) return std::nullopt;
