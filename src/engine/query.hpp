@@ -265,13 +265,19 @@ public:
     Query(World* world, const State& state, detail::QueryTicks ticks) : world_(world), state_(state), ticks_(ticks) {}
 
     class Sentinel {};
+    // Holds its own copy of the query's state, so the loop keeps it in registers.
     class Iterator {
     public:
-        Iterator(const Query* q, const detail::StorageBase* driver, std::uint32_t end)
-            : q_(q), driver_(driver), end_(end) {
+        Iterator(const Query& q, const detail::StorageBase* driver)
+            : state_(q.state_),
+              ticks_(q.ticks_),
+              world_(q.world_),
+              entities_(driver ? driver->entities().data() : nullptr),
+              driver_(driver),
+              end_(static_cast<std::uint32_t>(driver ? driver->size() : q.world_->entity_slots())) {
             next();
         }
-        Item operator*() const { return q_->fetch_item(entity_, dense_); }
+        Item operator*() const { return fetch_item(state_, ticks_, entity_, dense_); }
         Iterator& operator++() {
             ++pos_;
             next();
@@ -281,13 +287,22 @@ public:
 
     private:
         void next() {
-            for (; pos_ < end_; ++pos_) {
-                entity_ = driver_ ? driver_->entities()[pos_] : q_->world_->entity_at_slot(pos_);
-                if (entity_.is_null()) continue;
-                if (q_->match(entity_.index(), driver_, pos_, dense_)) return;
+            if (entities_) {
+                for (; pos_ < end_; ++pos_) {
+                    entity_ = entities_[pos_];
+                    if (match(state_, ticks_, entity_.index(), driver_, pos_, dense_)) return;
+                }
+            } else {
+                for (; pos_ < end_; ++pos_) {
+                    entity_ = world_->entity_at_slot(pos_);
+                    if (!entity_.is_null() && match(state_, ticks_, entity_.index(), nullptr, 0, dense_)) return;
+                }
             }
         }
-        const Query* q_;
+        State state_;
+        detail::QueryTicks ticks_;
+        const World* world_;
+        const Entity* entities_;
         const detail::StorageBase* driver_;
         std::uint32_t pos_ = 0;
         std::uint32_t end_;
@@ -295,11 +310,7 @@ public:
         std::array<std::uint32_t, kTerms> dense_{};
     };
 
-    Iterator begin() const {
-        const detail::StorageBase* driver = pick_driver();
-        auto end = static_cast<std::uint32_t>(driver ? driver->size() : world_->entity_slots());
-        return Iterator(this, driver, end);
-    }
+    Iterator begin() const { return Iterator(*this, pick_driver()); }
     Sentinel end() const { return {}; }
 
     // Calls f with the items of each match as separate arguments.
@@ -315,12 +326,12 @@ public:
 
     Maybe<Item> get(Entity e) const {
         std::array<std::uint32_t, kTerms> dense{};
-        if (!world_->alive(e) || !match(e.index(), nullptr, 0, dense)) return Maybe<Item>{};
-        return wrap(fetch_item(e, dense));
+        if (!world_->alive(e) || !match(state_, ticks_, e.index(), nullptr, 0, dense)) return Maybe<Item>{};
+        return wrap(fetch_item(state_, ticks_, e, dense));
     }
     bool contains(Entity e) const {
         std::array<std::uint32_t, kTerms> dense{};
-        return world_->alive(e) && match(e.index(), nullptr, 0, dense);
+        return world_->alive(e) && match(state_, ticks_, e.index(), nullptr, 0, dense);
     }
     // The one match, or nothing when there are none or several.
     Maybe<Item> single() const {
@@ -348,33 +359,36 @@ private:
         return best;
     }
 
-    bool match(std::uint32_t index, const detail::StorageBase* driver, std::uint32_t at,
-               std::array<std::uint32_t, kTerms>& dense) const {
-        return match_all(index, driver, at, dense, std::index_sequence_for<Ts...>{});
+    static bool match(const State& state, const detail::QueryTicks& ticks, std::uint32_t index,
+                      const detail::StorageBase* driver, std::uint32_t at, std::array<std::uint32_t, kTerms>& dense) {
+        return match_all(state, ticks, index, driver, at, dense, std::index_sequence_for<Ts...>{});
     }
     template <std::size_t... I>
-    bool match_all(std::uint32_t index, const detail::StorageBase* driver, std::uint32_t at,
-                   std::array<std::uint32_t, kTerms>& dense, std::index_sequence<I...>) const {
-        return (detail::Term<Ts>::match(std::get<I>(state_), index, driver, at, dense[I], ticks_) && ...);
+    static bool match_all(const State& state, const detail::QueryTicks& ticks, std::uint32_t index,
+                          const detail::StorageBase* driver, std::uint32_t at, std::array<std::uint32_t, kTerms>& dense,
+                          std::index_sequence<I...>) {
+        return (detail::Term<Ts>::match(std::get<I>(state), index, driver, at, dense[I], ticks) && ...);
     }
 
     template <std::size_t I, class T>
-    auto fetch_term(Entity e, const std::array<std::uint32_t, kTerms>& dense) const {
+    static auto fetch_term(const State& state, const detail::QueryTicks& ticks, Entity e,
+                           const std::array<std::uint32_t, kTerms>& dense) {
         if constexpr (detail::Term<T>::is_data)
-            return std::tuple<typename detail::Term<T>::Item>(
-                detail::Term<T>::fetch(std::get<I>(state_), e, dense[I], ticks_));
+            return std::tuple<typename detail::Term<T>::Item>(detail::Term<T>::fetch(std::get<I>(state), e, dense[I], ticks));
         else
             return std::tuple<>();
     }
     template <std::size_t... I>
-    Tuple fetch_all(Entity e, const std::array<std::uint32_t, kTerms>& dense, std::index_sequence<I...>) const {
-        return std::tuple_cat(fetch_term<I, Ts>(e, dense)...);
+    static Tuple fetch_all(const State& state, const detail::QueryTicks& ticks, Entity e,
+                           const std::array<std::uint32_t, kTerms>& dense, std::index_sequence<I...>) {
+        return std::tuple_cat(fetch_term<I, Ts>(state, ticks, e, dense)...);
     }
-    Item fetch_item(Entity e, const std::array<std::uint32_t, kTerms>& dense) const {
+    static Item fetch_item(const State& state, const detail::QueryTicks& ticks, Entity e,
+                           const std::array<std::uint32_t, kTerms>& dense) {
         if constexpr (std::tuple_size_v<Tuple> == 1)
-            return std::get<0>(fetch_all(e, dense, std::index_sequence_for<Ts...>{}));
+            return std::get<0>(fetch_all(state, ticks, e, dense, std::index_sequence_for<Ts...>{}));
         else
-            return fetch_all(e, dense, std::index_sequence_for<Ts...>{});
+            return fetch_all(state, ticks, e, dense, std::index_sequence_for<Ts...>{});
     }
     static Maybe<Item> wrap(Item item) {
         if constexpr (std::is_reference_v<Item>)

@@ -147,8 +147,12 @@ public:
         return std::move(*this);
     }
     // A name for messages (a cycle, a missing resource); a lambda's own is its type's name.
+    // Names a single system, or the one member of a group.
     SystemConfigs&& named(std::string name) && {
-        if (system_) system_->set_name(std::move(name));
+        if (system_)
+            system_->set_name(std::move(name));
+        else if (children_.size() == 1)
+            std::move(children_[0]).named(std::move(name));
         return std::move(*this);
     }
 

@@ -49,9 +49,9 @@ const char* schedule_name(Schedule s) {
 World::World() : schedules_(std::make_unique<detail::Schedules>()) {
     queues_.push_back(std::make_unique<detail::CommandQueue>());
     ComponentId child_of = component_id<ChildOf>();
-    component_id<Children>();
+    ComponentId children = component_id<Children>();
     ComponentId observers = component_id<detail::EntityObservers>();
-    if (observers != kEntityObserversId) fatal("component ids of the built-in components moved");
+    if (children != kChildrenId || observers != kEntityObserversId) fatal("component ids of the built-in components moved");
     components_[child_of]->hooks.on_insert = &World::child_of_inserted;
     components_[child_of]->hooks.on_replace = &World::child_of_replaced;
 }
@@ -97,32 +97,40 @@ bool World::despawn(Entity e) {
 // Remove observers of the entity run first, with everything still in place; then its children
 // go the same way; then its components are dropped and the slot freed.
 void World::despawn_tree(Entity e) {
-    slots_[e.index()].despawning = true;
-    std::vector<ComponentId> ids = components_of(e);
-    bool own_observers = has_entity_observers(e);
-    for (ComponentId id : ids) {
-        if (test_bit(e.index(), id) &&
-            (!components_[id]->observers[static_cast<int>(detail::Lifecycle::Remove)].empty() || own_observers))
-            fire(detail::Lifecycle::Remove, id, e);
+    const std::uint32_t index = e.index();
+    slots_[index].despawning = true;
+    const bool own_observers = has_entity_observers(e);
+    const auto remove_kind = static_cast<std::size_t>(detail::Lifecycle::Remove);
+    for (std::uint32_t w = 0; w < words_; ++w) {
+        for (std::uint64_t bits = bits_[index * words_ + w]; bits != 0; bits &= bits - 1) {
+            ComponentId id = w * 64 + static_cast<ComponentId>(__builtin_ctzll(bits));
+            if (own_observers || !components_[id]->observers[remove_kind].empty())
+                fire(detail::Lifecycle::Remove, id, e);
+        }
     }
-    if (const Children* children = get<Children>(e)) {
-        std::vector<Entity> kids = children->entities;
+    if (test_bit(index, kChildrenId)) {
+        std::vector<Entity> kids = storage<Children>().get(index)->entities;
         for (Entity kid : kids) {
             if (alive(kid) && !slots_[kid.index()].despawning) despawn_tree(kid);
         }
     }
-    for (ComponentId id : components_of(e)) {
-        ComponentInfo& info = *components_[id];
-        if (info.hooks.on_replace) info.hooks.on_replace(*this, e);
-        if (info.hooks.on_remove) info.hooks.on_remove(*this, e);
-        info.storage->erase(e.index());
-        clear_bit(e.index(), id);
+    // Hooks may touch other entities' bits (a parent's Children) or add component types, so
+    // each word is read afresh and this entity's bits are cleared one by one.
+    for (std::uint32_t w = 0; w < words_; ++w) {
+        for (std::uint64_t bits = bits_[index * words_ + w]; bits != 0; bits &= bits - 1) {
+            ComponentId id = w * 64 + static_cast<ComponentId>(__builtin_ctzll(bits));
+            ComponentInfo& info = *components_[id];
+            if (info.hooks.on_replace) info.hooks.on_replace(*this, e);
+            if (info.hooks.on_remove) info.hooks.on_remove(*this, e);
+            info.storage->erase(index);
+            clear_bit(index, id);
+        }
     }
-    Slot& s = slots_[e.index()];
+    Slot& s = slots_[index];
     s.alive = false;
     s.despawning = false;
     ++s.generation;
-    free_.push_back(e.index());
+    free_.push_back(index);
     --alive_count_;
 }
 

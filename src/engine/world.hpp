@@ -463,7 +463,8 @@ private:
     void relayout_bits(std::uint32_t words);
 
     friend class detail::Schedules;
-    static constexpr ComponentId kEntityObserversId = 2;  // after ChildOf and Children
+    static constexpr ComponentId kChildrenId = 1;
+    static constexpr ComponentId kEntityObserversId = 2;
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
