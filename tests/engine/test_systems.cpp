@@ -2,6 +2,7 @@
 // frames of an App.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,12 +169,18 @@ TEST_F(Commanding, AppliedWhenTheScheduleEndsNotBetweenItsSystems) {
                                              "postupdate:0"}));
 }
 
+struct Receiver {
+    std::unique_ptr<int> channel;  // move-only, like a one-shot channel end
+};
+
 TEST_F(Commanding, RunInOrderAndSkipEntitiesThatAreGone) {
     log::set_level(log::Level::Off);
     Entity kept = w.spawn();
     app.add_systems(Schedule::Update, [kept](Commands cmd, Local<bool> done) {
         if (*done) return;
         *done = true;
+        cmd.entity(kept).insert(Receiver{std::make_unique<int>(6)});
+        cmd.insert_resource(Receiver{std::make_unique<int>(8)});
         EntityCommands doomed = cmd.spawn(Pos{1});
         doomed.insert(Counter{2}).remove<Pos>();
         doomed.despawn();
@@ -184,6 +191,8 @@ TEST_F(Commanding, RunInOrderAndSkipEntitiesThatAreGone) {
     app.update();
     EXPECT_EQ(w.entity_count(), 1u);
     EXPECT_EQ(w.get<Pos>(kept)->x, 50);
+    EXPECT_EQ(*w.get<Receiver>(kept)->channel, 6);
+    EXPECT_EQ(*w.resource<Receiver>().channel, 8);
     log::reset_levels();
 }
 
