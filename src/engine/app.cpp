@@ -46,8 +46,8 @@ void App::update() {
     world_.update_messages();
     world_.run_schedule(Schedule::First);
     world_.run_schedule(Schedule::PreUpdate);
-    while (world_.resource_mut<FixedTime>().expend()) world_.run_fixed_tick();
     world_.run_schedule(Schedule::Update);
+    while (world_.resource_mut<FixedTime>().expend()) world_.run_fixed_tick();
     world_.run_schedule(Schedule::PostUpdate);
     world_.run_schedule(Schedule::Gui);
     world_.run_schedule(Schedule::Last);

@@ -33,12 +33,12 @@ const char* schedule_name(Schedule s) {
         case Schedule::PostStartup: return "PostStartup";
         case Schedule::First: return "First";
         case Schedule::PreUpdate: return "PreUpdate";
+        case Schedule::Update: return "Update";
         case Schedule::FixedFirst: return "FixedFirst";
         case Schedule::FixedPreUpdate: return "FixedPreUpdate";
         case Schedule::FixedUpdate: return "FixedUpdate";
         case Schedule::FixedPostUpdate: return "FixedPostUpdate";
         case Schedule::FixedLast: return "FixedLast";
-        case Schedule::Update: return "Update";
         case Schedule::PostUpdate: return "PostUpdate";
         case Schedule::Gui: return "Gui";
         case Schedule::Last: return "Last";

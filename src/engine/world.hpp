@@ -33,20 +33,20 @@ using ComponentId = std::uint32_t;
 
 // The schedules, in the order a frame runs them. The three start-up schedules run once, before
 // the first frame. The five fixed ones form one fixed tick, run as many times per frame as the
-// fixed clock is due (none, one or several) between PreUpdate and Update. Gui is the slot of the
-// immediate-mode windows.
+// fixed clock is due (none, one or several) between Update and PostUpdate, so a tick takes in
+// the input handled in Update of the same frame. Gui is the slot of the immediate-mode windows.
 enum class Schedule : std::uint8_t {
     PreStartup,
     Startup,
     PostStartup,
     First,
     PreUpdate,
+    Update,
     FixedFirst,
     FixedPreUpdate,
     FixedUpdate,
     FixedPostUpdate,
     FixedLast,
-    Update,
     PostUpdate,
     Gui,
     Last,

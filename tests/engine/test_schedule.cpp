@@ -38,15 +38,15 @@ struct Outer {};
 
 TEST_F(Recorder, SchedulesRunInFrameOrderStartupOnce) {
     app.world().resource_mut<TimeSource>().manual_step = kDefaultFixedTimestep;  // one tick a frame
-    for (Schedule s : {Schedule::Last, Schedule::Gui, Schedule::PostUpdate, Schedule::Update, Schedule::FixedLast,
+    for (Schedule s : {Schedule::Last, Schedule::Gui, Schedule::PostUpdate, Schedule::FixedLast,
                        Schedule::FixedPostUpdate, Schedule::FixedUpdate, Schedule::FixedPreUpdate,
-                       Schedule::FixedFirst, Schedule::PreUpdate, Schedule::First, Schedule::PostStartup,
-                       Schedule::Startup, Schedule::PreStartup})
+                       Schedule::FixedFirst, Schedule::Update, Schedule::PreUpdate, Schedule::First,
+                       Schedule::PostStartup, Schedule::Startup, Schedule::PreStartup})
         app.add_systems(s, note(schedule_name(s)));
     app.update();
-    std::vector<std::string> frame{"First",           "PreUpdate", "FixedFirst", "FixedPreUpdate",
-                                   "FixedUpdate",     "FixedPostUpdate", "FixedLast", "Update",
-                                   "PostUpdate",      "Gui",       "Last"};
+    std::vector<std::string> frame{"First",       "PreUpdate",       "Update",    "FixedFirst",
+                                   "FixedPreUpdate", "FixedUpdate", "FixedPostUpdate", "FixedLast",
+                                   "PostUpdate",  "Gui",           "Last"};
     std::vector<std::string> first{"PreStartup", "Startup", "PostStartup"};
     first.insert(first.end(), frame.begin(), frame.end());
     EXPECT_EQ(log, first);
