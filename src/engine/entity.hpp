@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <limits>
 #include <string_view>
 #include <type_traits>
@@ -40,6 +41,12 @@ private:
     std::uint32_t index_ = kNullIndex;
     std::uint32_t generation_ = 0;
 };
+
+// "12v3": index 12, generation 3.
+inline std::ostream& operator<<(std::ostream& out, Entity e) {
+    if (e.is_null()) return out << "null";
+    return out << e.index() << 'v' << e.generation();
+}
 
 namespace detail {
 std::uint32_t next_type_key();

@@ -305,8 +305,7 @@ void World::child_of_inserted(World& w, Entity child) {
     for (Entity a = parent; !bad && !a.is_null(); a = w.parent(a)) bad = a == child;
     if (bad) {
         // The link is dropped (after this call) rather than left dangling or looping.
-        log::warn("engine", "entity {}v{} cannot be a child of {}v{}; its ChildOf is removed", child.index(),
-                  child.generation(), parent.index(), parent.generation());
+        log::warn("engine", "entity {} cannot be a child of {}; its ChildOf is removed", child, parent);
         w.command_queue().push([child, parent](World& world) {
             const ChildOf* c = world.get<ChildOf>(child);
             if (c && c->parent == parent) world.remove<ChildOf>(child);

@@ -520,7 +520,7 @@ bool World::write_component(Entity e, ComponentId id, V&& value) {
 template <class... C>
 bool World::insert(Entity e, C&&... components) {
     if (!alive(e)) {
-        log::debug("engine", "insert on an entity that is not alive ({}v{})", e.index(), e.generation());
+        log::debug("engine", "insert on entity {}, which is not alive", e);
         return false;
     }
     OpScope scope(*this);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/entity.hpp"
 #include "engine/log.hpp"
 
 using namespace engine;
@@ -23,6 +24,7 @@ TEST(Log, FormatFillsPlaceholdersInOrder) {
         {log::format("missing {} and {}", 1), "missing 1 and {}"},
         {log::format("extra", 1, 2), "extra"},
         {log::format("{", 1), "{"},
+        {log::format("entity {} or {}", engine::Entity(12, 3), engine::Entity()), "entity 12v3 or null"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }

@@ -261,7 +261,10 @@ void count_runs(Local<int> n, ResMut<Counter> total) {
     total->n = total.read().n * 10 + *n;
 }
 
-TEST_F(Fixture, LocalStateBelongsToOneRegistration) {
+using SystemParams = Fixture;
+using SystemParamsDeathTest = Fixture;
+
+TEST_F(SystemParams, LocalStateBelongsToOneRegistration) {
     w.insert_resource(Counter{});
     app.add_systems(Schedule::Update, count_runs);
     app.add_systems(Schedule::PostUpdate, count_runs);
@@ -270,7 +273,7 @@ TEST_F(Fixture, LocalStateBelongsToOneRegistration) {
     EXPECT_EQ(w.resource<Counter>().n, 1122);  // each registration counts 1, then 2
 }
 
-TEST_F(Fixture, ExclusiveSystemsActDirectly) {
+TEST_F(SystemParams, ExclusiveSystemsActDirectly) {
     app.add_systems(Schedule::Update, systems([](World& world) { world.spawn(Pos{1}); },
                                               [](Query<const Pos> q, ResMut<Counter> c) {
                                                   c->n = static_cast<int>(q.count());
@@ -281,7 +284,7 @@ TEST_F(Fixture, ExclusiveSystemsActDirectly) {
     EXPECT_EQ(w.resource<Counter>().n, 1);
 }
 
-TEST_F(Fixture, MissingRequiredResourceIsFatalAndNamesTheSystem) {
+TEST_F(SystemParamsDeathTest, MissingRequiredResourceIsFatalAndNamesTheSystem) {
     app.add_systems(Schedule::Update, systems([](Res<Counter>) {}).named("needs_counter"));
     EXPECT_DEATH(app.update(), "system needs_counter needs the resource .*Counter");
 }
