@@ -219,7 +219,9 @@ base::Status check_references(const ItemDb& db) {
             return base::error("recipes.ron: unknown item " + quoted(recipe.output.first));
     }
 
-    for (const auto& [name, shop] : db.shops) {
+    for (const auto& entry : db.shops) {
+        const std::string& name = entry.first;  // named, not bound: lambdas below capture it
+        const workers::ShopDef& shop = entry.second;
         auto sells_unknown = [&](const std::string& key) {
             return base::error("shops.ron: shop " + quoted(name) + " sells unknown item " + quoted(key));
         };

@@ -22,7 +22,7 @@ ron::Parsed<LangTable> parse_lang_file(std::string_view text);
 // ---- lookup --------------------------------------------------------------------------------
 
 // A named argument of Lang::format, with its value written as text: texts as they are, whole
-// numbers in decimal, floats in the shortest decimal form that reads back the same.
+// numbers in decimal, floats in plain decimal notation (no exponent) that reads back the same.
 struct Arg {
     std::string_view name;
     std::string value;
@@ -65,7 +65,8 @@ struct Lang {
     // From texts already in hand (the built-in copies); errors name the code, or "en".
     static base::Result<Lang> from_texts(std::string_view code, std::string_view text, std::string_view english);
 
-    // The chosen language's text, else the English one, else the key itself.
+    // The chosen language's text, else the English one, else the key itself (the view is then
+    // of `key`, so it lives as long as the caller's text).
     std::string_view get(std::string_view key) const;
     // get(key) with every {name} of an argument replaced by its value. Placeholders no argument
     // names stay as they are; a value is never searched for placeholders itself.
