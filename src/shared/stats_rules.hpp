@@ -20,10 +20,11 @@ using PerkPicks = std::array<std::optional<std::uint8_t>, 16>;
 
 // The player's stat sheet as the server replicates it.
 struct StatSheet {
-    std::uint16_t body = 0;  // stat 0
-    std::uint16_t agility = 0;  // stat 1
-    std::uint16_t strength = 0;  // stat 2
-    std::uint16_t pulse = 0;  // stat 3
+    // Points spent on each stat, in stat order 0 to 3.
+    std::uint16_t body = 0;
+    std::uint16_t agility = 0;
+    std::uint16_t strength = 0;
+    std::uint16_t pulse = 0;
     PerkPicks perks{};
     std::uint8_t respec_tokens = 0;  // free respecs left
     bool operator==(const StatSheet&) const = default;
