@@ -24,6 +24,7 @@ std::optional<Difficulty> difficulty_from_name(std::string_view name);
 struct Balance : BalanceFile {
     Multipliers multipliers;  // in force
     Difficulty active_difficulty = Difficulty::Easy;
+    bool operator==(const Balance&) const = default;
 
     // data/balance.ron through the process's data source, the monster numbers from the plain
     // file server/monsters.ron (none when it cannot be read), then TOVEL_DIFFICULTY, which
