@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rules_fixtures.hpp"
+#include "fixtures.hpp"
+#include "shared/items.hpp"
 #include "shared/housing_rules.hpp"
 
 namespace shared::housing {
@@ -73,11 +74,11 @@ HouseDb test_houses() {
     return db;
 }
 
-rules_fixtures::Items test_items() {
-    rules_fixtures::Items items;
-    items.add("stone", 2).add("wood", 3).add("plank_fine", 9, {{"plank", 2}}).add("plank_rough", 5, {{"plank", 1}});
-    items.add("nails", 1);
-    return items;
+items::ItemDb test_items() {
+    return fixtures::ItemDbBuilder()
+        .add("stone", 2).add("wood", 3).add("plank_fine", 9, {{"plank", 2}}).add("plank_rough", 5, {{"plank", 1}})
+        .add("nails", 1)
+        .build();
 }
 
 Plot plot_at(std::uint8_t stage, std::vector<std::uint32_t> delivered, bool styled = true) {
@@ -131,8 +132,7 @@ TEST(PlotRules, StageMaterialsAndProgress) {
 TEST(PlotRules, WorthAndCountsSaturate) {
     HouseDb houses = test_houses();
     houses.styles[HouseStyle::Cottage].stages[0].materials = {{"stone", 4'000'000'000u}, {"wood", 4'000'000'000u}};
-    rules_fixtures::Items items;
-    items.add("stone", 4'000'000'000u).add("wood", 1);
+    const items::ItemDb items = fixtures::ItemDbBuilder().add("stone", 4'000'000'000u).add("wood", 1).build();
     balance::HousingBalance housing;
     housing.labour = 1.0f;
     housing.price = {500, 1500, 4'000'000'000u};
