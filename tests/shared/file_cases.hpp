@@ -1,5 +1,5 @@
-// Table-driven checks of a data-file entry: each case is a text with either the error message
-// it must fail with or a check of the value it must read into.
+// Table-driven checks of a data-file entry or loader: each case is a text with either the error
+// message it must fail with or a check of the value it must read into.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "shared/ron.hpp"
 
 namespace file_cases {
@@ -37,6 +38,26 @@ void run(shared::ron::Parsed<T> (*parse)(std::string_view), const std::vector<Ca
             EXPECT_FALSE(got.ok()) << "read without error";
             if (!got.ok()) {
                 EXPECT_EQ(got.error().message, c.error) << got.error().text();
+            }
+        }
+    }
+}
+
+// The same for a loader that reads a file and checks what it holds: its error is one line.
+template <class T>
+void run(base::Result<T> (*load)(std::string_view), const std::vector<Case<T>>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        auto got = load(c.text);
+        if (c.error.empty()) {
+            EXPECT_TRUE(got.ok()) << got.error();
+            if (got.ok() && c.check) {
+                c.check(got.value());
+            }
+        } else {
+            EXPECT_FALSE(got.ok()) << "loaded without error";
+            if (!got.ok()) {
+                EXPECT_EQ(got.error(), c.error);
             }
         }
     }

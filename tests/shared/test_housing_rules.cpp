@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_cases.hpp"
 #include "fixtures.hpp"
 #include "shared/items.hpp"
 #include "shared/housing_rules.hpp"
@@ -30,10 +31,7 @@ std::string houses_text(const std::map<std::string, int>& stages) {
 
 TEST(HouseDbLoad, Checks) {
     const std::string broken = "HouseDb(styles: {Castle: ()})";
-    struct Case {
-        std::string name, text, error;  // error empty: loads
-    };
-    const std::vector<Case> cases = {
+    const std::vector<file_cases::Case<HouseDb>> cases = {
         {"three styles of five stages", houses_text({{"Cottage", 5}, {"WoodHouse", 5}, {"ThaiHouse", 5}}), ""},
         {"unreadable", broken, "houses.ron: " + parse_houses_file(broken).error().text()},
         {"a style missing", houses_text({{"Cottage", 5}, {"WoodHouse", 5}}), "houses.ron: no ThaiHouse"},
@@ -45,16 +43,7 @@ TEST(HouseDbLoad, Checks) {
         {"the first style's stages before a later style's absence", houses_text({{"Cottage", 0}}),
          "houses.ron: the Cottage needs 5 stages"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto got = HouseDb::load(c.text);
-        if (c.error.empty()) {
-            EXPECT_TRUE(got.ok()) << got.error();
-        } else {
-            ASSERT_FALSE(got.ok());
-            EXPECT_EQ(got.error(), c.error);
-        }
-    }
+    file_cases::run(&HouseDb::load, cases);
 }
 
 // A cottage of five stages: stone and wood; planks (a group) and nails; something no item
