@@ -56,7 +56,15 @@ base::Status spawn(const std::string& program, std::span<const std::string> args
 
 base::Status start(const std::filesystem::path& program, std::span<const std::string> args,
                    const std::filesystem::path& working_dir) {
-    return spawn(program.string(), args, working_dir, false);
+    // The working directory changes before the program is looked up, so a relative program path
+    // is made absolute first.
+    std::filesystem::path p = program;
+    if (!working_dir.empty() && p.is_relative()) {
+        std::error_code ec;
+        auto abs = std::filesystem::absolute(p, ec);
+        if (!ec) p = abs;
+    }
+    return spawn(p.string(), args, working_dir, false);
 }
 
 base::Status start_on_path(const std::string& program, std::span<const std::string> args) {
