@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -13,14 +14,36 @@ void global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     const Sink* sink;
     std::optional<base::Error> sink_error;
+    Clock::duration stall_limit;
+    Clock::time_point last_progress = Clock::now();
+    bool stalled = false;
 };
+
+// Anything arriving from the server, headers included, counts as progress.
+std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<Transfer*>(user)->last_progress = Clock::now();
+    return size * count;
+}
+
+// Called at least once a second while a transfer runs, also while nothing arrives.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (Clock::now() - t->last_progress > t->stall_limit) {
+        t->stalled = true;
+        return 1;
+    }
+    return 0;
+}
 
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
+    t->last_progress = Clock::now();
     if (n == 0) return 0;
     auto st = (*t->sink)(std::span(reinterpret_cast<const std::byte*>(data), n));
     if (!st) {
@@ -58,7 +81,7 @@ base::Status Client::get(const std::string& url, const Sink& sink) {
     const Options& o = impl_->options;
     curl_easy_reset(c);
     char errbuf[CURL_ERROR_SIZE] = {};
-    Transfer t{&sink, std::nullopt};
+    Transfer t{&sink, std::nullopt, std::chrono::seconds(o.stall_timeout_s)};
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -69,19 +92,22 @@ base::Status Client::get(const std::string& url, const Sink& sink) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, o.connect_timeout_s);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, o.stall_timeout_s);
+    // A stalled transfer is caught by the progress callback: libcurl's own low-speed check
+    // averages over several seconds and lets a transfer that stops after a burst run on.
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     if (!o.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, o.ca_file.c_str());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
 
     CURLcode rc = curl_easy_perform(c);
     if (t.sink_error) return std::move(*t.sink_error);
+    if (t.stalled) return base::error("the server stopped sending for " + std::to_string(o.stall_timeout_s) + " s");
     if (rc == CURLE_OK) return {};
-    std::string message = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-    if (rc == CURLE_OPERATION_TIMEDOUT && message.find("Operation too slow") != std::string::npos)
-        message = "the server stopped sending for " + std::to_string(o.stall_timeout_s) + " s";
-    return base::error(std::move(message));
+    return base::error(errbuf[0] ? errbuf : curl_easy_strerror(rc));
 }
 
 base::Result<std::string> Client::get_text(const std::string& url, std::size_t max_bytes) {

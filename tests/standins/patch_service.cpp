@@ -49,17 +49,23 @@ struct PatchService::Impl {
         return faults;
     }
 
-    // Sends `body`; with a stall, only its first half and then nothing until the service stops.
-    void send(httplib::Response& res, std::string body, const char* type, bool stall) {
+    // Sends nothing for `seconds`, or until the service stops; then the connection is dropped.
+    void stall_for(int seconds) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!stopping && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    // Sends `body`; with a stall, only its first half and then nothing.
+    void send(httplib::Response& res, std::string body, const char* type, bool stall, int seconds) {
         if (!stall) {
             res.set_content(std::move(body), type);
             return;
         }
         auto shared = std::make_shared<std::string>(std::move(body));
-        res.set_content_provider(shared->size(), type, [this, shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        res.set_content_provider(shared->size(), type, [this, shared, seconds](std::size_t offset, std::size_t, httplib::DataSink& sink) {
             const std::size_t half = shared->size() / 2;
             if (offset < half) return sink.write(shared->data() + offset, half - offset);
-            while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            stall_for(seconds);
             return false;
         });
     }
@@ -80,7 +86,7 @@ struct PatchService::Impl {
             j["download_url"] = options.download_url;
             body = j.dump();
         }
-        send(res, std::move(body), "application/json", f.stall == Stall::Version);
+        send(res, std::move(body), "application/json", f.stall == Stall::Version, f.stall_seconds);
     }
 
     void manifest(const httplib::Request&, httplib::Response& res) {
@@ -104,7 +110,7 @@ struct PatchService::Impl {
             j["signature"] = sig;
             *body = j.dump();
         }
-        send(res, std::move(*body), "application/json", f.stall == Stall::Manifest);
+        send(res, std::move(*body), "application/json", f.stall == Stall::Manifest, f.stall_seconds);
     }
 
     void blob(const httplib::Request& req, httplib::Response& res) {
@@ -128,7 +134,7 @@ struct PatchService::Impl {
             size, "application/octet-stream",
             [this, file, f, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 if (f.stall == Stall::Blob && offset >= size / 2) {
-                    while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    stall_for(f.stall_seconds);
                     return false;
                 }
                 std::string buf(std::min(length, kChunk), '\0');
@@ -173,6 +179,8 @@ base::Status PatchService::start() {
     if (im.port <= 0) return base::error("the stand-in server cannot listen on 127.0.0.1");
     // The socket listens from bind on; connections wait until the loop accepts them.
     im.thread = std::thread([&im] { im.server->listen_after_bind(); });
+    // stop() only ends a loop that is already running.
+    while (!im.server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return {};
 }
 

@@ -29,7 +29,8 @@ struct Faults {
     bool tampered_signature = false;  // one digit of the signature changed
     std::optional<std::uint32_t> version_protocol;  // the version answer names another protocol
     bool wrong_blob_bytes = false;  // blobs arrive with one byte changed
-    Stall stall = Stall::None;      // send half the answer, then nothing until stopped
+    Stall stall = Stall::None;      // send half the answer, then nothing for stall_seconds
+    int stall_seconds = 3;          // then the connection is dropped
     std::uint64_t blob_rate = 0;    // bytes per second for blobs (0: as fast as possible)
 };
 
