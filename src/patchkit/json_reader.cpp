@@ -78,12 +78,9 @@ private:
             return &root;
         }
         Value& parent = *open_.back();
-        if (parent.kind == Value::Kind::Array) {
-            parent.items.push_back(std::move(v));
-            return &parent.items.back();
-        }
-        parent.members.emplace_back(std::move(key_), std::move(v));
-        return &parent.members.back().second;
+        if (parent.kind == Value::Kind::Object) parent.keys.push_back(std::move(key_));
+        parent.items.push_back(std::move(v));
+        return &parent.items.back();
     }
     bool add(Value v) {
         place(std::move(v));

@@ -22,9 +22,9 @@ struct Value {
     bool boolean = false;
     std::uint64_t unsigned_value = 0;
     std::int64_t negative_value = 0;
-    std::string text;  // a string's value, or a Float's text as written
-    std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    std::string text;          // a string's value, or a Float's text as written
+    std::vector<Value> items;  // an array's elements, or an object's member values
+    std::vector<std::string> keys;  // an object's keys, one per item, in document order
 };
 
 // Deeper documents are refused, so a hostile one cannot exhaust the stack.
@@ -95,7 +95,9 @@ Outcome read_record(const Value& v, const std::array<Field<R>, N>& fields, R& ou
     };
     if (v.kind == Value::Kind::Object) {
         std::array<bool, N> seen{};
-        for (const auto& [key, value] : v.members) {
+        for (std::size_t m = 0; m < v.items.size(); ++m) {
+            const std::string& key = v.keys[m];
+            const Value& value = v.items[m];
             std::size_t i = 0;
             while (i < N && fields[i].name != key) ++i;
             if (i == N) continue;

@@ -236,11 +236,25 @@ Reader::Nest::Nest(Reader& r) : r_(r) {
 // ---- identifiers ---------------------------------------------------------------------------
 
 std::string_view Reader::plain_ident_at(std::size_t at) const {
-    std::size_t p = at;
-    if (p >= text_.size()) return {};
-    if (!ident_start(decode(text_, p))) return {};
-    std::size_t end = p;
+    // ASCII names take the fast path; anything else asks Unicode's identifier classes.
+    auto ascii_start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    auto ascii_continue = [&](char c) { return ascii_start(c) || is_ascii_digit(c); };
+    std::size_t end = at;
+    if (end >= text_.size()) return {};
+    char first = text_[end];
+    if (static_cast<unsigned char>(first) < 0x80) {
+        if (!ascii_start(first)) return {};
+        ++end;
+    } else {
+        if (!ident_start(decode(text_, end))) return {};
+    }
     while (end < text_.size()) {
+        char c = text_[end];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            if (!ascii_continue(c)) break;
+            ++end;
+            continue;
+        }
         std::size_t q = end;
         if (!ident_continue(decode(text_, q))) break;
         end = q;

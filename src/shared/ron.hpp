@@ -166,6 +166,8 @@ public:
     T&& value() && { return std::get<0>(std::move(v_)); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
     const Error& error() const { return std::get<1>(v_); }
 
 private:

@@ -52,7 +52,7 @@ TEST(Digest, FilesAreStreamedInChunks) {
     for (std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{(1 << 20) + 1}, std::size_t{3 << 20}}) {
         std::string content(size, '\0');
         for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 131 + (i >> 11));
-        const fs::path file = dir / ("f" + std::to_string(size));
+        const fs::path file = dir / std::to_string(size);
         std::ofstream(file, std::ios::binary) << content;
         auto d = file_digest(file);
         ASSERT_TRUE(d.ok()) << d.error();

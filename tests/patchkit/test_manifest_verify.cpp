@@ -189,14 +189,19 @@ TEST_F(SignedManifests, AGoodSignatureYieldsTheManifestInEitherCase) {
 
 TEST_F(SignedManifests, MalformedSignatures) {
     const std::string good = signed_text(text).signature;
+    auto starting = [&](std::string_view head) {
+        std::string s = good;
+        std::copy(head.begin(), head.end(), s.begin());
+        return s;
+    };
     const std::string cases[] = {
-        good.substr(0, 127),          // odd length
-        good.substr(0, 126),          // 63 bytes
-        good + "00",                  // 65 bytes
-        good + "\n",                  // not trimmed
-        " " + good.substr(1),         // a space
-        "0x" + good.substr(2),        // a prefix
-        "g" + good.substr(1),         // not a digit
+        good.substr(0, 127),  // odd length
+        good.substr(0, 126),  // 63 bytes
+        good + "00",          // 65 bytes
+        good + "\n",          // not trimmed
+        starting(" "),        // a space
+        starting("0x"),       // a prefix
+        starting("g"),        // not a digit
         "",
     };
     for (const auto& signature : cases) {
@@ -273,11 +278,11 @@ TEST(BuildKey, TextsThatSelectAKey) {
     EXPECT_EQ(public_key_from_build_text(upper), key_of(rfc_key));
     EXPECT_EQ(public_key_from_build_text(kIdentity), key_of(kIdentity));  // small order, still a point
 
-    if (!has_release_key()) {
-        EXPECT_EQ(manifest_public_key(), development);
-    }
+    // The build's own key: a release build trusts its key and never the development key.
     std::string_view built = BUILD_MANIFEST_KEY;
     EXPECT_EQ(has_release_key(), built.find_first_not_of(" \t\r\n") != std::string_view::npos);
+    EXPECT_EQ(manifest_public_key(), public_key_from_build_text(built));
+    EXPECT_EQ(manifest_public_key() == development, !has_release_key());
 }
 
 TEST(BuildKeyDeathTest, AnInvalidBuildKeyStopsTheProgram) {

@@ -31,7 +31,8 @@ TEST(ItemsFile, ReadsRecordsKindsAndGroups) {
              EXPECT_FALSE(v[0].group);
          }},
         {"record name, fuel, group and a trailing comma",
-         "[ItemDef(value: 1, stack: 50, kind: Material, icon: 3, key: \"log\", fuel: true, group: Some((\"wood\", 2)),)]",
+         "[ItemDef(value: 1, stack: 50, kind: Material, icon: 3, key: \"log\", fuel: true, "
+         "group: Some((\"wood\", 2)),)]",
          "",
          [](const Items& v) {
              EXPECT_TRUE(v[0].fuel);
@@ -79,14 +80,17 @@ TEST(ItemsFile, ReadsRecordsKindsAndGroups) {
          "[(key: \"a\", icon: 0, kind: Material, stack: 1, value: 0), (key: \"a\", icon: 1, kind: Material, stack: 1, "
          "value: 0)]",
          "", [](const Items& v) { EXPECT_EQ(v.size(), 2u); }},
-        {"implicit Some takes a bare group", "#![enable(implicit_some)]\n" + item_of("Material", ", group: (\"ore\", 1)"), "", [](const Items& v) { EXPECT_EQ(v[0].group, ItemGroup("ore", 1)); }},
+        {"implicit Some takes a bare group",
+         "#![enable(implicit_some)]\n" + item_of("Material", ", group: (\"ore\", 1)"), "",
+         [](const Items& v) { EXPECT_EQ(v[0].group, ItemGroup("ore", 1)); }},
         {"unwrapped variant newtypes: the pair shares Some's parentheses",
          "#![enable(unwrap_variant_newtypes)]\n" + item_of("Material", ", group: Some(\"ore\", 1)"), "",
          [](const Items& v) { EXPECT_EQ(v[0].group, ItemGroup("ore", 1)); }},
 
         {"Food without secs", item_of("Food(heal: 20, regen: 1)"), "Unexpected missing field named `secs` in `Food`"},
         {"Food with only secs", item_of("Food(secs: 2)"), "Unexpected missing field named `heal` in `Food`"},
-        {"Armor without slot", item_of("Armor(max_hp: 10, defense: 2)"), "Unexpected missing field named `slot` in `Armor`"},
+        {"Armor without slot", item_of("Armor(max_hp: 10, defense: 2)"),
+         "Unexpected missing field named `slot` in `Armor`"},
         {"Tool without tool", item_of("Tool(power: 1)"), "Unexpected missing field named `tool` in `Tool`"},
         {"a defaulted variant field given twice", item_of("Armor(slot: Head, max_hp: 1, defense: 1, defense: 1)"),
          "Unexpected duplicate field named `defense` in `Armor`"},
@@ -156,7 +160,8 @@ TEST(LootFile, ReadsTablesByMonsterKind) {
          "Unexpected missing field named `max` in `Drop`"},
         {"a drop key in capitals", "{Bat: (gold: (1, 2), drops: [(Item: \"x\", chance: 1, min: 1, max: 1)])}",
          "Unexpected missing field named `item` in `Drop`"},
-        {"gold of one number", "{Bat: (gold: (2), drops: [])}", "Expected a tuple of size 2 but found one element instead"},
+        {"gold of one number", "{Bat: (gold: (2), drops: [])}",
+         "Expected a tuple of size 2 but found one element instead"},
         {"gold of three numbers", "{Bat: (gold: (1, 2, 3), drops: [])}", "Expected closing `)`"},
         {"gold without parentheses", "{Bat: (gold: 5, drops: [])}", "Expected opening `(`"},
         {"gold beyond u32", "{Bat: (gold: (1, 4294967296), drops: [])}", "Integer is out of bounds"},

@@ -21,7 +21,8 @@ TEST(LangFile, ReadsTables) {
         {"a key given twice keeps the later text", "{\"a\": \"one\", \"a\": \"two\"}", "",
          [](const LangTable& t) { EXPECT_EQ(t.at("a"), "two"); }},
         {"escapes resolved, placeholders kept, any key",
-         "{\"q\": \"say \\\"hi\\\" to {name}\", \"\": \"empty key\", \"nodots\": r#\"raw \"x\"\"#, \"th\": \"ที่นี่\"}",
+         "{\"q\": \"say \\\"hi\\\" to {name}\", \"\": \"empty key\", \"nodots\": r#\"raw \"x\"\"#, "
+         "\"th\": \"ที่นี่\"}",
          "",
          [](const LangTable& t) {
              EXPECT_EQ(t.at("q"), "say \"hi\" to {name}");
