@@ -57,9 +57,12 @@ std::optional<std::string> saved_language(const std::filesystem::path& settings_
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return std::nullopt;
-    const std::string s = std::move(text).str();
-    if (!valid_utf8(s)) return std::nullopt;
-    auto saved = shared::data::parse<Saved>(s);
+    return language_of(std::move(text).str());
+}
+
+std::optional<std::string> language_of(std::string_view settings_text) {
+    if (!valid_utf8(settings_text)) return std::nullopt;
+    auto saved = shared::data::parse<Saved>(settings_text);
     if (!saved) return std::nullopt;
     return saved->language;
 }

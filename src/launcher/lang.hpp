@@ -20,6 +20,8 @@ struct Saved {
 // The language field of a settings file; none when the file is missing, unreadable, not UTF-8,
 // not a Saved record, or holds no language.
 std::optional<std::string> saved_language(const std::filesystem::path& settings_file);
+// The same for the file's text.
+std::optional<std::string> language_of(std::string_view settings_text);
 
 // TOVEL_LANG when set and valid UTF-8 (taken exactly, even empty), else the settings file's
 // language, else "th".

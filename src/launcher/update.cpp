@@ -124,12 +124,37 @@ bool needs_update(const fs::path& path, const pm::ManifestEntry& entry) {
 }
 
 std::vector<Pending> files_to_update(const std::vector<pm::ManifestEntry>& files, const fs::path& install_dir) {
-    std::vector<Pending> out;
+    // Sizes decide without reading; the files whose size matches are digested on every core.
+    struct Candidate {
+        pm::InstallTarget target;
+        const pm::ManifestEntry* entry;
+        bool differs;
+    };
+    std::vector<Candidate> all;
+    std::vector<fs::path> to_digest;
+    std::vector<std::uint64_t> sizes;
+    std::vector<std::size_t> digest_of;
     for (const auto& e : files) {
         auto target = pm::install_path(install_dir, e.path);
         if (!target) continue;
-        if (needs_update(target->path, e)) out.push_back({std::move(*target), e});
+        std::error_code ec;
+        const auto size = fs::file_size(target->path, ec);
+        const bool differs = ec || size != e.size;
+        if (!differs) {
+            digest_of.push_back(all.size());
+            to_digest.push_back(target->path);
+            sizes.push_back(size);
+        }
+        all.push_back({std::move(*target), &e, differs});
     }
+    const auto digests = patchkit::digest::file_digests(to_digest, sizes);
+    for (std::size_t i = 0; i < digests.size(); ++i) {
+        Candidate& c = all[digest_of[i]];
+        c.differs = !digests[i] || digests[i]->sha256 != c.entry->sha256;
+    }
+    std::vector<Pending> out;
+    for (auto& c : all)
+        if (c.differs) out.push_back({std::move(c.target), *c.entry});
     return out;
 }
 

@@ -2,7 +2,7 @@
 // manual runs and benchmarks. Stops by itself after --lifetime seconds (default 600).
 //
 //   patch_standin --folder PATCH_DIR --port-file FILE [--https PKI_DIR] [--protocol N]
-//                 [--lifetime S] [--rate BYTES_PER_S] [--fault NAME]...
+//                 [--lifetime S] [--rate BYTES_PER_S] [--stall-seconds S] [--fault NAME]...
 // Faults: version-500, manifest-500, blob-500, version-bad-json, manifest-bad-json,
 // tampered-signature, wrong-protocol, wrong-blob-bytes, stall-version, stall-manifest, stall-blob.
 #include <chrono>
@@ -21,7 +21,7 @@ void on_signal(int) { g_stop = 1; }
 
 int usage() {
     std::cerr << "usage: patch_standin --folder DIR --port-file FILE [--https PKI_DIR] [--protocol N] [--lifetime S]"
-                 " [--rate BYTES_PER_S] [--fault NAME]...\n";
+                 " [--rate BYTES_PER_S] [--stall-seconds S] [--fault NAME]...\n";
     return 2;
 }
 }  // namespace
@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
             lifetime = std::stol(next());
         } else if (a == "--rate") {
             faults.blob_rate = std::stoull(next());
+        } else if (a == "--stall-seconds") {
+            faults.stall_seconds = std::stoi(next());
         } else if (a == "--fault") {
             std::string f = next();
             if (f == "version-500") faults.version_status = 500;
