@@ -111,7 +111,7 @@ fs::path take(const ShotCase& c, Trial& run) {
         f.stall = standins::Stall::Version;
         f.stall_seconds = 30;
     } else if (c.state == "downloading") {
-        files["data/big.bin"] = std::string(3 << 20, 'x');
+        files["data/big.bin"] = std::string(8 << 20, 'x');  // 20 s at this rate
         f.blob_rate = 400 * 1024;
     } else if (c.state == "failed") {
         f.tampered_signature = true;
