@@ -211,30 +211,41 @@ const std::string& assets_dir() {
     return dir;
 }
 
-namespace {
-const DataSource& process_source() {
+const DataSource& data_source() {
     static const DataSource source(assets_dir());
     return source;
 }
-}  // namespace
 
-IoResult<std::string> read_data_file(std::string_view path) { return process_source().read(path); }
+IoResult<std::string> read_data_file(std::string_view path) { return data_source().read(path); }
 
-IoResult<std::string> read_data_string(std::string_view path) {
-    auto bytes = read_data_file(path);
+IoResult<std::string> read_data_string(const DataSource& source, std::string_view path) {
+    auto bytes = source.read(path);
     if (!bytes.ok()) return bytes;
     if (!valid_utf8(*bytes)) return IoError{IoError::Kind::InvalidData, "stream did not contain valid UTF-8"};
     return bytes;
 }
 
-base::Result<std::string> read_data_text(std::string_view path) {
-    auto text = read_data_string(path);
+IoResult<std::string> read_data_string(std::string_view path) { return read_data_string(data_source(), path); }
+
+base::Result<std::string> read_data_text(const DataSource& source, std::string_view path) {
+    auto text = read_data_string(source, path);
     if (!text.ok()) return base::error(std::string(path) + ": " + text.error().message);
     return std::move(*text);
 }
 
-std::string server_data_path(std::string_view file_name) {
-    return join(join(assets_dir(), "server"), file_name);
+base::Result<std::string> read_data_text(std::string_view path) { return read_data_text(data_source(), path); }
+
+std::string server_data_path(const DataSource& source, std::string_view file_name) {
+    return join(join(source.folder(), "server"), file_name);
+}
+
+std::string server_data_path(std::string_view file_name) { return server_data_path(data_source(), file_name); }
+
+IoResult<std::string> read_server_text(const DataSource& source, std::string_view file_name) {
+    auto bytes = read_whole(server_data_path(source, file_name));
+    if (!bytes.ok()) return bytes;
+    if (!valid_utf8(*bytes)) return IoError{IoError::Kind::InvalidData, "stream did not contain valid UTF-8"};
+    return bytes;
 }
 
 }  // namespace shared
