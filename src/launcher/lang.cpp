@@ -78,24 +78,26 @@ std::string choose_code() {
 LauncherLang LauncherLang::load() { return from_texts(choose_code(), embedded::lang_en(), embedded::lang_th()); }
 
 LauncherLang LauncherLang::from_texts(std::string_view code, std::string_view english, std::string_view thai) {
-    auto parse = [](std::string_view text) {
+    auto parse = [](std::string_view text, shared::lang::LangTable& out) {
         auto table = shared::lang::parse_lang_file(text);
         if (!table) {
             std::fprintf(stderr, "the built-in language files parse: %s\n", table.error().text().c_str());
             std::abort();
         }
-        return std::move(table).value();
+        out.swap(table.value());
     };
     LauncherLang l;
-    l.fallback_ = parse(english);
-    l.current_ = code == "en" ? l.fallback_ : parse(thai);
+    parse(english, l.fallback_);
+    if (code == "en")
+        l.current_ = l.fallback_;
+    else
+        parse(thai, l.current_);
     return l;
 }
 
 std::string_view LauncherLang::get(std::string_view key) const {
-    const std::string k(key);
-    if (auto it = current_.find(k); it != current_.end()) return it->second;
-    if (auto it = fallback_.find(k); it != fallback_.end()) return it->second;
+    if (auto it = current_.find(key); it != current_.end()) return it->second;
+    if (auto it = fallback_.find(key); it != fallback_.end()) return it->second;
     return key;
 }
 
