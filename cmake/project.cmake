@@ -14,6 +14,12 @@ if(DM_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every library for coverage, so libFuzzer can steer into the code under
+# test and not only the target's own file.
+if(DM_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 set(DM_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # dm_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
