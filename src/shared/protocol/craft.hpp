@@ -29,7 +29,7 @@ struct Gather {
 
 struct GatherState {
     struct Working {
-        std::uint32_t node = 0;
+        std::uint32_t node;
         bool operator==(const Working&) const = default;
         friend constexpr auto wire_fields(const Working*) { return std::tuple{&Working::node}; }
     };
@@ -90,8 +90,8 @@ struct Reel {
 struct FishState {
     // The float lies in the water here.
     struct Waiting {
-        float x = 0.0f;
-        float y = 0.0f;
+        float x;
+        float y;
         bool operator==(const Waiting&) const = default;
         friend constexpr auto wire_fields(const Waiting*) { return std::tuple{&Waiting::x, &Waiting::y}; }
     };

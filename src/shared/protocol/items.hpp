@@ -43,7 +43,7 @@ using SlotList = std::vector<Slot>;
 // Names one slot in a request.
 struct SlotRef {
     struct Equipped {
-        EquipSlot slot = EquipSlot::Head;
+        EquipSlot slot;
         bool operator==(const Equipped&) const = default;
         friend constexpr auto wire_fields(const Equipped*) { return std::tuple{&Equipped::slot}; }
     };
@@ -193,7 +193,7 @@ struct ItemNotice {
 
 struct InventoryAction {
     struct Use {
-        std::uint8_t slot = 0;  // bag slot
+        std::uint8_t slot;  // bag slot
         bool operator==(const Use&) const = default;
         friend constexpr auto wire_fields(const Use*) { return std::tuple{&Use::slot}; }
     };

@@ -56,7 +56,7 @@ struct MallBag {
 
 struct MallNotice {
     struct Bought {
-        std::uint16_t product = 0;
+        std::uint16_t product;
         bool operator==(const Bought&) const = default;
         friend constexpr auto wire_fields(const Bought*) { return std::tuple{&Bought::product}; }
     };

@@ -18,7 +18,9 @@ namespace shared {
 constexpr std::uint32_t wire_enum_size(const Facing*) { return 4; }
 
 // The protocol's one message channel (a type that only names it).
-struct ControlChannel {};
+struct ControlChannel {
+    bool operator==(const ControlChannel&) const = default;
+};
 
 struct ClientHello {
     std::uint32_t protocol = 0;
@@ -110,7 +112,7 @@ struct InputMessage {
 struct PeerId {
     // An entity number, taken as it stands (no validity check).
     struct Entity {
-        std::uint64_t bits = 0;
+        std::uint64_t bits;
         bool operator==(const Entity&) const = default;
         friend constexpr auto wire_fields(const Entity*) { return std::tuple{&Entity::bits}; }
     };
@@ -282,10 +284,10 @@ struct StatSheet {
 struct StatAction {
     // Points to add to each stat.
     struct Spend {
-        std::uint16_t body = 0;
-        std::uint16_t agility = 0;
-        std::uint16_t strength = 0;
-        std::uint16_t pulse = 0;
+        std::uint16_t body;
+        std::uint16_t agility;
+        std::uint16_t strength;
+        std::uint16_t pulse;
         bool operator==(const Spend&) const = default;
         friend constexpr auto wire_fields(const Spend*) {
             return std::tuple{&Spend::body, &Spend::agility, &Spend::strength, &Spend::pulse};

@@ -23,7 +23,7 @@ struct TradeRequest {
 // the server's to fix.
 struct TradeEdit {
     struct Ready {
-        bool ready = false;
+        bool ready;
         bool operator==(const Ready&) const = default;
         friend constexpr auto wire_fields(const Ready*) { return std::tuple{&Ready::ready}; }
     };

@@ -16,7 +16,9 @@
 //     constexpr std::uint32_t wire_enum_size(const Rank*) { return 2; }
 //
 // Empty structs (markers, unit variants) write nothing. A payload-carrying enumeration is a
-// std::variant of such structs. Entry points: `encode`, `decode`, `decode_in_place`, `discard`,
+// struct holding a std::variant of structs nested in it. The first of those has no default
+// member initialisers: the variant must find it default-constructible before the enclosing
+// struct is complete. The variant value-initialises it, so it still starts at zero. Entry points: `encode`, `decode`, `decode_in_place`, `discard`,
 // and `encode_mapped` / `decode_mapped` for messages that name entities.
 #pragma once
 
@@ -68,8 +70,8 @@ struct Entity {
 // An IPv4 or IPv6 address with its port (flow information and scope id are not sent).
 struct SocketAddr {
     struct V4 {
-        std::array<std::uint8_t, 4> ip{};
-        std::uint16_t port = 0;
+        std::array<std::uint8_t, 4> ip;
+        std::uint16_t port;
         bool operator==(const V4&) const = default;
         friend constexpr auto wire_fields(const V4*) { return std::tuple{&V4::ip, &V4::port}; }
     };
