@@ -7,7 +7,16 @@
 #include "shared/protocol/registry.hpp"
 
 namespace shared {
+namespace testing_protocol {
+// Converts to any member type, so `T{AnyField{}...}` tells how many members an aggregate has.
+struct AnyField {
+    template <class M>
+    operator M() const;
+};
+}  // namespace testing_protocol
+
 namespace {
+using testing_protocol::AnyField;
 
 using testing_protocol::samples;
 using testing_protocol::to_hex;
@@ -43,12 +52,6 @@ TEST(ProtocolTypes, EveryRegisteredTypeRoundTrips) {
     check_round_trips<InputMessage>("input message");
     EXPECT_EQ(types, 78u);
 }
-
-// Converts to any member type, so `T{AnyField{}...}` tells how many members an aggregate has.
-struct AnyField {
-    template <class M>
-    operator M() const;
-};
 
 template <class T, class... A>
 constexpr std::size_t member_count() {
