@@ -95,6 +95,7 @@ public:
     void byte(std::uint8_t b) { out_.push_back(b); }
     void raw(const std::uint8_t* p, std::size_t n) { out_.insert(out_.end(), p, p + n); }
     void varint(std::uint64_t v) {
+        if (v < 0x80) return byte(static_cast<std::uint8_t>(v));  // counts, indices, small numbers
         std::uint8_t buf[10];
         std::size_t n = 0;
         for (; v >= 0x80; v >>= 7) buf[n++] = static_cast<std::uint8_t>(v | 0x80);
