@@ -3,6 +3,8 @@
 add_library(dm_warnings INTERFACE)
 target_compile_options(dm_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
   -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+# GCC 12 reports string concatenations inlined at -O3 as overlapping copies (GCC bug 105329).
+target_compile_options(dm_warnings INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 if(DM_WERROR)
   target_compile_options(dm_warnings INTERFACE -Werror)
 endif()
