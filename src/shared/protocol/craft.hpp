@@ -6,7 +6,7 @@
 #include <tuple>
 #include <variant>
 
-#include "shared/protocol/data_types.hpp"
+#include "shared/craft.hpp"
 #include "shared/protocol/items.hpp"
 #include "shared/protocol/wire.hpp"
 

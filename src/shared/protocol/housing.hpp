@@ -10,8 +10,12 @@
 #include <variant>
 #include <vector>
 
-#include "shared/protocol/data_types.hpp"
+#include "shared/balance.hpp"
+#include "shared/housing.hpp"
+#include "shared/housing_rules.hpp"
 #include "shared/protocol/wire.hpp"
+#include "shared/townsfolk.hpp"
+#include "shared/townsfolk_rules.hpp"
 
 namespace shared::balance {
 
@@ -37,42 +41,16 @@ struct BalanceNotice {
 
 namespace shared::housing {
 
+// The plot records are the housing rules' own; this gives their wire order.
 constexpr std::uint32_t wire_enum_size(const HouseStyle*) { return 3; }
-
-// Who may help build a plot's house.
-enum class Helpers : std::uint8_t { Owner, Party, Guild, Everyone };
 constexpr std::uint32_t wire_enum_size(const Helpers*) { return 4; }
-
-// The price a plot on sale asks; `held` and `stamp` are the server's.
-struct PlotListing {
-    std::uint32_t price = 0;
-    std::optional<std::string> buyer;  // the only player who may buy; none = anyone
-    std::uint32_t held = 0;
-    std::int64_t stamp = 0;
-    bool operator==(const PlotListing&) const = default;
-    friend constexpr auto wire_fields(const PlotListing*) {
-        return std::tuple{&PlotListing::price, &PlotListing::buyer, &PlotListing::held, &PlotListing::stamp};
-    }
-};
-
-// Component: one housing plot.
-struct Plot {
-    std::uint16_t index = 0;  // position in the world's plot sites; owner id of its house rectangle
-    std::optional<std::string> owner;
-    std::optional<HouseStyle> style;
-    std::uint8_t stage = 0;  // stage being built, 5 = finished
-    std::uint32_t work = 0;  // work done on the current stage
-    std::vector<std::uint32_t> delivered;  // per material of the current stage
-    std::optional<PlotListing> listing;
-    Helpers helpers = Helpers::Owner;
-    std::int64_t paid_until = 0;  // Unix seconds up to which the land tax is paid
-    bool auto_tax = false;
-    bool operator==(const Plot&) const = default;
-    friend constexpr auto wire_fields(const Plot*) {
-        return std::tuple{&Plot::index,   &Plot::owner,   &Plot::style,      &Plot::stage,   &Plot::work,
-                          &Plot::delivered, &Plot::listing, &Plot::helpers, &Plot::paid_until, &Plot::auto_tax};
-    }
-};
+constexpr auto wire_fields(const PlotListing*) {
+    return std::tuple{&PlotListing::price, &PlotListing::buyer, &PlotListing::held, &PlotListing::stamp};
+}
+constexpr auto wire_fields(const Plot*) {
+    return std::tuple{&Plot::index,     &Plot::owner,   &Plot::style,   &Plot::stage,      &Plot::work,
+                      &Plot::delivered, &Plot::listing, &Plot::helpers, &Plot::paid_until, &Plot::auto_tax};
+}
 
 struct HousingAction {
     struct OpenOffice {
@@ -339,17 +317,8 @@ struct Townsfolk {
     }
 };
 
-// Component: a keeper's books. `day` is the server's.
-struct ShopLedger {
-    std::string shop;
-    std::vector<std::pair<std::string, std::uint32_t>> stock;   // (item key, count) outside the shop's lines
-    std::uint32_t purse = 0;
-    std::int64_t day = 0;
-    std::vector<std::pair<std::string, std::uint32_t>> bought;  // (want spec, count)
-    bool operator==(const ShopLedger&) const = default;
-    friend constexpr auto wire_fields(const ShopLedger*) {
-        return std::tuple{&ShopLedger::shop, &ShopLedger::stock, &ShopLedger::purse, &ShopLedger::day, &ShopLedger::bought};
-    }
-};
+constexpr auto wire_fields(const ShopLedger*) {
+    return std::tuple{&ShopLedger::shop, &ShopLedger::stock, &ShopLedger::purse, &ShopLedger::day, &ShopLedger::bought};
+}
 
 }  // namespace shared::townsfolk

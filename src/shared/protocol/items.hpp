@@ -1,5 +1,5 @@
-// Item stacks, slots and the inventory as they travel, and the item family's component and
-// messages. Trade, market, fishing, the guild bank and the mall carry the same stacks and slots.
+// The item family's component and messages, and the wire order of the item rules' stacks, slot
+// references and inventory, which trade, market, fishing, the guild bank and the mall carry too.
 #pragma once
 
 #include <array>
@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "shared/enums.hpp"
-#include "shared/protocol/data_types.hpp"
+#include "shared/items.hpp"
+#include "shared/items_rules.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/protocol/wire.hpp"
 
@@ -20,66 +21,17 @@ namespace shared::items {
 
 constexpr std::uint32_t wire_enum_size(const EquipSlot*) { return 11; }
 
-inline constexpr std::size_t kEquipSlots = 11;
-inline constexpr std::size_t kNewBagSlots = 48;
-
-// The content of one slot.
-struct ItemStack {
-    std::uint16_t item = 0;  // index in the item database's item list
-    std::uint32_t count = 0;
-    std::uint8_t level = 0;  // enhancement level, 0 = not enhanced
-    std::uint8_t wear = 0;   // percent; condition is 100 - wear
-    std::uint64_t uid = 0;   // identity of an individual item, 0 for an ordinary one
-    bool operator==(const ItemStack&) const = default;
-    friend constexpr auto wire_fields(const ItemStack*) {
-        return std::tuple{&ItemStack::item, &ItemStack::count, &ItemStack::level, &ItemStack::wear, &ItemStack::uid};
-    }
-};
-
-using Slot = std::optional<ItemStack>;
-// One entry per slot, empty ones included: the bag, a guild bank, the mall bag.
-using SlotList = std::vector<Slot>;
-
-// Names one slot in a request.
-struct SlotRef {
-    struct Equipped {
-        EquipSlot slot;
-        bool operator==(const Equipped&) const = default;
-        friend constexpr auto wire_fields(const Equipped*) { return std::tuple{&Equipped::slot}; }
-    };
-    struct Bag {
-        std::uint8_t slot = 0;
-        bool operator==(const Bag&) const = default;
-        friend constexpr auto wire_fields(const Bag*) { return std::tuple{&Bag::slot}; }
-    };
-    struct MallBag {
-        std::uint8_t slot = 0;
-        bool operator==(const MallBag&) const = default;
-        friend constexpr auto wire_fields(const MallBag*) { return std::tuple{&MallBag::slot}; }
-    };
-    std::variant<Equipped, Bag, MallBag> value;
-    bool operator==(const SlotRef&) const = default;
-    friend constexpr auto wire_fields(const SlotRef*) { return std::tuple{&SlotRef::value}; }
-};
-
-// The meal effect in force.
-struct Fed {
-    std::uint16_t food = 0;  // the item eaten
-    float secs_left = 0.0f;
-    bool operator==(const Fed&) const = default;
-    friend constexpr auto wire_fields(const Fed*) { return std::tuple{&Fed::food, &Fed::secs_left}; }
-};
-
-struct Inventory {
-    SlotList bag = SlotList(kNewBagSlots);
-    std::array<Slot, kEquipSlots> equipment{};  // by EquipSlot index
-    std::uint32_t gold = 0;
-    std::optional<Fed> fed;
-    bool operator==(const Inventory&) const = default;
-    friend constexpr auto wire_fields(const Inventory*) {
-        return std::tuple{&Inventory::bag, &Inventory::equipment, &Inventory::gold, &Inventory::fed};
-    }
-};
+constexpr auto wire_fields(const ItemStack*) {
+    return std::tuple{&ItemStack::item, &ItemStack::count, &ItemStack::level, &ItemStack::wear, &ItemStack::uid};
+}
+constexpr auto wire_fields(const SlotRef*) { return std::tuple{&SlotRef::value}; }
+constexpr auto wire_fields(const SlotRef::Equipped*) { return std::tuple{&SlotRef::Equipped::slot}; }
+constexpr auto wire_fields(const SlotRef::Bag*) { return std::tuple{&SlotRef::Bag::slot}; }
+constexpr auto wire_fields(const SlotRef::MallBag*) { return std::tuple{&SlotRef::MallBag::slot}; }
+constexpr auto wire_fields(const Fed*) { return std::tuple{&Fed::food, &Fed::secs_left}; }
+constexpr auto wire_fields(const Inventory*) {
+    return std::tuple{&Inventory::bag, &Inventory::equipment, &Inventory::gold, &Inventory::fed};
+}
 
 // Component: an item lying in the world.
 struct GroundItem {

@@ -10,8 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "shared/combat.hpp"
 #include "shared/enums.hpp"
 #include "shared/protocol/wire.hpp"
+#include "shared/stats_rules.hpp"
 
 namespace shared {
 
@@ -178,13 +180,7 @@ namespace shared::combat {
 
 constexpr std::uint32_t wire_enum_size(const Weapon*) { return 4; }
 constexpr std::uint32_t wire_enum_size(const MobKind*) { return 7; }
-
-struct Health {
-    float hp = 0.0f;
-    float max = 0.0f;
-    bool operator==(const Health&) const = default;
-    friend constexpr auto wire_fields(const Health*) { return std::tuple{&Health::hp, &Health::max}; }
-};
+constexpr auto wire_fields(const Health*) { return std::tuple{&Health::hp, &Health::max}; }
 
 struct Level {
     std::uint32_t level = 0;
@@ -267,19 +263,10 @@ struct CombatEvent {
 
 namespace shared::stats {
 
-struct StatSheet {
-    std::uint16_t body = 0;
-    std::uint16_t agility = 0;
-    std::uint16_t strength = 0;
-    std::uint16_t pulse = 0;
-    std::array<std::optional<std::uint8_t>, 16> perks{};  // per tier, the chosen perk's index
-    std::uint8_t respec_tokens = 0;
-    bool operator==(const StatSheet&) const = default;
-    friend constexpr auto wire_fields(const StatSheet*) {
-        return std::tuple{&StatSheet::body,  &StatSheet::agility, &StatSheet::strength,
-                          &StatSheet::pulse, &StatSheet::perks,   &StatSheet::respec_tokens};
-    }
-};
+constexpr auto wire_fields(const StatSheet*) {
+    return std::tuple{&StatSheet::body,  &StatSheet::agility, &StatSheet::strength,
+                      &StatSheet::pulse, &StatSheet::perks,   &StatSheet::respec_tokens};
+}
 
 struct StatAction {
     // Points to add to each stat.
