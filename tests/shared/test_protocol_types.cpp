@@ -17,7 +17,6 @@ struct AnyField {
 
 namespace {
 using testing_protocol::AnyField;
-
 using testing_protocol::samples;
 using testing_protocol::to_hex;
 using wire::Entity;
