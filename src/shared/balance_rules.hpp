@@ -26,12 +26,10 @@ struct Balance : BalanceFile {
     Difficulty active_difficulty = Difficulty::Easy;
     bool operator==(const Balance&) const = default;
 
-    // data/balance.ron through the process's data source, the monster numbers from the plain
-    // file server/monsters.ron (none when it cannot be read), then TOVEL_DIFFICULTY, which
-    // overrides the file's difficulty. Errors name the file (or the variable).
-    static base::Result<Balance> load();
-    // The same over one assets folder.
-    static base::Result<Balance> load(const DataSource& source);
+    // data/balance.ron through the data source, the monster numbers from the plain file
+    // server/monsters.ron (none when it cannot be read), then TOVEL_DIFFICULTY, which overrides
+    // the file's difficulty. Errors name the file (or the variable).
+    static base::Result<Balance> load(const DataSource& source = data_source());
     // The balance file alone, with its own difficulty in force; no monster numbers.
     static base::Result<Balance> from_text(std::string_view text);
     // The monster file: every monster kind must have numbers.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "shared/text.hpp"
+
 namespace shared::craft {
 
 std::uint32_t max_crafts(const items::Inventory& inventory, const items::ItemDb& db, const Recipe& recipe) {
@@ -44,10 +46,8 @@ std::vector<RecipeMatch> match_recipes(const items::ItemDb& db, world::PropKind 
 
 std::string profession_key(Profession profession) {
     const auto names = ron_enum(static_cast<const Profession*>(nullptr)).variants;
-    std::string key = "profession.";
-    if (const auto i = static_cast<std::size_t>(profession); i < names.size())
-        for (char c : names[i]) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return key;
+    const auto i = static_cast<std::size_t>(profession);
+    return "profession." + (i < names.size() ? ascii_lower(names[i]) : std::string());
 }
 
 }  // namespace shared::craft

@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <unicode/utf8.h>
 
 #include <charconv>
 #include <chrono>
@@ -13,26 +12,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "shared/text.hpp"
+
 namespace shared {
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-    int32_t i = 0;
-    const auto n = static_cast<int32_t>(s.size());
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-std::optional<std::string> env_text(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !valid_utf8(v)) return std::nullopt;
-    return std::string(v);
-}
 
 std::optional<SocketAddr> parse_literal(std::string_view text) {
     // "1.2.3.4:port" or "[v6]:port"
@@ -81,6 +65,12 @@ std::optional<SocketAddr> resolve(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<std::string> env_text(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !valid_utf8(v)) return std::nullopt;
+    return std::string(v);
+}
 
 bool has_release_key() { return patchkit::manifest::has_release_key(); }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shared/items.hpp"
 #include "shared/saturate.hpp"
 
 namespace shared::housing {
@@ -14,12 +15,22 @@ namespace {
 constexpr std::size_t kStages = 5;
 constexpr std::uint8_t kWallsStage = 2;  // the house blocks the way once its walls are being built
 
-std::string style_name(HouseStyle s) {
-    return std::string(ron_enum(static_cast<const HouseStyle*>(nullptr)).variants[static_cast<std::size_t>(s)]);
-}
+std::string style_name(HouseStyle s) { return std::string(data::variant_name(s)); }
 
 std::uint32_t delivered_at(const Plot& plot, std::size_t i) {
     return i < plot.delivered.size() ? plot.delivered[i] : 0;
+}
+
+// The lowest value among the items a spec stands for; 0 when it stands for none.
+std::uint32_t lowest_value(const items::ItemDb& items, std::string_view spec) {
+    bool any = false;
+    std::uint32_t low = 0;
+    for (std::uint16_t i : items.resolve(spec)) {
+        const std::uint32_t v = items.items[i].value;
+        if (!any || v < low) low = v;
+        any = true;
+    }
+    return low;
 }
 
 }  // namespace
@@ -94,8 +105,8 @@ BuildProgress Plot::build_progress(const HouseDb& houses) const {
 
 // ---- worth and taxes -----------------------------------------------------------------------
 
-std::uint32_t detail::built_value(const Plot& plot, const HouseDb& houses, const balance::HousingBalance& housing,
-                                  const std::function<std::uint32_t(const std::string&)>& lowest_value) {
+std::uint32_t built_value(const Plot& plot, const HouseDb& houses, const items::ItemDb& items,
+                          const balance::HousingBalance& housing) {
     if (!plot.style) return 0;
     const StyleDef& def = houses.style(*plot.style);
     std::uint64_t sum = 0;
@@ -105,7 +116,7 @@ std::uint32_t detail::built_value(const Plot& plot, const HouseDb& houses, const
             const auto& [spec, count] = materials[i];
             const std::uint32_t amount = s < plot.stage ? count : std::min(count, delivered_at(plot, i));
             if (amount == 0) continue;
-            sum = add_sat(sum, mul_wide(amount, lowest_value(spec)));
+            sum = add_sat(sum, mul_wide(amount, lowest_value(items, spec)));
         }
     }
     return round_u32(static_cast<float>(sum) * housing.labour);
@@ -113,6 +124,11 @@ std::uint32_t detail::built_value(const Plot& plot, const HouseDb& houses, const
 
 std::uint32_t plot_price(world::PlotSize size, std::uint32_t built, const balance::HousingBalance& housing) {
     return clamp_u32(std::uint64_t{housing.price[static_cast<std::size_t>(size)]} + built);
+}
+
+std::uint32_t plot_price(const Plot& plot, world::PlotSize size, const HouseDb& houses, const items::ItemDb& items,
+                         const balance::HousingBalance& housing) {
+    return plot_price(size, built_value(plot, houses, items, housing), housing);
 }
 
 std::uint32_t monthly_tax(std::uint32_t appraisal, const balance::HousingBalance& housing) {

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shared/balance.hpp"
 #include "shared/housing.hpp"
-#include "shared/item_catalogue.hpp"
 #include "shared/world_files.hpp"
+
+namespace shared::items {
+struct ItemDb;
+}
 
 namespace shared::housing {
 
@@ -62,28 +64,15 @@ struct Plot {
     BuildProgress build_progress(const HouseDb& houses) const;
 };
 
-namespace detail {
-std::uint32_t built_value(const Plot& plot, const HouseDb& houses, const balance::HousingBalance& housing,
-                          const std::function<std::uint32_t(const std::string&)>& lowest_value);
-}
-
 // The worth of what stands on the plot: every material of the finished stages and what has been
 // delivered of the current one, each at the lowest value its spec stands for, times `labour`.
-template <ItemCatalogue Items>
-std::uint32_t built_value(const Plot& plot, const HouseDb& houses, const Items& items,
-                          const balance::HousingBalance& housing) {
-    return detail::built_value(plot, houses, housing,
-                               [&](const std::string& spec) { return lowest_value(items, spec); });
-}
+std::uint32_t built_value(const Plot& plot, const HouseDb& houses, const items::ItemDb& items,
+                          const balance::HousingBalance& housing);
 
 // The appraisal: the land price of the plot's size plus its built value.
 std::uint32_t plot_price(world::PlotSize size, std::uint32_t built, const balance::HousingBalance& housing);
-
-template <ItemCatalogue Items>
-std::uint32_t plot_price(const Plot& plot, world::PlotSize size, const HouseDb& houses, const Items& items,
-                         const balance::HousingBalance& housing) {
-    return plot_price(size, built_value(plot, houses, items, housing), housing);
-}
+std::uint32_t plot_price(const Plot& plot, world::PlotSize size, const HouseDb& houses, const items::ItemDb& items,
+                         const balance::HousingBalance& housing);
 
 // Land tax a month on an appraisal; at least 1.
 std::uint32_t monthly_tax(std::uint32_t appraisal, const balance::HousingBalance& housing);

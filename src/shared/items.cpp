@@ -153,19 +153,23 @@ namespace shared::items {
 
 namespace {
 
-// A parsed file, or "{file}: {reader's error}".
+// Parses a file's text into `out`; an error reads "{file}: {reader's error}".
 template <class T>
-base::Result<T> parsed(std::string_view file, ron::Parsed<T> p) {
-    if (!p.ok()) return base::error(std::string(file) + ": " + p.error().text());
-    return std::move(p).value();
+base::Status parse_into(std::string_view file, std::string_view text, ron::Parsed<T> (*parse)(std::string_view),
+                        T& out) {
+    auto value = parse(text);
+    if (!value.ok()) return base::error(std::string(file) + ": " + value.error().text());
+    out = std::move(value).value();
+    return {};
 }
 
-// Reads data/{file} through the source and parses it.
+// Reads data/{file} through the source and parses it into `out`.
 template <class T>
-base::Result<T> load_file(const DataSource& source, std::string_view file, ron::Parsed<T> (*parse)(std::string_view)) {
+base::Status load_file(const DataSource& source, std::string_view file, ron::Parsed<T> (*parse)(std::string_view),
+                       T& out) {
     auto text = read_named_data(file, source);
     if (!text.ok()) return std::move(text).take_error();
-    return parsed(file, parse(*text));
+    return parse_into(file, *text, parse, out);
 }
 
 // A node kind as the file writes it: the variant name, with any payload in parentheses.
@@ -288,48 +292,31 @@ base::Result<std::string> read_named_data(std::string_view file_name, const Data
 }
 
 base::Result<ItemDb> ItemDb::load(const DataSource& source) {
+    // The files in order, then the checks between them; the first failure stops the load.
     ItemDb db;
-
-    auto items = load_file(source, "items.ron", &parse_items_file);
-    if (!items) return std::move(items).take_error();
-    db.items = std::move(*items);
+    base::Status s = load_file(source, "items.ron", &parse_items_file, db.items);
     // Stacks carry a u16 index: a longer list would give two items one index.
-    if (db.items.size() > kMaxItems)
-        return base::error("items.ron: " + std::to_string(db.items.size()) + " items; an item index reaches " +
-                           std::to_string(kMaxItems) + " at most");
-
+    if (s && db.items.size() > kMaxItems)
+        s = base::error("items.ron: " + std::to_string(db.items.size()) + " items; an item index reaches " +
+                        std::to_string(kMaxItems) + " at most");
     // The server's loot tables are not part of an installation; without them there is no loot.
-    if (auto text = read_server_text(source, "loot.ron"); text.ok()) {
-        auto loot = parsed("loot.ron", parse_loot_file(*text));
-        if (!loot) return std::move(loot).take_error();
-        db.loot = std::move(*loot);
+    if (s) {
+        auto text = read_server_text(source, "loot.ron");
+        if (text.ok()) s = parse_into("loot.ron", *text, &parse_loot_file, db.loot);
     }
-
-    auto shops = load_file(source, "shops.ron", &workers::parse_shops_file);
-    if (!shops) return std::move(shops).take_error();
-    db.shops = std::move(*shops);
-    auto gather = load_file(source, "gather.ron", &craft::parse_gather_file);
-    if (!gather) return std::move(gather).take_error();
-    db.gather = std::move(*gather);
-    auto recipes = load_file(source, "recipes.ron", &craft::parse_recipes_file);
-    if (!recipes) return std::move(recipes).take_error();
-    db.recipes = std::move(*recipes);
-    auto enhance = load_file(source, "enhance.ron", &parse_enhance_file);
-    if (!enhance) return std::move(enhance).take_error();
-    db.enhance = std::move(*enhance);
-    auto workers = load_file(source, "workers.ron", &workers::parse_workers_file);
-    if (!workers) return std::move(workers).take_error();
-    db.workers = std::move(*workers);
-    auto townsfolk = load_file(source, "townsfolk.ron", &townsfolk::parse_townsfolk_file);
-    if (!townsfolk) return std::move(townsfolk).take_error();
-    db.townsfolk = std::move(*townsfolk);
-    auto mall = load_file(source, "mall.ron", &mall::parse_mall_file);
-    if (!mall) return std::move(mall).take_error();
-    db.mall = std::move(*mall);
-
-    db.index = build_index(db.items);
-    if (auto s = check_mall(db); !s) return std::move(s).take_error();
-    if (auto s = check_references(db); !s) return std::move(s).take_error();
+    if (s) s = load_file(source, "shops.ron", &workers::parse_shops_file, db.shops);
+    if (s) s = load_file(source, "gather.ron", &craft::parse_gather_file, db.gather);
+    if (s) s = load_file(source, "recipes.ron", &craft::parse_recipes_file, db.recipes);
+    if (s) s = load_file(source, "enhance.ron", &parse_enhance_file, db.enhance);
+    if (s) s = load_file(source, "workers.ron", &workers::parse_workers_file, db.workers);
+    if (s) s = load_file(source, "townsfolk.ron", &townsfolk::parse_townsfolk_file, db.townsfolk);
+    if (s) s = load_file(source, "mall.ron", &mall::parse_mall_file, db.mall);
+    if (s) {
+        db.index = build_index(db.items);
+        s = check_mall(db);
+    }
+    if (s) s = check_references(db);
+    if (!s) return std::move(s).take_error();
     return db;
 }
 

@@ -1,10 +1,8 @@
 #include "shared/lang.hpp"
 
-#include <unicode/utf8.h>
-
 #include <charconv>
-#include <cstdlib>
-#include <optional>
+
+#include "shared/env.hpp"
 
 namespace shared::lang {
 
@@ -13,17 +11,6 @@ ron::Parsed<LangTable> parse_lang_file(std::string_view text) { return data::par
 // ---- lookup --------------------------------------------------------------------------------
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-    std::int32_t i = 0;
-    const auto n = static_cast<std::int32_t>(s.size());
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 template <class F>
 std::string shortest(F v) {
@@ -67,8 +54,7 @@ base::Result<Lang> Lang::load(std::string_view code, const DataSource& source) {
 }
 
 base::Result<Lang> Lang::from_env(const DataSource& source) {
-    const char* env = std::getenv("TOVEL_LANG");
-    return load(env && valid_utf8(env) ? std::string_view(env) : std::string_view("th"), source);
+    return load(env_text("TOVEL_LANG").value_or("th"), source);
 }
 
 base::Result<Lang> Lang::from_texts(std::string_view code, std::string_view text, std::string_view english) {

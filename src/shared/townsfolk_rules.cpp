@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shared/items.hpp"
 #include "shared/saturate.hpp"
 
 namespace shared::townsfolk {
@@ -28,23 +29,32 @@ std::int32_t total_order_key(float f) {
     return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
 }
 
-}  // namespace
-
-void detail::bad_item_index() {
-    std::fputs("item index out of range\n", stderr);
-    std::abort();
+// Whether a spec stands for the item at `index`.
+bool spec_covers(const items::ItemDb& items, std::string_view spec, std::uint16_t index) {
+    for (std::uint16_t i : items.resolve(spec))
+        if (i == index) return true;
+    return false;
 }
+
+}  // namespace
 
 std::uint32_t scaled_price(std::uint32_t value, const balance::TownBalance& town) {
     return std::max(1u, round_u32(static_cast<float>(value) * town.want_pay));
 }
 
-std::uint32_t detail::keeper_buy_limit(const workers::ShopDef& shop, const ShopLedger& ledger, const std::string& key,
-                                       std::uint32_t value, std::uint32_t shown, const balance::TownBalance& town,
-                                       const std::function<bool(const std::string&)>& wants_item) {
+std::uint32_t keeper_buy_limit(const workers::ShopDef& shop, const ShopLedger& ledger, const items::ItemDb& items,
+                               std::uint16_t item, std::uint32_t shown, const balance::TownBalance& town) {
+    const items::ItemDef* def = items.def(item);
+    if (!def) {
+        std::fputs("item index out of range\n", stderr);
+        std::abort();
+    }
+    const std::string& key = def->key;
+
     if (!shop.keeper) return 0;
     const auto& wants = shop.keeper->wants;
-    auto want = std::find_if(wants.begin(), wants.end(), [&](const ItemAmount& w) { return wants_item(w.first); });
+    auto want = std::find_if(wants.begin(), wants.end(),
+                             [&](const ItemAmount& w) { return spec_covers(items, w.first, item); });
     if (want == wants.end()) return 0;
     const std::uint32_t wanted = sub_floor(want->second, count_of(ledger.bought, want->first));
 
@@ -53,8 +63,7 @@ std::uint32_t detail::keeper_buy_limit(const workers::ShopDef& shop, const ShopL
     const std::uint32_t room = line != shop.stock.end() ? sub_floor(line->max, shown)
                                                         : sub_floor(kLooseGoodsCap, count_of(ledger.stock, key));
 
-    const std::uint32_t unit = round_u32(static_cast<float>(value) * town.want_pay);
-    const std::uint32_t affordable = ledger.purse / std::max(unit, 1u);
+    const std::uint32_t affordable = ledger.purse / scaled_price(def->value, town);
     return std::min(affordable, std::min(room, wanted));
 }
 

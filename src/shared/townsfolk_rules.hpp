@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,9 +11,12 @@
 #include <vector>
 
 #include "shared/balance.hpp"
-#include "shared/item_catalogue.hpp"
 #include "shared/townsfolk.hpp"
 #include "shared/workers.hpp"
+
+namespace shared::items {
+struct ItemDb;
+}
 
 namespace shared::townsfolk {
 
@@ -31,25 +33,12 @@ struct ShopLedger {
 // What a keeper pays for one unit of an item of this value; at least 1.
 std::uint32_t scaled_price(std::uint32_t value, const balance::TownBalance& town);
 
-namespace detail {
-std::uint32_t keeper_buy_limit(const workers::ShopDef& shop, const ShopLedger& ledger, const std::string& key,
-                               std::uint32_t value, std::uint32_t shown, const balance::TownBalance& town,
-                               const std::function<bool(const std::string&)>& wants_item);
-[[noreturn]] void bad_item_index();
-}  // namespace detail
-
 // How many units of one item a keeper still takes: what its first want covering the item
 // still lacks, what fits its shelf (the stock line's max less `shown`, the count the shop now
 // shows; or 200 goods held outside its lines) and what its purse pays for. `item` must be an
 // index of the item database.
-template <ItemCatalogue Items>
-std::uint32_t keeper_buy_limit(const workers::ShopDef& shop, const ShopLedger& ledger, const Items& items,
-                               std::uint16_t item, std::uint32_t shown, const balance::TownBalance& town) {
-    if (item >= items.items.size()) detail::bad_item_index();
-    const auto& def = items.items[item];
-    return detail::keeper_buy_limit(shop, ledger, def.key, def.value, shown, town,
-                                    [&](const std::string& spec) { return spec_covers(items, spec, item); });
-}
+std::uint32_t keeper_buy_limit(const workers::ShopDef& shop, const ShopLedger& ledger, const items::ItemDb& items,
+                               std::uint16_t item, std::uint32_t shown, const balance::TownBalance& town);
 
 // A keeper's sale price for one of its stock lines with `count` on the shelf: the line's price
 // when full, rising to price_last times it with one unit or none left. Shops without a keeper,

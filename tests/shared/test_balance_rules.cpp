@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rules_fixtures.hpp"
+#include "fixtures.hpp"
 #include "shared/balance_rules.hpp"
 #include "shared/stats_rules.hpp"
 
@@ -14,9 +14,8 @@ namespace {
 
 using combat::MobKind;
 using combat::Weapon;
-using rules_fixtures::Layout;
-using rules_fixtures::ScopedEnv;
-using rules_fixtures::TempAssets;
+using fixtures::Layout;
+using fixtures::ScopedEnv;
 
 // A small complete balance file; the lists say which weapons and presets it has.
 std::string balance_text(const std::vector<std::string>& weapons = {"Bow", "Sword", "Axe", "Rod"},
@@ -64,14 +63,13 @@ struct Install {
 };
 
 base::Result<Balance> load(const Install& in, Layout layout) {
-    TempAssets assets;
-    if (in.balance) assets.put(layout, "data/balance.ron", *in.balance);
-    if (in.monsters) assets.put(layout, "server/monsters.ron", *in.monsters);
+    fixtures::Install install;
+    if (in.balance) install.write("data/balance.ron", *in.balance);
+    if (in.monsters) install.write("server/monsters.ron", *in.monsters);
     // A pack that held server files would still not be asked for them.
-    if (layout == Layout::Packed) assets.put_pack_entry("server/monsters.ron", "not monsters");
-    assets.finish(layout);
+    install.lay_out(layout, {{"server/monsters.ron", "not monsters"}});
     ScopedEnv env("TOVEL_DIFFICULTY", in.difficulty);
-    DataSource source(assets.folder());
+    DataSource source(install.dir().string());
     return Balance::load(source);
 }
 
@@ -112,7 +110,7 @@ TEST(BalanceLoad, EveryErrorTextFromLooseFilesAndPack) {
     };
     for (Layout layout : {Layout::Loose, Layout::Packed}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.name + " (" + rules_fixtures::layout_name(layout) + ")");
+            SCOPED_TRACE(c.name + " (" + fixtures::layout_name(layout) + ")");
             auto got = load(c.install, layout);
             ASSERT_FALSE(got.ok());
             EXPECT_EQ(got.error(), layout == Layout::Packed && !c.packed.empty() ? c.packed : c.loose);
@@ -121,10 +119,10 @@ TEST(BalanceLoad, EveryErrorTextFromLooseFilesAndPack) {
 }
 
 TEST(BalanceLoad, DamagedPackFailsWithThePacksError) {
-    TempAssets assets;
-    assets.put(Layout::Loose, "data/balance.ron", balance_text());  // a loose copy must not be used
-    assets.put(Layout::Loose, "data.pak", "DUNMPAK");
-    DataSource source(assets.folder());
+    fixtures::Install install;
+    install.write("data/balance.ron", balance_text());  // a loose copy must not be used
+    install.write("data.pak", "DUNMPAK");
+    DataSource source(install.dir().string());
     auto got = Balance::load(source);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error(), "data/balance.ron: not a data pack");
@@ -151,7 +149,7 @@ TEST(BalanceLoad, DifficultySelection) {
     };
     for (Layout layout : {Layout::Loose, Layout::Packed}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.name + " (" + rules_fixtures::layout_name(layout) + ")");
+            SCOPED_TRACE(c.name + " (" + fixtures::layout_name(layout) + ")");
             Install in{.balance = balance_text({"Bow", "Sword", "Axe", "Rod"}, {"Easy", "Normal", "Hard", "Brutal"},
                                                c.file_difficulty),
                        .difficulty = c.variable};
@@ -178,7 +176,7 @@ TEST(BalanceLoad, DifficultyNames) {
 
 TEST(BalanceLoad, MonsterFileIsOptional) {
     for (Layout layout : {Layout::Loose, Layout::Packed}) {
-        SCOPED_TRACE(rules_fixtures::layout_name(layout));
+        SCOPED_TRACE(fixtures::layout_name(layout));
         for (std::optional<std::string> monsters : {std::optional<std::string>{}, std::optional<std::string>{"\xff"}}) {
             auto got = load({.monsters = monsters}, layout);
             ASSERT_TRUE(got.ok()) << got.error();

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "rules_fixtures.hpp"
+#include "file_cases.hpp"
+#include "fixtures.hpp"
+#include "shared/items.hpp"
 #include "shared/housing_rules.hpp"
 
 namespace shared::housing {
@@ -29,10 +31,7 @@ std::string houses_text(const std::map<std::string, int>& stages) {
 
 TEST(HouseDbLoad, Checks) {
     const std::string broken = "HouseDb(styles: {Castle: ()})";
-    struct Case {
-        std::string name, text, error;  // error empty: loads
-    };
-    const std::vector<Case> cases = {
+    const std::vector<file_cases::Case<HouseDb>> cases = {
         {"three styles of five stages", houses_text({{"Cottage", 5}, {"WoodHouse", 5}, {"ThaiHouse", 5}}), ""},
         {"unreadable", broken, "houses.ron: " + parse_houses_file(broken).error().text()},
         {"a style missing", houses_text({{"Cottage", 5}, {"WoodHouse", 5}}), "houses.ron: no ThaiHouse"},
@@ -44,16 +43,7 @@ TEST(HouseDbLoad, Checks) {
         {"the first style's stages before a later style's absence", houses_text({{"Cottage", 0}}),
          "houses.ron: the Cottage needs 5 stages"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto got = HouseDb::load(c.text);
-        if (c.error.empty()) {
-            EXPECT_TRUE(got.ok()) << got.error();
-        } else {
-            ASSERT_FALSE(got.ok());
-            EXPECT_EQ(got.error(), c.error);
-        }
-    }
+    file_cases::run(&HouseDb::load, cases);
 }
 
 // A cottage of five stages: stone and wood; planks (a group) and nails; something no item
@@ -73,11 +63,11 @@ HouseDb test_houses() {
     return db;
 }
 
-rules_fixtures::Items test_items() {
-    rules_fixtures::Items items;
-    items.add("stone", 2).add("wood", 3).add("plank_fine", 9, {{"plank", 2}}).add("plank_rough", 5, {{"plank", 1}});
-    items.add("nails", 1);
-    return items;
+items::ItemDb test_items() {
+    return fixtures::ItemDbBuilder()
+        .add("stone", 2).add("wood", 3).add("plank_fine", 9, {{"plank", 2}}).add("plank_rough", 5, {{"plank", 1}})
+        .add("nails", 1)
+        .build();
 }
 
 Plot plot_at(std::uint8_t stage, std::vector<std::uint32_t> delivered, bool styled = true) {
@@ -131,8 +121,7 @@ TEST(PlotRules, StageMaterialsAndProgress) {
 TEST(PlotRules, WorthAndCountsSaturate) {
     HouseDb houses = test_houses();
     houses.styles[HouseStyle::Cottage].stages[0].materials = {{"stone", 4'000'000'000u}, {"wood", 4'000'000'000u}};
-    rules_fixtures::Items items;
-    items.add("stone", 4'000'000'000u).add("wood", 1);
+    const items::ItemDb items = fixtures::ItemDbBuilder().add("stone", 4'000'000'000u).add("wood", 1).build();
     balance::HousingBalance housing;
     housing.labour = 1.0f;
     housing.price = {500, 1500, 4'000'000'000u};

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "file_cases.hpp"
+#include "fixtures.hpp"
 #include "shared/items.hpp"
-#include "temp_install.hpp"
 
 namespace shared::items {
 namespace {
 
-using temp_install::Install;
-using temp_install::Layout;
+using fixtures::Install;
+using fixtures::Layout;
 
 // A small installation in which every file names the others correctly.
 std::map<std::string, std::string> small_files() {
@@ -304,7 +304,7 @@ TEST_P(ItemDbLoad, MoreItemsThanAnIndexReachesIsRefused) {
     EXPECT_EQ(over.error(), "items.ron: 65537 items; an item index reaches 65536 at most");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ItemDbLoad, testing::Values(Layout::Loose, Layout::Packed), temp_install::layout_name);
+INSTANTIATE_TEST_SUITE_P(Layouts, ItemDbLoad, testing::Values(Layout::Loose, Layout::Packed), fixtures::layout_param_name);
 
 // The sample installation's item data, read through the same loader from its own folder and
 // from a pack built from it.

@@ -1,41 +1,18 @@
 // Language tables: loading by code, the lookup chain and placeholder filling.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fixtures.hpp"
 #include "shared/lang.hpp"
-#include "temp_install.hpp"
 
 namespace shared::lang {
 namespace {
 
-using temp_install::Install;
-using temp_install::Layout;
-
-class ScopedLangEnv {
-public:
-    explicit ScopedLangEnv(const char* value) {
-        if (const char* old = std::getenv("TOVEL_LANG")) old_ = old;
-        if (value) {
-            ::setenv("TOVEL_LANG", value, 1);
-        } else {
-            ::unsetenv("TOVEL_LANG");
-        }
-    }
-    ~ScopedLangEnv() {
-        if (old_) {
-            ::setenv("TOVEL_LANG", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TOVEL_LANG");
-        }
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+using fixtures::Install;
+using fixtures::Layout;
 
 Lang tables(LangTable current, LangTable english) { return Lang{"th", std::move(current), std::move(english)}; }
 
@@ -160,30 +137,30 @@ TEST_P(LangLoad, LoadsByCodeWithEnglishBehind) {
 
 TEST_P(LangLoad, FromEnvDefaultsToThai) {
     {
-        ScopedLangEnv env(nullptr);
+        fixtures::ScopedEnv env("TOVEL_LANG", std::nullopt);
         auto lang = Lang::from_env(*source_);
         ASSERT_TRUE(lang.ok()) << lang.error();
         EXPECT_EQ(lang->code, "th");
     }
     {
-        ScopedLangEnv env("en");
+        fixtures::ScopedEnv env("TOVEL_LANG", "en");
         auto lang = Lang::from_env(*source_);
         ASSERT_TRUE(lang.ok()) << lang.error();
         EXPECT_EQ(lang->code, "en");
     }
     {
-        ScopedLangEnv env("\xff");  // not UTF-8
+        fixtures::ScopedEnv env("TOVEL_LANG", "\xff");  // not UTF-8
         auto lang = Lang::from_env(*source_);
         ASSERT_TRUE(lang.ok()) << lang.error();
         EXPECT_EQ(lang->code, "th");
     }
     {
-        ScopedLangEnv env(" en");  // not trimmed, so no such file
+        fixtures::ScopedEnv env("TOVEL_LANG", " en");  // not trimmed, so no such file
         EXPECT_FALSE(Lang::from_env(*source_).ok());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LangLoad, testing::Values(Layout::Loose, Layout::Packed), temp_install::layout_name);
+INSTANTIATE_TEST_SUITE_P(Layouts, LangLoad, testing::Values(Layout::Loose, Layout::Packed), fixtures::layout_param_name);
 
 TEST(LangSample, BothLanguagesLoadLooseAndPacked) {
     Install install;

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "rules_fixtures.hpp"
+#include "fixtures.hpp"
 #include "shared/balance_rules.hpp"
 #include "shared/housing.hpp"
 #include "shared/stats_rules.hpp"
@@ -14,27 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using rules_fixtures::Layout;
-
-const fs::path kSample = fs::path(DM_SOURCE_DIR) / "assets";
-
-std::string file_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// The sample's data, lang, maps and server trees copied into a fresh installation.
-void copy_sample(rules_fixtures::TempAssets& to, Layout layout) {
-    for (const char* tree : {"data", "lang", "maps", "server"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(kSample / tree)) {
-            if (!entry.is_regular_file()) continue;
-            to.put(layout, fs::relative(entry.path(), kSample).generic_string(), file_bytes(entry.path()));
-        }
-    }
-    to.finish(layout);
-}
+using fixtures::Layout;
 
 std::string text(const shared::DataSource& source, std::string_view path) {
     auto bytes = source.read(path);
@@ -43,15 +21,16 @@ std::string text(const shared::DataSource& source, std::string_view path) {
 }
 
 TEST(SampleRules, BalancePerksAndHousesLoad) {
-    rules_fixtures::ScopedEnv env("TOVEL_DIFFICULTY", std::nullopt);
+    fixtures::ScopedEnv env("TOVEL_DIFFICULTY", std::nullopt);
     for (Layout layout : {Layout::Loose, Layout::Packed}) {
-        SCOPED_TRACE(rules_fixtures::layout_name(layout));
-        rules_fixtures::TempAssets assets;
-        copy_sample(assets, layout);
+        SCOPED_TRACE(fixtures::layout_name(layout));
+        fixtures::Install install;
+        for (const char* tree : {"data", "lang", "maps", "server"}) install.copy_sample(tree);
+        install.lay_out(layout);
         if (layout == Layout::Packed) {
-            ASSERT_FALSE(fs::exists(fs::path(assets.folder()) / "data"));
+            ASSERT_FALSE(fs::exists(install.dir() / "data"));
         }
-        shared::DataSource source(assets.folder());
+        shared::DataSource source(install.dir().string());
 
         auto balance = shared::balance::Balance::load(source);
         ASSERT_TRUE(balance.ok()) << balance.error();
@@ -72,7 +51,7 @@ TEST(SampleRules, BalancePerksAndHousesLoad) {
 
 // The process-wide loader reads the same installation the development build points at.
 TEST(SampleRules, ProcessWideBalance) {
-    rules_fixtures::ScopedEnv env("TOVEL_DIFFICULTY", "brutal");
+    fixtures::ScopedEnv env("TOVEL_DIFFICULTY", "brutal");
     auto balance = shared::balance::Balance::load();
     ASSERT_TRUE(balance.ok()) << balance.error();
     EXPECT_EQ(balance->active_difficulty, shared::balance::Difficulty::Brutal);

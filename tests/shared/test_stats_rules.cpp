@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_cases.hpp"
 #include "shared/stats_rules.hpp"
 
 namespace shared::stats {
@@ -31,10 +32,7 @@ TEST(PerkDbLoad, Checks) {
     for (int i = 0; i < 17; ++i) seventeen_same.push_back(tier(5, 1, "same"));  // only the count is reported
     const std::string broken = "[PerkTier(level: 5, perks: [(key: \"a\", effect: Jump(1.0))])]";
 
-    struct Case {
-        std::string name, text, error;  // error empty: loads
-    };
-    const std::vector<Case> cases = {
+    const std::vector<file_cases::Case<PerkDb>> cases = {
         {"unreadable", broken, "perks.ron: " + parse_perks_file(broken).error().text()},
         {"sixteen tiers", file(sixteen), ""},
         {"seventeen tiers, before any other check", file(seventeen_same), "perks.ron: at most 16 tiers"},
@@ -51,16 +49,7 @@ TEST(PerkDbLoad, Checks) {
                                 " (key: \"y\", effect: Cleave(1.0)), (key: \"x\", effect: Cleave(1.0))])]",
          "perks.ron: 'x' twice"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto got = PerkDb::load(c.text);
-        if (c.error.empty()) {
-            EXPECT_TRUE(got.ok()) << got.error();
-        } else {
-            ASSERT_FALSE(got.ok());
-            EXPECT_EQ(got.error(), c.error);
-        }
-    }
+    file_cases::run(&PerkDb::load, cases);
 }
 
 balance::Balance stats_balance() {

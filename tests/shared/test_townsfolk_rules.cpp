@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "rules_fixtures.hpp"
+#include "fixtures.hpp"
+#include "shared/items.hpp"
 #include "shared/townsfolk_rules.hpp"
 
 namespace shared::townsfolk {
@@ -28,11 +29,11 @@ TEST(KeeperRules, BuyPrice) {
 
 // Items: 0 small fish and 1 big fish (group fish, tiers 1 and 2), 2 herb (worth nothing),
 // 3 gem (wanted by nobody), 4 rope (wanted, but on no stock line).
-rules_fixtures::Items keeper_items() {
-    rules_fixtures::Items items;
-    items.add("fish_small", 4, {{"fish", 1}}).add("fish_big", 10, {{"fish", 2}}).add("herb", 0);
-    items.add("gem", 100).add("rope", 3);
-    return items;
+items::ItemDb keeper_items() {
+    return fixtures::ItemDbBuilder()
+        .add("fish_small", 4, {{"fish", 1}}).add("fish_big", 10, {{"fish", 2}}).add("herb", 0)
+        .add("gem", 100).add("rope", 3)
+        .build();
 }
 
 workers::ShopDef keeper_shop() {
