@@ -37,8 +37,11 @@ using SlotList = std::vector<Slot>;
 
 // Names one slot: an equipment slot, a bag slot or a mall-bag slot.
 struct SlotRef {
+    // No default member initialiser here: the variant below must see this default-constructible
+    // before SlotRef is complete, or SlotRef itself cannot be default-constructed. It is
+    // value-initialised (Head) all the same.
     struct Equipped {
-        EquipSlot slot = EquipSlot::Head;
+        EquipSlot slot;
         bool operator==(const Equipped&) const = default;
     };
     struct Bag {
