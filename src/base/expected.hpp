@@ -22,6 +22,7 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     const E& error() const { return std::get<1>(v_); }
+    E take_error() && { return std::get<1>(std::move(v_)); }
 
 private:
     std::variant<T, E> v_;

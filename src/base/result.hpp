@@ -3,7 +3,7 @@
 
 #include <string>
 #include <utility>
-#include <variant>
+#include "base/expected.hpp"
 
 namespace base {
 
@@ -14,27 +14,12 @@ struct Error {
 inline Error error(std::string message) { return Error{std::move(message)}; }
 
 template <class T>
-class [[nodiscard]] Result {
+class [[nodiscard]] Result : public Expected<T, Error> {
 public:
-    Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error e) : v_(std::in_place_index<1>, std::move(e)) {}
+    using Expected<T, Error>::Expected;
 
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-
-    T& value() & { return std::get<0>(v_); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-
-    const std::string& error() const { return std::get<1>(v_).message; }
-    Error take_error() && { return std::get<1>(std::move(v_)); }
-
-private:
-    std::variant<T, Error> v_;
+    // The error's text; take_error() hands over the whole error.
+    const std::string& error() const { return Expected<T, Error>::error().message; }
 };
 
 // Result of an operation that yields nothing but may fail.

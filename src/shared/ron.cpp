@@ -509,52 +509,21 @@ std::uint64_t Reader::parse_digits(std::string_view digits, unsigned base, std::
     return v;
 }
 
-std::int64_t Reader::signed_int(IntKind kind) {
+// Sign and magnitude of an integer of `kind`, checked against its range; shared by both widths.
+std::uint64_t Reader::integer(IntKind kind, bool& negative) {
     skip_ws();
     begin_token();
     const IntInfo& want = info(kind);
-    if (pos_ + 1 < text_.size() && text_[pos_] == 'b' && text_[pos_ + 1] == '\'') {
-        std::size_t close = text_.find('\'', pos_ + 2);
-        pos_ = close == std::string_view::npos ? text_.size() : close + 1;
+    auto wrong_type = [&] {
         fail("Expected " + std::string(want.desc) + " but found " + std::string(text_.substr(tok_, pos_ - tok_)) + " instead");
-    }
-    char c = pos_ < text_.size() ? text_[pos_] : '\0';
-    if (pos_ >= text_.size()) fail("Unexpected end of RON");
-    bool starts = is_ascii_digit(c) || ((c == '+' || c == '-') && pos_ + 1 < text_.size() &&
-                                        (is_ascii_digit(text_[pos_ + 1]) || text_[pos_ + 1] == '_'));
-    if (c == '_' && pos_ + 1 < text_.size() && is_ascii_digit(text_[pos_ + 1]))
-        fail_span(pos_, pos_ + 1, "Unexpected leading underscore in a number");
-    if (!starts) fail("Expected integer");
-    Number n = scan_number(false);
-    if (n.digits.empty()) {
-        pos_ = n.end;
-        fail("Expected integer");
-    }
-    if (!n.suffix.empty() && n.suffix != want.suffix) {
-        pos_ = n.end;
-        fail("Expected " + std::string(want.desc) + " but found " + std::string(text_.substr(tok_, pos_ - tok_)) + " instead");
-    }
-    bool overflow = false;
-    std::uint64_t mag = parse_digits(n.digits, n.base, n.digits_at, overflow);
-    pos_ = n.end;
-    std::uint64_t limit = n.negative ? want.min : want.max;
-    if (overflow || mag > limit) fail("Integer is out of bounds");
-    if (n.negative) return mag == 0 ? 0 : static_cast<std::int64_t>(0 - mag);
-    return static_cast<std::int64_t>(mag);
-}
-
-std::uint64_t Reader::unsigned_int(IntKind kind) {
-    skip_ws();
-    begin_token();
-    const IntInfo& want = info(kind);
+    };
+    negative = false;
     if (pos_ + 1 < text_.size() && text_[pos_] == 'b' && text_[pos_ + 1] == '\'') {
         // A byte literal gives a u8, and only a u8.
         std::size_t close = text_.find('\'', pos_ + 2);
-        std::size_t end = close == std::string_view::npos ? text_.size() : close + 1;
         std::string_view body = close == std::string_view::npos ? std::string_view{} : text_.substr(pos_ + 2, close - pos_ - 2);
-        pos_ = end;
-        if (kind != IntKind::U8)
-            fail("Expected " + std::string(want.desc) + " but found " + std::string(text_.substr(tok_, pos_ - tok_)) + " instead");
+        pos_ = close == std::string_view::npos ? text_.size() : close + 1;
+        if (kind != IntKind::U8) wrong_type();
         if (body.size() == 1 && static_cast<unsigned char>(body[0]) < 0x80) return static_cast<unsigned char>(body[0]);
         if (body.size() == 2 && body[0] == '\\') {
             switch (body[1]) {
@@ -589,13 +558,26 @@ std::uint64_t Reader::unsigned_int(IntKind kind) {
     }
     if (!n.suffix.empty() && n.suffix != want.suffix) {
         pos_ = n.end;
-        fail("Expected " + std::string(want.desc) + " but found " + std::string(text_.substr(tok_, pos_ - tok_)) + " instead");
+        wrong_type();
     }
     bool overflow = false;
     std::uint64_t mag = parse_digits(n.digits, n.base, n.digits_at, overflow);
     pos_ = n.end;
-    if (overflow || mag > want.max || (n.negative && mag != 0)) fail("Integer is out of bounds");
+    // -0 is zero in every kind; any other negative needs a signed kind.
+    negative = n.negative && mag != 0;
+    if (overflow || mag > (negative ? want.min : want.max)) fail("Integer is out of bounds");
     return mag;
+}
+
+std::int64_t Reader::signed_int(IntKind kind) {
+    bool negative = false;
+    std::uint64_t mag = integer(kind, negative);
+    return negative ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
+}
+
+std::uint64_t Reader::unsigned_int(IntKind kind) {
+    bool negative = false;
+    return integer(kind, negative);
 }
 
 template <class F>

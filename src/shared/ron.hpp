@@ -11,6 +11,8 @@
 #include <utility>
 #include <variant>
 
+#include "base/expected.hpp"
+
 namespace shared::ron {
 
 // Line and column, both counted from 1; columns count grapheme clusters.
@@ -131,6 +133,7 @@ private:
     std::string_view plain_ident_at(std::size_t at) const;
     struct Number;
     Number scan_number(bool allow_float);
+    std::uint64_t integer(IntKind kind, bool& negative);
     std::uint64_t parse_digits(std::string_view digits, unsigned base, std::size_t at, bool& overflow);
     template <class F>
     F floating();
@@ -155,23 +158,6 @@ std::string count_text(std::size_t n);
 
 // Value or reading error: what every file entry returns.
 template <class T>
-class Parsed {
-public:
-    Parsed(T v) : v_(std::in_place_index<0>, std::move(v)) {}
-    Parsed(Error e) : v_(std::in_place_index<1>, std::move(e)) {}
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() & { return std::get<0>(v_); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-    const Error& error() const { return std::get<1>(v_); }
-
-private:
-    std::variant<T, Error> v_;
-};
+using Parsed = base::Expected<T, Error>;
 
 }  // namespace shared::ron
