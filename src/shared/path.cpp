@@ -1,6 +1,7 @@
 #include "shared/path.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -150,6 +151,119 @@ std::optional<Vec2> NavGrid::nearest_walkable(Vec2 p, std::int32_t r) const {
     return best;
 }
 
+// ---- sight lines -----------------------------------------------------------------------------
+
+SightLines::SightLines(const NavGrid& grid) { reset(grid); }
+
+void SightLines::reset(const NavGrid& grid) {
+    grid_ = &grid;
+    run_x_.resize(grid.cells.size());
+    run_y_.resize(grid.cells.size());
+    const std::size_t w = grid.width, h = grid.height;
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint32_t run = 0;
+        for (std::size_t x = w; x-- > 0;) {
+            run = grid.cells[y * w + x] ? std::min<std::uint32_t>(run + 1, 0xFFFF) : 0;
+            run_x_[y * w + x] = static_cast<std::uint16_t>(run);
+        }
+    }
+    for (std::size_t x = 0; x < w; ++x) {
+        std::uint32_t run = 0;
+        for (std::size_t y = h; y-- > 0;) {
+            run = grid.cells[y * w + x] ? std::min<std::uint32_t>(run + 1, 0xFFFF) : 0;
+            run_y_[y * w + x] = static_cast<std::uint16_t>(run);
+        }
+    }
+}
+
+bool SightLines::clear(Vec2 a, Vec2 b) const { return proven(a, b) || grid_->line_clear(a, b); }
+
+// Every sample of the segment lies, after rounding, within eps (in each axis) of a point of the
+// exact segment, so it lands on one of the cells the segment widened by eps touches. Those are
+// checked band by band across the segment's shorter extent, each band's cells as one run.
+bool SightLines::proven(Vec2 a, Vec2 b) const {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return false;
+    const NavGrid& g = *grid_;
+    auto mag = [](double x, double y) { return std::max(std::fabs(x), std::fabs(y)); };
+    // Far above the float rounding of the samples and of their cell lookup (a few parts in 2^24).
+    const double eps = 1e-3 + 4e-6 * (mag(a.x, a.y) + mag(b.x, b.y) + mag(g.origin.x, g.origin.y));
+    const bool along_x = std::fabs(double{b.x} - a.x) >= std::fabs(double{b.y} - a.y);
+    // u runs along the bands, v across them.
+    const double au = along_x ? a.x : a.y, av = along_x ? a.y : a.x;
+    const double bu = along_x ? b.x : b.y, bv = along_x ? b.y : b.x;
+    const double ou = along_x ? g.origin.x : g.origin.y, ov = along_x ? g.origin.y : g.origin.x;
+    const auto nu = static_cast<std::int64_t>(along_x ? g.width : g.height);
+    const auto nv = static_cast<std::int64_t>(along_x ? g.height : g.width);
+    const std::vector<std::uint16_t>& run = along_x ? run_x_ : run_y_;
+    auto at = [&](std::int64_t u, std::int64_t v) {
+        return static_cast<std::size_t>(along_x ? v * nu + u : u * nv + v);
+    };
+
+    const double umin = std::min(au, bu), umax = std::max(au, bu);
+    const double vmin = std::min(av, bv), vmax = std::max(av, bv);
+    const double du = bu - au, dv = bv - av;
+    const auto band0 = static_cast<std::int64_t>(std::floor((vmin - eps - ov) / 4.0));
+    const auto band1 = static_cast<std::int64_t>(std::floor((vmax + eps - ov) / 4.0));
+    if (band0 < 0 || band1 >= nv) return false;
+    for (std::int64_t band = band0; band <= band1; ++band) {
+        const double lo = std::max(ov + 4.0 * static_cast<double>(band) - eps, vmin);
+        const double hi = std::min(ov + 4.0 * static_cast<double>(band + 1) + eps, vmax);
+        double left = umin, right = umax;
+        if (dv != 0.0) {
+            const double u0 = au + (lo - av) * du / dv, u1 = au + (hi - av) * du / dv;
+            left = std::max(std::min(u0, u1), umin);
+            right = std::min(std::max(u0, u1), umax);
+        }
+        const auto c0 = static_cast<std::int64_t>(std::floor((left - eps - ou) / 4.0));
+        const auto c1 = static_cast<std::int64_t>(std::floor((right + eps - ou) / 4.0));
+        if (c0 < 0 || c1 >= nu) return false;
+        if (run[at(c0, band)] < c1 - c0 + 1) return false;
+    }
+    return true;
+}
+
+// ---- search ----------------------------------------------------------------------------------
+
+namespace {
+
+// The open set. The octile heuristic is consistent, so the f of the entries popped never falls
+// and a push is at most 28 above the f being popped: 32 buckets by f, each ordered by cell
+// index, pop in exactly the order of one heap ordered by (f, cell index).
+// Cost so far (unreached: the largest value) and the cell it was reached from.
+struct Node {
+    std::uint32_t cost = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t parent = std::numeric_limits<std::uint32_t>::max();
+};
+
+class OpenSet {
+public:
+    // `level` is the smallest f that will ever be pushed: the start's.
+    explicit OpenSet(std::uint32_t level) : level_(level) {}
+    void push(std::uint32_t f, std::uint32_t cell) {
+        auto& b = buckets_[f & 31];
+        b.push_back(cell);
+        std::push_heap(b.begin(), b.end(), std::greater<>());
+        ++size_;
+    }
+    bool empty() const { return size_ == 0; }
+    std::uint32_t pop() {
+        while (buckets_[level_ & 31].empty()) ++level_;
+        auto& b = buckets_[level_ & 31];
+        std::pop_heap(b.begin(), b.end(), std::greater<>());
+        const std::uint32_t cell = b.back();
+        b.pop_back();
+        --size_;
+        return cell;
+    }
+
+private:
+    std::array<std::vector<std::uint32_t>, 32> buckets_;
+    std::uint32_t level_;  // the f being popped
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
 std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 to, bool partial) {
     const auto start = grid.nearest_walkable(from, 4);
     if (!start) return std::nullopt;
@@ -166,28 +280,32 @@ std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 
     };
     if (!inside(sc) || !inside(gc)) return std::nullopt;
 
-    const std::uint32_t w = static_cast<std::uint32_t>(grid.width);
-    const std::uint32_t s = static_cast<std::uint32_t>(sc.y) * w + static_cast<std::uint32_t>(sc.x);
-    const std::uint32_t g = static_cast<std::uint32_t>(gc.y) * w + static_cast<std::uint32_t>(gc.x);
-    auto h = [&](std::uint32_t c) {
-        const std::int64_t dx = std::llabs(static_cast<std::int64_t>(c % w) - gc.x);
-        const std::int64_t dy = std::llabs(static_cast<std::int64_t>(c / w) - gc.y);
+    // The search runs on a copy with a border of blocked cells, so no neighbour needs a bounds
+    // test. Indices of the padded grid keep the row-major order of the cell indices, so they
+    // serve for the tie rules as they are.
+    const std::uint32_t w = static_cast<std::uint32_t>(grid.width), h = static_cast<std::uint32_t>(grid.height);
+    const std::uint32_t pw = w + 2;
+    // Reused between searches on one thread: fresh megabytes would be paged in on every call.
+    thread_local std::vector<std::uint8_t> open_buffer;
+    thread_local std::vector<Node> node_buffer;
+    std::vector<std::uint8_t>& open = open_buffer;
+    std::vector<Node>& node = node_buffer;
+    open.assign((static_cast<std::size_t>(h) + 2) * pw, 0);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::copy_n(grid.cells.begin() + static_cast<std::ptrdiff_t>(y) * w, w, open.begin() + (y + 1) * pw + 1);
+    }
+    auto index = [pw](std::int64_t x, std::int64_t y) { return static_cast<std::uint32_t>((y + 1) * pw + (x + 1)); };
+    const std::uint32_t s = index(sc.x, sc.y), g = index(gc.x, gc.y);
+    auto h_of = [&](std::int64_t x, std::int64_t y) {
+        const std::int64_t dx = std::llabs(x - gc.x), dy = std::llabs(y - gc.y);
         return static_cast<std::uint32_t>(10 * std::max(dx, dy) + 4 * std::min(dx, dy));
     };
 
-    constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
-    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-    const std::size_t n = grid.width * grid.height;
-    std::vector<std::uint32_t> cost(n, kUnreached), parent(n, kNone);
-    // (f, cell) in one key: the heap pops the smallest f, then the smallest cell index.
-    std::vector<std::uint64_t> heap;
-    auto push = [&](std::uint32_t f, std::uint32_t c) {
-        heap.push_back(std::uint64_t{f} << 32 | c);
-        std::push_heap(heap.begin(), heap.end(), std::greater<>());
-    };
-    cost[s] = 0;
-    push(h(s), s);
-    std::uint32_t best = s, best_h = h(s);
+    node.assign(open.size(), Node{});
+    OpenSet heap(h_of(sc.x, sc.y));
+    node[s].cost = 0;
+    heap.push(h_of(sc.x, sc.y), s);
+    std::uint32_t best = s, best_h = h_of(sc.x, sc.y);
     bool found = false;
 
     struct Step {
@@ -196,30 +314,34 @@ std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 
     };
     static constexpr Step kSteps[] = {{1, 0, 10},  {-1, 0, 10}, {0, 1, 10},  {0, -1, 10},
                                       {1, 1, 14},  {1, -1, 14}, {-1, 1, 14}, {-1, -1, 14}};
+    const auto row = static_cast<std::int64_t>(pw);
+    const std::uint8_t* const walk = open.data();
+    const double inverse_pw = 1.0 / pw;
+    Node* const nodes = node.data();
     while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        const auto c = static_cast<std::uint32_t>(heap.back());
-        heap.pop_back();
+        const std::uint32_t c = heap.pop();
         if (c == g) {
             found = true;
             break;
         }
-        const std::uint32_t hc = h(c);
+        // c / pw without a division instruction: the quotient by the reciprocal, corrected.
+        std::uint32_t q = static_cast<std::uint32_t>(static_cast<double>(c) * inverse_pw);
+        if (q * pw > c) --q;
+        if ((q + 1) * pw <= c) ++q;
+        const std::int64_t x = static_cast<std::int64_t>(c - q * pw) - 1, y = static_cast<std::int64_t>(q) - 1;
+        const std::uint32_t hc = h_of(x, y);
         if (hc < best_h || (hc == best_h && c < best)) {
             best = c;
             best_h = hc;
         }
-        const std::int64_t x = c % w, y = c / w;
         for (const Step& st : kSteps) {
-            const std::int64_t nx = x + st.dx, ny = y + st.dy;
-            if (!grid.walkable(nx, ny)) continue;
-            if (st.dx != 0 && st.dy != 0 && (!grid.walkable(nx, y) || !grid.walkable(x, ny))) continue;
-            const auto next = static_cast<std::uint32_t>(ny) * w + static_cast<std::uint32_t>(nx);
-            const std::uint32_t nc = cost[c] + st.cost;
-            if (nc < cost[next]) {
-                cost[next] = nc;
-                parent[next] = c;
-                push(nc + h(next), next);
+            const auto next = static_cast<std::uint32_t>(c + st.dx + st.dy * row);
+            if (!walk[next]) continue;
+            if (st.dx != 0 && st.dy != 0 && (!walk[c + st.dx] || !walk[c + st.dy * row])) continue;
+            const std::uint32_t nc = nodes[c].cost + st.cost;
+            if (nc < nodes[next].cost) {
+                nodes[next] = {nc, c};
+                heap.push(nc + h_of(x + st.dx, y + st.dy), next);
             }
         }
     }
@@ -229,12 +351,17 @@ std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 
         if (!partial || best == s) return std::nullopt;
         end = best;
     }
+    auto centre = [&](std::uint32_t c) { return grid.centre(c % pw - 1, c / pw - 1); };
     std::vector<Vec2> cells;
-    for (std::uint32_t c = end; c != s; c = parent[c]) cells.push_back(grid.centre(c % w, c / w));
-    cells.push_back(grid.centre(s % w, s / w));
+    cells.reserve(node[end].cost / 10 + 1);  // every step costs at least 10
+    for (std::uint32_t c = end; c != s; c = node[c].parent) cells.push_back(centre(c));
+    cells.push_back(centre(s));
     std::reverse(cells.begin(), cells.end());
 
     // Keep only the points where the straight line from the previous kept point is blocked.
+    thread_local SightLines sight_buffer;
+    SightLines& sight = sight_buffer;
+    sight.reset(grid);
     std::vector<Vec2> path;
     Vec2 anchor = cells[0];
     std::size_t k = 0;
@@ -243,7 +370,7 @@ std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 
             path.push_back(cells[k]);
             break;
         }
-        if (grid.line_clear(anchor, cells[k + 1])) {
+        if (sight.clear(anchor, cells[k + 1])) {
             ++k;
         } else {
             path.push_back(cells[k]);
@@ -253,7 +380,7 @@ std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 
     }
     if (found) {
         const Cell tc = cell_of(grid, to);
-        if (grid.walkable(tc.x, tc.y) && grid.line_clear(path.back(), to)) path.push_back(to);
+        if (grid.walkable(tc.x, tc.y) && sight.clear(path.back(), to)) path.push_back(to);
     }
     return path;
 }

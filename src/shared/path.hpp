@@ -35,6 +35,24 @@ struct NavGrid {
     }
 };
 
+// line_clear for many segments on one grid: the same answers, mostly without sampling. Runs of
+// walkable cells along rows and columns prove that every sample of a segment, wherever rounding
+// puts it, lands on a walkable cell; when they cannot, the samples are taken.
+class SightLines {
+public:
+    SightLines() = default;
+    explicit SightLines(const NavGrid& grid);
+    // Indexes another grid, which must outlive the tests.
+    void reset(const NavGrid& grid);
+    bool clear(Vec2 a, Vec2 b) const;
+
+private:
+    bool proven(Vec2 a, Vec2 b) const;
+    const NavGrid* grid_ = nullptr;
+    std::vector<std::uint16_t> run_x_;  // walkable cells from each cell on to the right
+    std::vector<std::uint16_t> run_y_;  // and upward
+};
+
 // A path from `from` towards `to` (the first point after the start first), or none. With
 // `partial`, an unreachable goal gives the path to the reached cell nearest it.
 std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 to, bool partial);

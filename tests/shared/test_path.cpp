@@ -2,6 +2,10 @@
 // partial results, and the walker's replanning and giving up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <queue>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,34 @@ TEST(NavGrid, LineOfSightAndNearestCell) {
     EXPECT_EQ(g.nearest_walkable({-30, 6}, 4), std::nullopt);
 }
 
+TEST(NavGrid, SightLinesAnswerAsTheSamplesDo) {
+    // random grids with blocked specks, segments between cell centres, corners and anywhere,
+    // some leaving the grid: the indexed test must agree with sampling every time
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20; ++round) {
+        NavGrid g;
+        g.origin = {std::uniform_real_distribution<float>(-500, 500)(rng), std::uniform_real_distribution<float>(-500, 500)(rng)};
+        g.width = 40;
+        g.height = 30;
+        g.cells.assign(g.width * g.height, 1);
+        for (int i = 0; i < 25 + round * 3; ++i) g.cells[std::uniform_int_distribution<std::size_t>(0, g.cells.size() - 1)(rng)] = 0;
+        const SightLines sight(g);
+        auto point = [&] {
+            const int kind = std::uniform_int_distribution<int>(0, 2)(rng);
+            const float cx = static_cast<float>(std::uniform_int_distribution<int>(-2, 41)(rng));
+            const float cy = static_cast<float>(std::uniform_int_distribution<int>(-2, 31)(rng));
+            if (kind == 0) return g.centre(static_cast<std::size_t>(std::max(cx, 0.0f)), static_cast<std::size_t>(std::max(cy, 0.0f)));
+            if (kind == 1) return Vec2{g.origin.x + cx * 4, g.origin.y + cy * 4};
+            return Vec2{g.origin.x + std::uniform_real_distribution<float>(-8, 168)(rng),
+                        g.origin.y + std::uniform_real_distribution<float>(-8, 128)(rng)};
+        };
+        for (int i = 0; i < 2000; ++i) {
+            const Vec2 a = point(), b = point();
+            ASSERT_EQ(sight.clear(a, b), g.line_clear(a, b)) << a.x << ", " << a.y << " -> " << b.x << ", " << b.y;
+        }
+    }
+}
+
 TEST(FindPath, Routes) {
     struct Case {
         const char* name;
@@ -120,6 +152,95 @@ TEST(FindPath, PartialResults) {
     EXPECT_EQ(find_path(g, {22, 10}, {34, 10}, true), std::nullopt);
     // a target off the grid is clamped into it for a partial search
     EXPECT_EQ(find_path(g, {2, 2}, {100, 2}, true), (Path{{34, 2}}));
+}
+
+// The search written out plainly (one heap of (f, cell), no border, sampling every line of
+// sight), to hold the indexed search to the same paths on random worlds.
+std::optional<Path> plain_find_path(const NavGrid& g, Vec2 from, Vec2 to, bool partial) {
+    auto start = g.nearest_walkable(from, 4), goal = g.nearest_walkable(to, 2);
+    if (!start) return std::nullopt;
+    if (!goal) {
+        if (!partial) return std::nullopt;
+        goal = Vec2{std::clamp(to.x, g.origin.x, g.origin.x + static_cast<float>(g.width) * 4.0f - 0.01f),
+                    std::clamp(to.y, g.origin.y, g.origin.y + static_cast<float>(g.height) * 4.0f - 0.01f)};
+    }
+    auto cell = [&](Vec2 p) {
+        return std::pair<std::int64_t, std::int64_t>{static_cast<std::int64_t>(std::floor((p.x - g.origin.x) * 0.25f)),
+                                                     static_cast<std::int64_t>(std::floor((p.y - g.origin.y) * 0.25f))};
+    };
+    auto [sx, sy] = cell(*start);
+    auto [gx, gy] = cell(*goal);
+    if (gx < 0 || gy < 0 || gx >= static_cast<std::int64_t>(g.width) || gy >= static_cast<std::int64_t>(g.height)) return std::nullopt;
+    const std::int64_t w = static_cast<std::int64_t>(g.width);
+    auto h = [&](std::int64_t c) {
+        std::int64_t dx = std::llabs(c % w - gx), dy = std::llabs(c / w - gy);
+        return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
+    };
+    const std::int64_t s = sy * w + sx, gi = gy * w + gx;
+    std::vector<std::int64_t> cost(g.cells.size(), INT64_MAX), parent(g.cells.size(), -1);
+    std::priority_queue<std::pair<std::int64_t, std::int64_t>, std::vector<std::pair<std::int64_t, std::int64_t>>, std::greater<>> open;
+    cost[s] = 0;
+    open.push({h(s), s});
+    std::int64_t best = s;
+    bool found = false;
+    const int steps[8][3] = {{1, 0, 10}, {-1, 0, 10}, {0, 1, 10}, {0, -1, 10}, {1, 1, 14}, {1, -1, 14}, {-1, 1, 14}, {-1, -1, 14}};
+    while (!open.empty()) {
+        const std::int64_t c = open.top().second;
+        open.pop();
+        if (c == gi) {
+            found = true;
+            break;
+        }
+        if (h(c) < h(best) || (h(c) == h(best) && c < best)) best = c;
+        const std::int64_t x = c % w, y = c / w;
+        for (auto [dx, dy, step] : steps) {
+            if (!g.walkable(x + dx, y + dy) || (dx && dy && (!g.walkable(x + dx, y) || !g.walkable(x, y + dy)))) continue;
+            const std::int64_t n = (y + dy) * w + x + dx;
+            if (cost[c] + step < cost[n]) {
+                cost[n] = cost[c] + step;
+                parent[n] = c;
+                open.push({cost[n] + h(n), n});
+            }
+        }
+    }
+    if (!found && (!partial || best == s)) return std::nullopt;
+    Path cells;
+    for (std::int64_t c = found ? gi : best; c != -1; c = parent[c]) cells.insert(cells.begin(), g.centre(c % w, c / w));
+    Path out;
+    Vec2 anchor = cells[0];
+    for (std::size_t k = 0;;) {
+        if (k + 1 >= cells.size()) {
+            out.push_back(cells[k]);
+            break;
+        }
+        if (!g.line_clear(anchor, cells[k + 1])) out.push_back(anchor = cells[k]);
+        ++k;
+    }
+    auto [tx, ty] = cell(to);
+    if (found && g.walkable(tx, ty) && g.line_clear(out.back(), to)) out.push_back(to);
+    return out;
+}
+
+TEST(FindPath, SameAsThePlainSearchOnRandomWorlds) {
+    std::mt19937 rng(21);
+    auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    int found = 0;
+    for (int round = 0; round < 60; ++round) {
+        const float side = uniform(200, 700);
+        world::CollisionMap map = collision({rect(0, 0, side, side)});
+        for (int i = 0, n = std::uniform_int_distribution<int>(0, 120)(rng); i < n; ++i) {
+            const float x = uniform(0, side), y = uniform(0, side);
+            map.blockers.push_back(rect(x, y, x + uniform(2, 80), y + uniform(2, 80)));
+        }
+        const NavGrid g = NavGrid::build(map, {uniform(-50, 50), uniform(-50, 50)}, {side, side});
+        for (int k = 0; k < 20; ++k) {
+            const Vec2 a{uniform(0, side), uniform(0, side)}, b{uniform(0, side), uniform(0, side)};
+            auto got = find_path(g, a, b, k % 2 == 1);
+            found += got.has_value();
+            ASSERT_EQ(got, plain_find_path(g, a, b, k % 2 == 1)) << "round " << round << ", search " << k;
+        }
+    }
+    EXPECT_GT(found, 400);
 }
 
 TEST(Walker, SteersAlongItsPath) {
