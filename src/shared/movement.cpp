@@ -14,24 +14,24 @@ int sign(std::int8_t v) { return (v > 0) - (v < 0); }
 
 bool blocked(const CollisionMap& map, Vec2 p) { return map.blocked(p.x, p.y, kBodyHalfWidth, kBodyHalfHeight); }
 
-// The corner slide probes up to 96 boxes around one point. They are tested against the colliders
-// overlapping the area those probes can reach, gathered once; since every probe lies inside the
-// area, each answer is the one the whole map gives.
+// One side of the corner slide probes up to 48 boxes, all inside one small region. They are
+// tested against the colliders overlapping that region, gathered once: a collider that overlaps
+// a probe overlaps the region, so each answer is the one the whole map gives.
 class NearbyView {
 public:
-    NearbyView(const CollisionMap& map, const Rect& area) : map_(map) {
+    NearbyView(const CollisionMap& map, const Rect& region) : map_(map) {
         const world::BlockerGrid& g = map.grid();
         auto take = [&](const Rect& r) {
-            if (r.overlaps(area) && std::find(rects_.begin(), rects_.end(), r) == rects_.end()) rects_.push_back(r);
+            if (r.overlaps(region) && std::find(rects_.begin(), rects_.end(), r) == rects_.end()) rects_.push_back(r);
         };
         if (!g.empty()) {
             auto cell = [](float v, std::int32_t n) {
-                float f = std::floor(v / world::BlockerGrid::kCell);
-                std::int32_t c = !(f == f) ? 0 : f >= 2147483648.0f ? n - 1 : f < 0.0f ? 0 : static_cast<std::int32_t>(f);
+                const float f = std::floor(v / world::BlockerGrid::kCell);
+                const std::int32_t c = !(f == f) ? 0 : f >= 2147483648.0f ? n - 1 : f < 0.0f ? 0 : static_cast<std::int32_t>(f);
                 return std::clamp(c, 0, n - 1);
             };
-            std::int32_t c0 = cell(area.min.x - g.origin.x, g.columns), c1 = cell(area.max.x - g.origin.x, g.columns);
-            std::int32_t r0 = cell(area.min.y - g.origin.y, g.rows), r1 = cell(area.max.y - g.origin.y, g.rows);
+            const std::int32_t c0 = cell(region.min.x - g.origin.x, g.columns), c1 = cell(region.max.x - g.origin.x, g.columns);
+            const std::int32_t r0 = cell(region.min.y - g.origin.y, g.rows), r1 = cell(region.max.y - g.origin.y, g.rows);
             for (std::int32_t row = r0; row <= r1; ++row) {
                 for (std::int32_t col = c0; col <= c1; ++col) {
                     for (std::uint32_t i : g.cell(col, row)) take(map.blockers[i]);
@@ -41,20 +41,27 @@ public:
             for (const Rect& b : map.blockers) take(b);
         }
         for (const world::OwnerBlocker& o : map.owner_blockers) take(o.rect);
+        // Every probe's corners lie in the region: one walkable rectangle holding the region
+        // answers for all of them.
+        for (const Rect& w : map.walkable) {
+            if (w.contains(region.min) && w.contains(region.max)) on_ground_ = true;
+        }
     }
 
     bool blocked(Vec2 p) const {
         if (map_.walkable.empty()) return true;
         const Rect box = Rect::centred(p, kBodyHalfWidth, kBodyHalfHeight);
-        auto on_ground = [this](float x, float y) {
-            for (const Rect& w : map_.walkable) {
-                if (w.contains(x, y)) return true;
+        if (!on_ground_) {
+            auto on_ground = [this](float x, float y) {
+                for (const Rect& w : map_.walkable) {
+                    if (w.contains(x, y)) return true;
+                }
+                return false;
+            };
+            if (!on_ground(box.min.x, box.min.y) || !on_ground(box.max.x, box.max.y) || !on_ground(box.min.x, box.max.y) ||
+                !on_ground(box.max.x, box.min.y)) {
+                return true;
             }
-            return false;
-        };
-        if (!on_ground(box.min.x, box.min.y) || !on_ground(box.max.x, box.max.y) || !on_ground(box.min.x, box.max.y) ||
-            !on_ground(box.max.x, box.min.y)) {
-            return true;
         }
         for (const Rect& r : rects_) {
             if (r.overlaps(box)) return true;
@@ -65,20 +72,29 @@ public:
 private:
     const CollisionMap& map_;
     std::vector<Rect> rects_;
+    bool on_ground_ = false;
 };
 
 constexpr float kNudge = 0.70710677f;
 constexpr int kSlideReach = 48;
-constexpr float kSlideHalfX = 63.2f, kSlideHalfY = 57.2f;
 
 // Straight input fully blocked: look sideways, the +1 side first, for the nearest offset from
 // which the way ahead is open, and step towards it.
 Vec2 corner_slide(Vec2 p, int sx, int sy, const CollisionMap& map) {
-    const NearbyView near(map, Rect{{p.x - kSlideHalfX, p.y - kSlideHalfY}, {p.x + kSlideHalfX, p.y + kSlideHalfY}});
     const float nx = static_cast<float>(std::abs(sy)), ny = static_cast<float>(std::abs(sx));
     const float fx = static_cast<float>(sx) * kMoveStep, fy = static_cast<float>(sy) * kMoveStep;
     // The smallest offset below `limit` with an opening on side s, or 0.
     auto search = [&](float s, int limit) {
+        // What the side's probes cover: sideways from 2 to 48, forward by up to one step, plus
+        // the body and a unit to spare.
+        const float side0 = s * 2.0f, side1 = s * static_cast<float>(kSlideReach);
+        const float reach_x = nx * std::min(side0, side1), reach_x1 = nx * std::max(side0, side1);
+        const float reach_y = ny * std::min(side0, side1), reach_y1 = ny * std::max(side0, side1);
+        const Rect region{{p.x + std::min(reach_x, reach_x + fx) - kBodyHalfWidth - 1.0f,
+                           p.y + std::min(reach_y, reach_y + fy) - kBodyHalfHeight - 1.0f},
+                          {p.x + std::max(reach_x1, reach_x1 + fx) + kBodyHalfWidth + 1.0f,
+                           p.y + std::max(reach_y1, reach_y1 + fy) + kBodyHalfHeight + 1.0f}};
+        const NearbyView near(map, region);
         for (int o = 2; o <= kSlideReach && o < limit; o += 2) {
             const float k = static_cast<float>(o);
             const Vec2 q{p.x + s * nx * k, p.y + s * ny * k};

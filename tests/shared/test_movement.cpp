@@ -2,6 +2,8 @@
 // warps, with positions compared bit for bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "shared/movement.hpp"
@@ -152,6 +154,73 @@ TEST(Movement, Warps) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(step(c.from, c.x, c.y, map), c.want);
     }
+}
+
+// The step written out plainly, probing a nearby copy as the rules describe it, to hold the
+// faster probing to the same positions on random worlds.
+Position plain_step(Position pos, std::int8_t x, std::int8_t y, const CollisionMap& map) {
+    const int sx = (x > 0) - (x < 0), sy = (y > 0) - (y < 0);
+    if (sx == 0 && sy == 0) return pos;
+    const float len = std::sqrt(static_cast<float>(sx * sx + sy * sy));
+    const Vec2 d{static_cast<float>(sx) / len * 3.2f, static_cast<float>(sy) / len * 3.2f};
+    auto blocked = [](const CollisionMap& m, Vec2 p) { return m.blocked(p.x, p.y, 6, 3); };
+    const Vec2 p0{pos.x, pos.y};
+    const Vec2 p = move_axes(p0, d, map);
+    Vec2 out = p;
+    if (p == p0 && (sx == 0 || sy == 0)) {
+        const CollisionMap near = map.nearby(world::Rect{{p0.x - 63.2f, p0.y - 57.2f}, {p0.x + 63.2f, p0.y + 57.2f}});
+        const Vec2 n{static_cast<float>(std::abs(sy)), static_cast<float>(std::abs(sx))};
+        int best = 0;
+        float best_side = 0;
+        for (float side : {1.0f, -1.0f}) {
+            for (int o = 2; o <= 48; o += 2) {
+                const Vec2 q{p0.x + side * n.x * static_cast<float>(o), p0.y + side * n.y * static_cast<float>(o)};
+                if (blocked(near, q)) break;
+                if (!blocked(near, {q.x + static_cast<float>(sx) * 3.2f, q.y + static_cast<float>(sy) * 3.2f})) {
+                    if (best == 0 || o < best) best = o, best_side = side;
+                    break;
+                }
+            }
+        }
+        if (best != 0) {
+            const float m = std::min(static_cast<float>(best), 3.2f);
+            const Vec2 c{p0.x + best_side * n.x * m, p0.y + best_side * n.y * m};
+            if (!blocked(map, c)) out = c;
+        }
+    }
+    for (const world::Warp& w : map.warps) {
+        if (w.area.contains(out)) {
+            out = w.target;
+            break;
+        }
+    }
+    return {out.x, out.y};
+}
+
+TEST(Movement, SameAsThePlainStepOnRandomWorlds) {
+    std::mt19937 rng(8);
+    auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    int slides = 0;
+    for (int round = 0; round < 100; ++round) {
+        CollisionMap map = collision({rect(0, 0, 300, 300), rect(300, 100, 500, 200)});
+        for (int i = 0; i < 60; ++i) {
+            const float bx = uniform(0, 500), by = uniform(0, 300);
+            map.blockers.push_back(rect(bx, by, bx + uniform(1, 60), by + uniform(1, 60)));
+        }
+        map.set_blockers(1, {rect(uniform(0, 400), uniform(0, 250), uniform(0, 400), uniform(0, 250))});
+        map.warps = {{rect(uniform(0, 500), uniform(0, 300), uniform(0, 500), uniform(0, 300)), {1, 2}}};
+        for (int i = 0; i < 200; ++i) {
+            const Position from{uniform(0, 500), uniform(0, 300)};
+            const auto x = static_cast<std::int8_t>(std::uniform_int_distribution<int>(-1, 1)(rng));
+            const auto y = static_cast<std::int8_t>(std::uniform_int_distribution<int>(-1, 1)(rng));
+            const Position want = plain_step(from, x, y, map);
+            const Position got = step(from, x, y, map);
+            ASSERT_EQ(got, want) << "round " << round << " from " << from.x << ", " << from.y << " by " << int{x} << ", " << int{y};
+            const Vec2 moved = move_axes({from.x, from.y}, {static_cast<float>(x) * 3.2f, static_cast<float>(y) * 3.2f}, map);
+            slides += (x == 0) != (y == 0) && moved == (Vec2{from.x, from.y}) && !(got == from) && !map.blocked(from.x, from.y, 6, 3);
+        }
+    }
+    EXPECT_GT(slides, 100);
 }
 
 }  // namespace
