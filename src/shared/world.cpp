@@ -399,40 +399,126 @@ struct ShapeBox {
     explicit ShapeBox(const GroundShape& s) : box(points_box(s.points)) {
         if (s.width > 0.0f) reach = s.width / 2.0f;
     }
-    bool may_exceed(float x, float y, float threshold) const {
-        float margin = reach + std::max(0.0f, -threshold);
+    // How far beyond the points' box the distance can exceed the threshold.
+    float margin(float threshold) const {
+        float m = reach + std::max(0.0f, -threshold);
         float scale = std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x), std::fabs(box.max.y)});
-        margin += 1.0f + (scale + margin) * 0x1p-12f;
+        return m + 1.0f + (scale + m) * 0x1p-12f;
+    }
+    bool may_exceed(float x, float y, float threshold) const {
+        const float m = margin(threshold);
         // NaN coordinates fall through to the full computation.
-        return !(x < box.min.x - margin || x > box.max.x + margin || y < box.min.y - margin || y > box.max.y + margin);
+        return !(x < box.min.x - m || x > box.max.x + m || y < box.min.y - m || y > box.max.y + m);
     }
 };
 
-// The map's ground in map-local world units, for the layered ground kind.
-struct LocalGround {
-    GroundKind base;
+// The map's ground in map-local world units, for the layered ground kind. Shapes and areas are
+// bucketed by where they can hold a point, so a lookup tests only those, latest first.
+class LocalGround {
+public:
+    const GroundKind base;
     const std::vector<GroundShape>& shapes;
-    std::vector<ShapeBox> boxes;
-    std::vector<Rect> areas;
     const std::vector<GroundArea>& ground;
+    std::vector<Rect> areas;
 
-    LocalGround(GroundKind b, const std::vector<GroundShape>& s, const std::vector<GroundArea>& g)
+    // Shapes are listed wherever their distance can exceed -`reach` (the lowest threshold asked).
+    LocalGround(GroundKind b, const std::vector<GroundShape>& s, const std::vector<GroundArea>& g, Vec2 size, float reach)
         : base(b), shapes(s), ground(g) {
-        for (const GroundShape& shape : s) boxes.emplace_back(shape);
+        for (const GroundShape& shape : s) boxes_.emplace_back(shape);
         for (const GroundArea& a : g) areas.push_back(Rect::from_tiles(a.area));
-    }
-    bool shape_exceeds(std::size_t i, float x, float y, float threshold) const {
-        return boxes[i].may_exceed(x, y, threshold) && signed_distance(shapes[i], x, y) > threshold;
-    }
-    GroundKind at(float x, float y) const {
-        for (std::size_t i = shapes.size(); i-- > 0;) {
-            if (shape_exceeds(i, x, y, 0.0f)) return shapes[i].kind;
+        const float span = std::max(size.x, size.y);
+        cell_ = std::max(32.0f, span / 256.0f);
+        if (!(cell_ < 1e30f)) cell_ = 1e30f;
+        columns_ = std::clamp(saturate_i32(std::floor(size.x / cell_)) + 1, 1, 257);
+        rows_ = std::clamp(saturate_i32(std::floor(size.y / cell_)) + 1, 1, 257);
+        shape_cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
+        area_cells_.resize(shape_cells_.size());
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const float m = boxes_[i].margin(-reach);
+            const std::vector<Vec2>& p = s[i].points;
+            if (s[i].width > 0.0f && p.size() >= 2) {
+                // a path holds only points near one of its segments
+                for (std::size_t k = 1; k < p.size(); ++k) add_segment(i, p[k - 1], p[k], m);
+            } else {
+                add(shape_cells_, i, boxes_[i].box.grown(m, m));
+            }
         }
-        for (std::size_t i = areas.size(); i-- > 0;) {
-            if (areas[i].contains(x, y)) return ground[i].kind;
+        for (std::size_t i = 0; i < areas.size(); ++i) add(area_cells_, i, areas[i]);
+    }
+
+    bool shape_exceeds(std::size_t i, float x, float y, float threshold) const {
+        return boxes_[i].may_exceed(x, y, threshold) && signed_distance(shapes[i], x, y) > threshold;
+    }
+    // The shapes whose distance at the point may exceed any threshold down to -reach, in order.
+    const std::vector<std::uint32_t>& shapes_near(float x, float y) const { return shape_cells_[index(column(x), row(y))]; }
+    GroundKind at(float x, float y) const {
+        const std::size_t c = index(column(x), row(y));
+        const std::vector<std::uint32_t>& near_shapes = shape_cells_[c];
+        for (auto it = near_shapes.rbegin(); it != near_shapes.rend(); ++it) {
+            if (shape_exceeds(*it, x, y, 0.0f)) return shapes[*it].kind;
+        }
+        const std::vector<std::uint32_t>& near_areas = area_cells_[c];
+        for (auto it = near_areas.rbegin(); it != near_areas.rend(); ++it) {
+            if (areas[*it].contains(x, y)) return ground[*it].kind;
         }
         return base;
     }
+
+private:
+    // Coordinates beyond the buckets go to the border ones, where everything reaching beyond
+    // the border is listed as well.
+    std::int32_t column(float x) const { return std::clamp(saturate_i32(std::floor(x / cell_)), 0, columns_ - 1); }
+    std::int32_t row(float y) const { return std::clamp(saturate_i32(std::floor(y / cell_)), 0, rows_ - 1); }
+    std::size_t index(std::int32_t c, std::int32_t r) const {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c);
+    }
+    void add(std::vector<std::vector<std::uint32_t>>& cells, std::size_t i, const Rect& r) {
+        const bool known = std::isfinite(r.min.x) && std::isfinite(r.min.y) && std::isfinite(r.max.x) && std::isfinite(r.max.y);
+        const std::int32_t c0 = known ? column(r.min.x) : 0, c1 = known ? column(r.max.x) : columns_ - 1;
+        const std::int32_t r0 = known ? row(r.min.y) : 0, r1 = known ? row(r.max.y) : rows_ - 1;
+        add_range(cells, i, c0, c1, r0, r1);
+    }
+
+    // Lists shape i in the buckets of the points within m of the segment a-b, row by row.
+    void add_segment(std::size_t i, Vec2 a, Vec2 b, float m) {
+        const Rect box = Rect::from_corners(a, b).grown(m, m);
+        if (!(std::isfinite(box.min.x) && std::isfinite(box.min.y) && std::isfinite(box.max.x) && std::isfinite(box.max.y))) {
+            add(shape_cells_, i, box);
+            return;
+        }
+        const double ay = a.y, by = b.y, ax = a.x, bx = b.x, margin = m;
+        const double ymin = std::min(ay, by), ymax = std::max(ay, by), xmin = std::min(ax, bx), xmax = std::max(ax, bx);
+        for (std::int32_t r = row(box.min.y), r1 = row(box.max.y); r <= r1; ++r) {
+            // the border rows also hold everything beyond them
+            const double lo = r == 0 ? -1e300 : static_cast<double>(r) * cell_ - margin;
+            const double hi = r == rows_ - 1 ? 1e300 : static_cast<double>(r + 1) * cell_ + margin;
+            const double y0 = std::max(lo, ymin), y1 = std::min(hi, ymax);
+            if (y0 > y1) continue;
+            double left = xmin, right = xmax;
+            if (ay != by) {
+                const double x0 = ax + (y0 - ay) * (bx - ax) / (by - ay), x1 = ax + (y1 - ay) * (bx - ax) / (by - ay);
+                left = std::max(std::min(x0, x1), xmin);
+                right = std::min(std::max(x0, x1), xmax);
+            }
+            // one unit more than the margin for the double arithmetic above
+            add_range(shape_cells_, i, column(static_cast<float>(left - margin - 1.0)),
+                      column(static_cast<float>(right + margin + 1.0)), r, r);
+        }
+    }
+    void add_range(std::vector<std::vector<std::uint32_t>>& cells, std::size_t i, std::int32_t c0, std::int32_t c1,
+                   std::int32_t r0, std::int32_t r1) {
+        for (std::int32_t y = r0; y <= r1; ++y) {
+            for (std::int32_t x = c0; x <= c1; ++x) {
+                auto& list = cells[index(x, y)];
+                if (list.empty() || list.back() != i) list.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+
+    std::vector<ShapeBox> boxes_;
+    float cell_ = 32.0f;
+    std::int32_t columns_ = 1, rows_ = 1;
+    std::vector<std::vector<std::uint32_t>> shape_cells_, area_cells_;
 };
 
 // Blocking ground of a blocking base: runs of blocking 8 x 8 cells per row, a run that exactly
@@ -590,14 +676,16 @@ void place_scatter(const Scatter& s, const LocalGround& ground, const BuildingTa
             for (std::size_t i = 0; i < ground.areas.size() && !wet; ++i) {
                 wet = is_blocking(ground.ground[i].kind) && ground.areas[i].contains(x, y);
             }
-            for (std::size_t i = 0; i < ground.shapes.size() && !wet; ++i) {
+            for (std::uint32_t i : ground.shapes_near(x, y)) {
+                if (wet) break;
                 wet = is_blocking(ground.shapes[i].kind) && ground.shape_exceeds(i, x, y, -16.0f);
             }
             if (wet) continue;
         }
         if (check_paths) {
             bool near_path = false;
-            for (std::size_t i = 0; i < ground.shapes.size() && !near_path; ++i) {
+            for (std::uint32_t i : ground.shapes_near(x, y)) {
+                if (near_path) break;
                 near_path = ground.shapes[i].kind == GroundKind::Dirt && ground.shape_exceeds(i, x, y, path_threshold);
             }
             if (near_path) continue;
@@ -637,7 +725,10 @@ MapPiece build_map(const MapFile& map, const BuildingTable& buildings) {
     piece.base_ground = map.base_ground;
     piece.ground = map.ground;
     for (const GroundShape& s : map.shapes) piece.shapes.push_back(to_world_units(s));
-    const LocalGround ground(map.base_ground, piece.shapes, piece.ground);
+    // How far from a shape scatter placement looks: 16 units, or a path's keep-off distance.
+    float reach = 16.0f;
+    for (const Scatter& sc : map.scatter) reach = std::max(reach, sc.off_paths * 32.0f);
+    const LocalGround ground(map.base_ground, piece.shapes, piece.ground, {w, h}, reach);
 
     // Blocking ground.
     std::vector<Rect>& blockers = piece.blockers;
