@@ -4,10 +4,9 @@
 // is 32-bit float arithmetic in a fixed order, so client and server agree rectangle for rectangle.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>

@@ -168,8 +168,8 @@ std::optional<Path> plain_find_path(const NavGrid& g, Vec2 from, Vec2 to, bool p
         return std::pair<std::int64_t, std::int64_t>{static_cast<std::int64_t>(std::floor((p.x - g.origin.x) * 0.25f)),
                                                      static_cast<std::int64_t>(std::floor((p.y - g.origin.y) * 0.25f))};
     };
-    auto [sx, sy] = cell(*start);
-    auto [gx, gy] = cell(*goal);
+    const auto [sx, sy] = cell(*start);
+    const std::int64_t gx = cell(*goal).first, gy = cell(*goal).second;
     if (gx < 0 || gy < 0 || gx >= static_cast<std::int64_t>(g.width) || gy >= static_cast<std::int64_t>(g.height)) return std::nullopt;
     const std::int64_t w = static_cast<std::int64_t>(g.width);
     auto h = [&](std::int64_t c) {
