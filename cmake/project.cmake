@@ -3,6 +3,8 @@
 add_library(dm_warnings INTERFACE)
 target_compile_options(dm_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
   -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+# GCC 12 reports string concatenations inlined at -O3 as overlapping copies (GCC bug 105329).
+target_compile_options(dm_warnings INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 if(DM_WERROR)
   target_compile_options(dm_warnings INTERFACE -Werror)
 endif()
@@ -10,6 +12,12 @@ endif()
 if(DM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Fuzz builds instrument every library for coverage, so libFuzzer can steer into the code under
+# test and not only the target's own file.
+if(DM_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 set(DM_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -48,6 +49,13 @@ struct TileRect {
 
 // (item key, count)
 using ItemAmount = std::pair<std::string, std::uint32_t>;
+
+// Hashes text keys so that, with std::equal_to<>, a map keyed by std::string is searched by a
+// std::string_view without building a string.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 
 }  // namespace shared
 

@@ -1,6 +1,5 @@
 #include "shared/data_pack.hpp"
 
-#include <unicode/utf8.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -10,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "shared/env.hpp"
+#include "shared/text.hpp"
+
 namespace shared {
 
 namespace fs = std::filesystem;
@@ -18,17 +20,6 @@ namespace {
 
 constexpr std::string_view kMagic = "DUNMPAK1";
 constexpr std::string_view kPackName = "data.pak";
-
-bool valid_utf8(std::string_view s) {
-    int32_t i = 0;
-    const auto n = static_cast<int32_t>(s.size());
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 IoError os_error(int err, const std::string& path) {
     IoError e;
@@ -56,6 +47,12 @@ IoResult<std::string> read_whole(const std::string& path) {
     // A directory opens but does not read; report it as the OS does.
     if (err) return os_error(err == 0 ? EIO : err, path);
     return out;
+}
+
+// Bytes read as UTF-8 text; read errors pass through unchanged.
+IoResult<std::string> as_text(IoResult<std::string> bytes) {
+    if (bytes.ok() && !valid_utf8(*bytes)) return IoError{IoError::Kind::InvalidData, "stream did not contain valid UTF-8"};
+    return bytes;
 }
 
 bool served_by_pack(std::string_view path) {
@@ -199,7 +196,7 @@ IoResult<std::string> DataSource::read(std::string_view path) const {
 
 const std::string& assets_dir() {
     static const std::string dir = [] {
-        if (const char* env = std::getenv("TOVEL_ASSETS"); env && valid_utf8(env)) return std::string(env);
+        if (auto env = env_text("TOVEL_ASSETS")) return *env;
         std::error_code ec;
         fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         if (!ec && exe.has_parent_path()) {
@@ -211,30 +208,35 @@ const std::string& assets_dir() {
     return dir;
 }
 
-namespace {
-const DataSource& process_source() {
+const DataSource& data_source() {
     static const DataSource source(assets_dir());
     return source;
 }
-}  // namespace
 
-IoResult<std::string> read_data_file(std::string_view path) { return process_source().read(path); }
+IoResult<std::string> read_data_file(std::string_view path) { return data_source().read(path); }
 
-IoResult<std::string> read_data_string(std::string_view path) {
-    auto bytes = read_data_file(path);
-    if (!bytes.ok()) return bytes;
-    if (!valid_utf8(*bytes)) return IoError{IoError::Kind::InvalidData, "stream did not contain valid UTF-8"};
-    return bytes;
+IoResult<std::string> read_data_string(const DataSource& source, std::string_view path) {
+    return as_text(source.read(path));
 }
 
-base::Result<std::string> read_data_text(std::string_view path) {
-    auto text = read_data_string(path);
+IoResult<std::string> read_data_string(std::string_view path) { return read_data_string(data_source(), path); }
+
+base::Result<std::string> read_data_text(const DataSource& source, std::string_view path) {
+    auto text = read_data_string(source, path);
     if (!text.ok()) return base::error(std::string(path) + ": " + text.error().message);
     return std::move(*text);
 }
 
-std::string server_data_path(std::string_view file_name) {
-    return join(join(assets_dir(), "server"), file_name);
+base::Result<std::string> read_data_text(std::string_view path) { return read_data_text(data_source(), path); }
+
+std::string server_data_path(const DataSource& source, std::string_view file_name) {
+    return join(join(source.folder(), "server"), file_name);
+}
+
+std::string server_data_path(std::string_view file_name) { return server_data_path(data_source(), file_name); }
+
+IoResult<std::string> read_server_text(const DataSource& source, std::string_view file_name) {
+    return as_text(read_whole(server_data_path(source, file_name)));
 }
 
 }  // namespace shared

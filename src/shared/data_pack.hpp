@@ -61,6 +61,16 @@ base::Result<std::string> read_data_text(std::string_view path);
 // assets folder / "server" / name: the plain files the pack never holds (loot, monsters).
 std::string server_data_path(std::string_view file_name);
 
+// The process's source over assets_dir(), which the readers above use.
+const DataSource& data_source();
+// The readers above over a given source: loaders take one, so that tests can hand them an
+// installation of their own.
+IoResult<std::string> read_data_string(const DataSource& source, std::string_view path);
+base::Result<std::string> read_data_text(const DataSource& source, std::string_view path);
+std::string server_data_path(const DataSource& source, std::string_view file_name);
+// A plain file of the source's server folder, read whole as UTF-8 text; never from the pack.
+IoResult<std::string> read_server_text(const DataSource& source, std::string_view file_name);
+
 // Parses the bytes of a data.pak file into its entries, or an error text.
 base::Result<DataPack> parse_data_pack(std::string_view file);
 

@@ -1,8 +1,9 @@
 #include "shared/env.hpp"
 
+#include "patchkit/manifest.hpp"
+
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <unicode/utf8.h>
 
 #include <charconv>
 #include <chrono>
@@ -11,26 +12,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "shared/text.hpp"
+
 namespace shared {
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-    int32_t i = 0;
-    const auto n = static_cast<int32_t>(s.size());
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-std::optional<std::string> env_text(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !valid_utf8(v)) return std::nullopt;
-    return std::string(v);
-}
 
 std::optional<SocketAddr> parse_literal(std::string_view text) {
     // "1.2.3.4:port" or "[v6]:port"
@@ -80,12 +66,13 @@ std::optional<SocketAddr> resolve(std::string_view text) {
 
 }  // namespace
 
-bool has_release_key() {
-    std::string_view key = DM_MANIFEST_PUBKEY;
-    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.front()))) key.remove_prefix(1);
-    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.remove_suffix(1);
-    return !key.empty();
+std::optional<std::string> env_text(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !valid_utf8(v)) return std::nullopt;
+    return std::string(v);
 }
+
+bool has_release_key() { return patchkit::manifest::has_release_key(); }
 
 std::optional<std::string> dev_env_var(const char* name) {
     if (has_release_key()) return std::nullopt;

@@ -11,8 +11,11 @@
 
 namespace shared {
 
+// A variable's value; none when it is unset or not valid UTF-8.
+std::optional<std::string> env_text(const char* name);
+
 // True in a release build: one that carries the manifest verification key.
-bool has_release_key();
+bool has_release_key();  // patchkit::manifest::has_release_key
 
 // A developer switch: not present in a release build (the environment is not even read), and
 // not present when unset or not valid UTF-8.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/result.hpp"
 #include "shared/data.hpp"
 #include "shared/enums.hpp"
 
@@ -36,6 +37,11 @@ struct StyleDef {
 
 struct HouseDb {
     std::unordered_map<HouseStyle, StyleDef> styles;
+
+    // The loader and the lookup (housing_rules.cpp): every style present with five stages.
+    static base::Result<HouseDb> load(std::string_view text);
+    // A style of a loaded table; a missing one stops the program.
+    const StyleDef& style(HouseStyle s) const;
 };
 
 ron::Parsed<HouseDb> parse_houses_file(std::string_view text);

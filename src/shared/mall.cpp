@@ -16,4 +16,8 @@ ron::Parsed<std::vector<MallProduct>> parse_mall_file(std::string_view text) {
     return data::parse<std::vector<MallProduct>>(text);
 }
 
+// ---- rules ---------------------------------------------------------------------------------
+
+bool is_mall_key(std::string_view item_key) { return item_key.starts_with("mall_"); }
+
 }  // namespace shared::mall

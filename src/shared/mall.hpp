@@ -21,4 +21,9 @@ const data::Record<MallProduct>& ron_record(const MallProduct*);
 
 ron::Parsed<std::vector<MallProduct>> parse_mall_file(std::string_view text);
 
+// ---- rules ---------------------------------------------------------------------------------
+
+// True for the keys of items that only the mall gives: those that begin with "mall_".
+bool is_mall_key(std::string_view item_key);
+
 }  // namespace shared::mall

@@ -49,4 +49,12 @@ ron::Parsed<WorkerProfiles> parse_workers_file(std::string_view text) {
     return data::parse<WorkerProfiles>(text);
 }
 
+// ---- rules ---------------------------------------------------------------------------------
+
+const StockDef* ShopDef::stock_line(std::string_view item_key) const {
+    for (const auto& line : stock)
+        if (line.item == item_key) return &line;
+    return nullptr;
+}
+
 }  // namespace shared::workers

@@ -45,6 +45,9 @@ struct ShopDef {
     std::vector<std::string> sells;
     std::vector<StockDef> stock;
     std::optional<Keeper> keeper;
+
+    // Rules: the first stock line of the item, or null.
+    const StockDef* stock_line(std::string_view item_key) const;
 };
 const data::Record<ShopDef>& ron_record(const ShopDef*);
 

@@ -1,5 +1,5 @@
-// Table-driven checks of a data-file entry: each case is a text with either the error message
-// it must fail with or a check of the value it must read into.
+// Table-driven checks of a data-file entry or loader: each case is a text with either the error
+// message it must fail with or a check of the value it must read into.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "shared/ron.hpp"
 
 namespace file_cases {
@@ -23,20 +24,29 @@ struct Case {
     std::function<void(const T&)> check = {};
 };
 
-template <class T>
-void run(shared::ron::Parsed<T> (*parse)(std::string_view), const std::vector<Case<T>>& cases) {
+// A reader's error as a case gives it (a loader's line of text, or a reader's message without
+// its place) and in full for the failure report.
+inline const std::string& case_message(const std::string& e) { return e; }
+inline const std::string& case_message(const shared::ron::Error& e) { return e.message; }
+inline const std::string& full_text(const std::string& e) { return e; }
+inline std::string full_text(const shared::ron::Error& e) { return e.text(); }
+
+// Runs a file entry (returning ron::Parsed<T>) or a loader that also checks what it read
+// (returning base::Result<T>) over the cases.
+template <class T, class Got>
+void run(Got (*read)(std::string_view), const std::vector<Case<T>>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name));
-        auto got = parse(c.text);
+        auto got = read(c.text);
         if (c.error.empty()) {
-            EXPECT_TRUE(got.ok()) << got.error().text();
+            EXPECT_TRUE(got.ok()) << full_text(got.error());
             if (got.ok() && c.check) {
                 c.check(got.value());
             }
         } else {
             EXPECT_FALSE(got.ok()) << "read without error";
             if (!got.ok()) {
-                EXPECT_EQ(got.error().message, c.error) << got.error().text();
+                EXPECT_EQ(case_message(got.error()), c.error) << full_text(got.error());
             }
         }
     }

@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "file_cases.hpp"
 #include "shared/balance.hpp"
 
 using namespace shared;
@@ -30,13 +29,6 @@ std::string outcome(const ron::Parsed<T>& p) {
 template <class T>
 std::string outcome_of(std::string_view text) {
     return outcome(data::parse<T>(text));
-}
-
-std::string read_asset(const std::string& rel) {
-    std::ifstream in(std::string(DM_SOURCE_DIR) + "/assets/" + rel, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 const std::string kPlayerFields =
@@ -108,7 +100,7 @@ const std::string kBoss = "(" + kBossFields + ")";
 // ---- the sample installation ---------------------------------------------------------------
 
 TEST(BalanceSamples, BothFilesParseWithWhatTheLoaderNeeds) {
-    std::string balance_text = read_asset("data/balance.ron");
+    std::string balance_text = file_cases::asset_text("data/balance.ron");
     ASSERT_FALSE(balance_text.empty()) << "assets/data/balance.ron is missing";
     auto balance = parse_balance_file(balance_text);
     ASSERT_TRUE(balance.ok()) << balance.error().text();
@@ -118,7 +110,7 @@ TEST(BalanceSamples, BothFilesParseWithWhatTheLoaderNeeds) {
         EXPECT_TRUE(balance->presets.contains(d)) << data::variant_name(d);
     EXPECT_NE(balance->custom, Multipliers{});
 
-    std::string monsters_text = read_asset("server/monsters.ron");
+    std::string monsters_text = file_cases::asset_text("server/monsters.ron");
     ASSERT_FALSE(monsters_text.empty()) << "assets/server/monsters.ron is missing";
     auto monsters = parse_monsters_file(monsters_text);
     ASSERT_TRUE(monsters.ok()) << monsters.error().text();

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "fixtures.hpp"
 #include "shared/data_pack.hpp"
 
 namespace shared {
@@ -14,24 +14,16 @@ namespace fs = std::filesystem;
 class TempAssets : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dm_assets_" + std::to_string(::getpid()) + "_" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
-        fs::create_directories(dir_ / "shaders");
         write("data/items.ron", "loose items");
         write("shaders/world.glsl", "loose shader");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    void write(const std::string& rel, std::string_view bytes) {
-        std::ofstream(dir_ / rel, std::ios::binary) << bytes;
-    }
+    void write(const std::string& rel, std::string_view bytes) { install_.write(rel, bytes); }
     std::string read(std::string_view path) {
-        DataSource source(dir_.string());
+        DataSource source(install_.dir().string());
         auto r = source.read(path);
         return r.ok() ? "ok: " + *r : "error: " + r.error().message;
     }
-    fs::path dir_;
+    fixtures::Install install_;
 };
 
 std::string raw_pack(std::string_view body) {
@@ -116,13 +108,13 @@ TEST_F(TempAssets, ADamagedPackFailsItsPathsWithoutFallingBack) {
 }
 
 TEST_F(TempAssets, APackThatCannotBeReadIsNamed) {
-    fs::create_directory(dir_ / "data.pak");  // exists, but no bytes can be read from it
+    fs::create_directory(install_.dir() / "data.pak");  // exists, but no bytes can be read from it
     EXPECT_EQ(read("data/items.ron"), "error: data.pak: Is a directory");
 }
 
 TEST_F(TempAssets, EmptyFolderMeansTheWorkingDirectory) {
     auto cwd = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(install_.dir());
     DataSource source("");
     auto r = source.read("shaders/world.glsl");
     fs::current_path(cwd);

@@ -1,23 +1,13 @@
 // Settings read from the environment.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "fixtures.hpp"
 #include "shared/env.hpp"
 
 namespace shared {
 namespace {
 
-struct ScopedEnv {
-    const char* name;
-    ScopedEnv(const char* n, const char* value) : name(n) {
-        if (value)
-            ::setenv(n, value, 1);
-        else
-            ::unsetenv(n);
-    }
-    ~ScopedEnv() { ::unsetenv(name); }
-};
+using fixtures::ScopedEnv;
 
 TEST(Env, ServerPort) {
     const std::pair<const char*, std::uint16_t> cases[] = {

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "file_cases.hpp"
 #include "shared/housing.hpp"
 #include "shared/world_files.hpp"
 
@@ -20,13 +19,6 @@ using namespace shared::world;
 namespace {
 
 const std::filesystem::path kAssets = std::filesystem::path(DM_SOURCE_DIR) / "assets";
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 template <class T>
 T parsed_or_fail(const ron::Parsed<T>& p, const std::string& name) {
@@ -40,11 +32,11 @@ T parsed_or_fail(const ron::Parsed<T>& p, const std::string& name) {
 class SampleWorld : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        world_ = parsed_or_fail(parse_world_file(read_file(kAssets / "maps/world.ron")), "maps/world.ron");
+        world_ = parsed_or_fail(parse_world_file(file_cases::asset_text("maps/world.ron")), "maps/world.ron");
         maps_.clear();
         for (const WorldEntry& e : world_.maps) {
             std::string path = "maps/" + e.map + ".ron";
-            maps_[e.map] = parsed_or_fail(parse_map_file(read_file(kAssets / path)), path);
+            maps_[e.map] = parsed_or_fail(parse_map_file(file_cases::asset_text(path)), path);
         }
     }
     static WorldFile world_;
@@ -128,7 +120,7 @@ TEST_F(SampleWorld, HoldsEveryKindOfCharacterMonsterAndPlot) {
 }
 
 TEST(SampleData, BuildingsHoldTheThreeOutlinesTheWorldAsksFor) {
-    auto buildings = parse_buildings_file(read_file(kAssets / "data/buildings.ron"));
+    auto buildings = parse_buildings_file(file_cases::asset_text("data/buildings.ron"));
     ASSERT_TRUE(buildings.ok()) << buildings.error().text();
     for (const char* name : {"restaurant", "woodshop", "manor"}) {
         ASSERT_TRUE(buildings->count(name)) << name;
@@ -137,7 +129,7 @@ TEST(SampleData, BuildingsHoldTheThreeOutlinesTheWorldAsksFor) {
 }
 
 TEST(SampleData, HousesHoldEveryStyleWithFiveStages) {
-    auto houses = housing::parse_houses_file(read_file(kAssets / "data/houses.ron"));
+    auto houses = housing::parse_houses_file(file_cases::asset_text("data/houses.ron"));
     ASSERT_TRUE(houses.ok()) << houses.error().text();
     for (auto style : {housing::HouseStyle::Cottage, housing::HouseStyle::WoodHouse, housing::HouseStyle::ThaiHouse}) {
         ASSERT_TRUE(houses->styles.count(style)) << data::variant_name(style);

@@ -1,0 +1,47 @@
+// A small HTTP(S) client over libcurl: plain GETs whose bodies stream to the caller.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "base/result.hpp"
+
+namespace http::client {
+
+struct Options {
+    long connect_timeout_s = 8;
+    // A transfer that receives nothing at all for this long fails, so a stalled server cannot
+    // hold a request forever.
+    long stall_timeout_s = 30;
+    // Certificate authorities to trust; empty for the system's roots.
+    std::string ca_file;
+};
+
+// Receives the body piece by piece; an error stops the transfer and becomes the request's error.
+using Sink = std::function<base::Status(std::span<const std::byte>)>;
+
+// One client, one connection cache: requests made through it reuse connections. Not for use by
+// two threads at once.
+class Client {
+public:
+    explicit Client(Options options = {});
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // GET `url`; the body goes to `sink`. An error status, a transport failure or a sink error
+    // fails with a message that says which.
+    base::Status get(const std::string& url, const Sink& sink);
+
+    // GET `url` and keep the body, refusing one longer than `max_bytes`.
+    base::Result<std::string> get_text(const std::string& url, std::size_t max_bytes);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace http::client

@@ -1,0 +1,258 @@
+#include "launcher/update.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "launcher/lang.hpp"
+#include "os/files.hpp"
+
+#ifndef DM_WEB_HOST
+#define DM_WEB_HOST "www.dunmarsh.example"
+#endif
+
+namespace launcher::update {
+namespace fs = std::filesystem;
+namespace pm = patchkit::manifest;
+
+namespace {
+
+void report(const std::string& line) {
+    // One write per line, so lines from two threads never interleave.
+    const std::string text = "launcher: " + line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+Failure fail(std::string_view key, std::string detail) { return Failure{std::string(key), std::move(detail)}; }
+
+std::string size_text(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Why a download stopped before its end.
+enum class Stop { None, TooLarge, Longer, Write };
+
+// Streams one file's content into `side`, hashing it on the way, and checks the digest. On any
+// failure the side file is removed, so nothing of a bad download is left behind.
+std::optional<Failure> fetch(http::client::Client& client, status::SharedState& shared, const std::string& url,
+                             const Pending& p, const fs::path& side, std::uint64_t done, std::uint64_t total) {
+    const auto& entry = p.entry;
+    const auto& target = p.target.path;
+    auto file = os::files::OutFile::create(side, p.target.executable ? 0755 : 0644);
+    if (!file) return fail("launcher.write_failed", target.string() + ": " + file.error());
+    patchkit::digest::Sha256 hash;
+    std::uint64_t received = 0;
+    Stop stop = Stop::None;
+    std::string write_error;
+    auto st = client.get(url, [&](std::span<const std::byte> piece) -> base::Status {
+        if (received + piece.size() > kMaxFileBytes) {
+            stop = Stop::TooLarge;
+            return base::error("the file is larger than " + size_text(kMaxFileBytes));
+        }
+        if (received + piece.size() > entry.size) {
+            // More bytes than the manifest lists cannot match its digest.
+            stop = Stop::Longer;
+            return base::error("longer than listed");
+        }
+        if (auto w = file->write(piece); !w) {
+            stop = Stop::Write;
+            write_error = w.error();
+            return base::error(write_error);
+        }
+        hash.update(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+        received += piece.size();
+        shared.set_status(status::Downloading{done + received, total, entry.path});
+        return {};
+    });
+    auto discard = [&](Failure f) {
+        (void)file->close();
+        std::error_code ec;
+        fs::remove(side, ec);
+        return f;
+    };
+    if (stop == Stop::Write) return discard(fail("launcher.write_failed", target.string() + ": " + write_error));
+    if (stop == Stop::Longer) return discard(fail("launcher.download_failed", entry.path + " arrived damaged"));
+    if (!st) return discard(fail("launcher.download_failed", entry.path + ": " + st.error()));
+    if (hash.finish_hex() != entry.sha256)
+        return discard(fail("launcher.download_failed", entry.path + " arrived damaged"));
+    base::Status w = file->sync();
+    if (w) w = file->close();
+    if (!w) return discard(fail("launcher.write_failed", target.string() + ": " + w.error()));
+    if (p.target.executable) {
+        // The mode given at creation does not apply to a side file left over from before.
+        std::error_code ec;
+        fs::permissions(side,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec,
+                        ec);
+        if (ec) return discard(fail("launcher.write_failed", target.string() + ": " + ec.message()));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string account_base() {
+    if (const char* v = std::getenv("TOVEL_AUTH_URL"); v && lang::valid_utf8(v)) return v;
+    return std::string("https://") + DM_WEB_HOST + "/a";
+}
+
+std::string default_download_page() { return std::string("https://") + DM_WEB_HOST + "/downloads"; }
+
+fs::path side_path(const fs::path& target, std::string_view extension) {
+    fs::path p = target;
+    p.replace_extension(extension);
+    return p;
+}
+
+bool client_runnable(const fs::path& install_dir) {
+    const fs::path client = install_dir / kClientProgram;
+    std::error_code ec;
+    if (!fs::is_regular_file(client, ec) || ec) return false;
+    return ::access(client.c_str(), X_OK) == 0;
+}
+
+bool needs_update(const fs::path& path, const pm::ManifestEntry& entry) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size != entry.size) return true;
+    auto digest = pm::file_digest(path);
+    return !digest || digest->sha256 != entry.sha256;
+}
+
+std::vector<Pending> files_to_update(const std::vector<pm::ManifestEntry>& files, const fs::path& install_dir) {
+    // Sizes decide without reading; the files whose size matches are digested on every core.
+    struct Candidate {
+        pm::InstallTarget target;
+        const pm::ManifestEntry* entry;
+        bool differs;
+    };
+    std::vector<Candidate> all;
+    std::vector<fs::path> to_digest;
+    std::vector<std::uint64_t> sizes;
+    std::vector<std::size_t> digest_of;
+    for (const auto& e : files) {
+        auto target = pm::install_path(install_dir, e.path);
+        if (!target) continue;
+        std::error_code ec;
+        const auto size = fs::file_size(target->path, ec);
+        const bool differs = ec || size != e.size;
+        if (!differs) {
+            digest_of.push_back(all.size());
+            to_digest.push_back(target->path);
+            sizes.push_back(size);
+        }
+        all.push_back({std::move(*target), &e, differs});
+    }
+    const auto digests = patchkit::digest::file_digests(to_digest, sizes);
+    for (std::size_t i = 0; i < digests.size(); ++i) {
+        Candidate& c = all[digest_of[i]];
+        c.differs = !digests[i] || digests[i]->sha256 != c.entry->sha256;
+    }
+    std::vector<Pending> out;
+    for (auto& c : all)
+        if (c.differs) out.push_back({std::move(c.target), *c.entry});
+    return out;
+}
+
+Outcome run_update(status::SharedState& shared, const fs::path& install_dir, const Config& config) {
+    const std::string account = account_base();
+    const std::string patch = pm::patch_base_url();
+    http::client::Client client(config.http);
+
+    const std::string version_url = account + "/version";
+    auto version_body = client.get_text(version_url, kMaxJsonBytes);
+    if (!version_body) return fail("launcher.offline", version_url + ": " + version_body.error());
+    auto version = pm::read_version_info(*version_body);
+    if (!version) return fail("launcher.offline", version_url + ": " + version.error());
+    shared.set_download_page(version->download_url);
+
+    const std::string manifest_url = pm::manifest_url(patch);
+    auto signed_body = client.get_text(manifest_url, kMaxJsonBytes);
+    if (!signed_body) return fail("launcher.offline", manifest_url + ": " + signed_body.error());
+    auto signed_manifest = pm::read_signed_manifest(*signed_body);
+    if (!signed_manifest) return fail("launcher.offline", manifest_url + ": " + signed_manifest.error());
+    signed_body = std::string();
+
+    auto manifest = pm::verify_signed_manifest(*signed_manifest, pm::manifest_public_key());
+    if (!manifest) return fail("launcher.bad_signature", manifest.error());
+    if (manifest->protocol != version->protocol)
+        return fail("launcher.bad_signature", "manifest for protocol " + std::to_string(manifest->protocol) +
+                                                  ", server speaks " + std::to_string(version->protocol));
+
+    const auto list = files_to_update(manifest->files, install_dir);
+    std::uint64_t total = 0;
+    for (const auto& p : list) total += p.entry.size;
+    std::uint64_t done = 0;
+    bool restart = false;
+
+    for (const auto& p : list) {
+        const auto& entry = p.entry;
+        const fs::path& target = p.target.path;
+        shared.set_status(status::Downloading{done, total, entry.path});
+        auto url = pm::blob_url(patch, entry);
+        if (!url) return fail("launcher.download_failed", entry.path + ": " + url.error());
+
+        const bool is_self = pm::bin_path(entry.path) && config.own_name &&
+                             target.filename().string() == *config.own_name;
+        std::error_code ec;
+        if (!is_self) {
+            fs::create_directories(target.parent_path(), ec);
+            if (ec) return fail("launcher.write_failed", target.string() + ": " + ec.message());
+        }
+        const fs::path side = side_path(target, is_self ? "new" : "patching");
+        if (auto f = fetch(client, shared, *url, p, side, done, total)) return *f;
+
+        if (is_self) {
+            // The running program may be renamed but not overwritten in place: keep it as
+            // "old" until the next start deletes it. With no file there, nothing is kept.
+            const fs::path old = side_path(target, "old");
+            fs::remove(old, ec);
+            fs::rename(target, old, ec);
+            if (ec && ec != std::errc::no_such_file_or_directory)
+                return fail("launcher.write_failed", target.string() + ": " + ec.message());
+            fs::rename(side, target, ec);
+            if (ec) return fail("launcher.write_failed", target.string() + ": " + ec.message());
+            restart = true;
+        } else {
+            fs::rename(side, target, ec);
+            if (ec) return fail("launcher.write_failed", target.string() + ": " + ec.message());
+        }
+        done += entry.size;
+    }
+
+    for (const auto& path : pm::prune_loose_assets(install_dir / "assets", *manifest)) {
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+    if (restart) return status::Restart{};
+    return status::Ready{list.size()};
+}
+
+void update_worker(const std::shared_ptr<status::SharedState>& shared, const fs::path& install_dir,
+                   const Config& config) {
+    Outcome outcome = run_update(*shared, install_dir, config);
+    status::LauncherStatus final_status;
+    if (auto* f = std::get_if<Failure>(&outcome)) {
+        report(f->detail);
+        final_status = status::Failed{f->key, f->detail, client_runnable(install_dir)};
+    } else if (std::holds_alternative<status::Restart>(outcome)) {
+        final_status = status::Restart{};
+    } else {
+        final_status = std::get<status::Ready>(outcome);
+    }
+    report(status::debug_form(final_status));
+    shared->set_status(std::move(final_status));
+}
+
+void start_check(std::shared_ptr<status::SharedState> shared, fs::path install_dir, Config config) {
+    shared->set_status(status::Checking{});
+    std::thread([shared = std::move(shared), dir = std::move(install_dir), cfg = std::move(config)] {
+        update_worker(shared, dir, cfg);
+    }).detach();
+}
+
+}  // namespace launcher::update

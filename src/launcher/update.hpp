@@ -1,0 +1,77 @@
+// The update check: compare the installation with the signed manifest and repair it.
+//
+// One check asks the account service for the protocol version and the download page, fetches
+// and verifies the signed manifest, compares every listed file by size and SHA-256, downloads
+// each one that differs by its digest (streamed to a side file while it is hashed), moves it into
+// place by a rename, and deletes loose assets that a data pack replaced.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "http/client.hpp"
+#include "launcher/status.hpp"
+#include "patchkit/manifest.hpp"
+
+namespace launcher::update {
+
+// The client program in the install directory.
+inline constexpr std::string_view kClientProgram = "dunmarsh";
+// The largest file a check downloads.
+inline constexpr std::uint64_t kMaxFileBytes = 512ull << 20;
+// The largest JSON answer (version, signed manifest) a check reads.
+inline constexpr std::size_t kMaxJsonBytes = 64u << 20;
+
+// What a check needs from the program around it.
+struct Config {
+    // File name of the running program, read once at start (before any rename); none when the
+    // program's path could not be read. A manifest executable of this name replaces the
+    // launcher itself.
+    std::optional<std::string> own_name;
+    http::client::Options http;
+};
+
+struct Failure {
+    std::string key;  // one of the four launcher.* failure keys
+    std::string detail;
+    bool operator==(const Failure&) const = default;
+};
+
+using Outcome = std::variant<status::Ready, status::Restart, Failure>;
+
+// The account service's base: TOVEL_AUTH_URL when set and valid UTF-8, unchanged; else the
+// built-in address.
+std::string account_base();
+// The built-in download page, shown until the account service names one.
+std::string default_download_page();
+
+// Sets Checking and runs one check on a detached worker thread.
+void start_check(std::shared_ptr<status::SharedState> shared, std::filesystem::path install_dir, Config config);
+// The worker's body: runs the check, reports it on standard error, writes the final status.
+void update_worker(const std::shared_ptr<status::SharedState>& shared, const std::filesystem::path& install_dir,
+                   const Config& config);
+// The check itself. Writes the download page and Downloading statuses into `shared`.
+Outcome run_update(status::SharedState& shared, const std::filesystem::path& install_dir, const Config& config);
+
+struct Pending {
+    patchkit::manifest::InstallTarget target;
+    patchkit::manifest::ManifestEntry entry;
+};
+// The entries with an install path whose installed file differs, in manifest order.
+std::vector<Pending> files_to_update(const std::vector<patchkit::manifest::ManifestEntry>& files,
+                                     const std::filesystem::path& install_dir);
+// Whether the file at `path` differs from `entry` (missing, unreadable, other size or digest).
+bool needs_update(const std::filesystem::path& path, const patchkit::manifest::ManifestEntry& entry);
+
+// The file's second name: its extension replaced by `extension` (added when it has none).
+std::filesystem::path side_path(const std::filesystem::path& target, std::string_view extension);
+
+// Whether the installed client may be started: a regular file the user may run.
+bool client_runnable(const std::filesystem::path& install_dir);
+
+}  // namespace launcher::update

@@ -1,0 +1,18 @@
+// Small text helpers the data readers and the settings share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shared {
+
+// Whether the bytes are well-formed UTF-8.
+bool valid_utf8(std::string_view s);
+
+// Trims Unicode white space from both ends; a byte that is not UTF-8 counts as text.
+std::string_view trim(std::string_view s);
+
+// The text with ASCII capitals lowered; every other byte as it is.
+std::string ascii_lower(std::string_view s);
+
+}  // namespace shared

@@ -1,0 +1,180 @@
+#include "window/host.hpp"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace window::host {
+
+struct Host::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool sdl_up = false;
+    bool imgui_sdl = false;
+    bool imgui_gl = false;
+    ImU32 clear = 0;
+    Uint64 start = 0;
+    bool close = false;
+    bool in_frame = false;
+    double next_repaint = -1;  // seconds since start; < 0: as soon as possible
+    int settle_frames = 0;     // frames still to paint promptly after input
+    bool shot_requested = false;
+    std::optional<image::Image> shot_pending;  // captured, handed over next frame
+    std::optional<image::Image> shot_ready;
+    text::Fonts fonts;
+
+    double now() const {
+        return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+
+    ~Impl() {
+        if (gl) fonts.release_gpu();
+        if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
+        if (imgui_sdl) ImGui_ImplSDL2_Shutdown();
+        if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
+        if (gl) SDL_GL_DeleteContext(gl);
+        if (window) SDL_DestroyWindow(window);
+        if (sdl_up) SDL_Quit();
+    }
+};
+
+Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Host::~Host() = default;
+
+base::Result<std::unique_ptr<Host>> Host::open(const Options& options) {
+    auto im = std::make_unique<Impl>();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
+        return base::error(std::string("SDL cannot start: ") + SDL_GetError());
+    im->sdl_up = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? static_cast<Uint32>(SDL_WINDOW_RESIZABLE) : 0u);
+    im->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
+    if (!im->window) return base::error(std::string("the window cannot be made: ") + SDL_GetError());
+    im->gl = SDL_GL_CreateContext(im->window);
+    if (!im->gl) return base::error(std::string("OpenGL 3.3 is not available: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(im->window, im->gl);
+    SDL_GL_SetSwapInterval(1);
+    if (epoxy_gl_version() < 33) return base::error("OpenGL 3.3 is not available");
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing is saved between runs
+    io.LogFilename = nullptr;
+    im->imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(im->window, im->gl);
+    im->imgui_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!im->imgui_sdl || !im->imgui_gl) return base::error("the GUI cannot start on this OpenGL");
+    im->clear = options.clear_colour;
+    im->start = SDL_GetPerformanceCounter();
+    return std::unique_ptr<Host>(new Host(std::move(im)));
+}
+
+bool Host::begin_frame() {
+    auto& im = *impl_;
+    if (im.close) return false;
+    if (im.shot_pending) im.shot_ready = std::exchange(im.shot_pending, std::nullopt);
+    bool input = false;
+    auto handle = [&](const SDL_Event& e) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_QUIT) im.close = true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+            e.window.windowID == SDL_GetWindowID(im.window))
+            im.close = true;
+        if (e.type != SDL_WINDOWEVENT || e.window.event != SDL_WINDOWEVENT_MOVED) input = true;
+    };
+    SDL_Event e;
+    if (im.settle_frames > 0 || im.next_repaint < 0) {
+        --im.settle_frames;
+    } else {
+        // Sleep until the repaint is due or an event arrives.
+        for (;;) {
+            double wait = im.next_repaint - im.now();
+            if (wait <= 0) break;
+            int ms = std::max(1, static_cast<int>(std::ceil(wait * 1000.0)));
+            if (SDL_WaitEventTimeout(&e, ms)) {
+                handle(e);
+                break;
+            }
+        }
+    }
+    while (SDL_PollEvent(&e)) handle(e);
+    // The GUI settles hover and click states over the frames after an input.
+    if (input) im.settle_frames = 2;
+    if (im.close) return false;
+    im.next_repaint = -1;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    im.fonts.new_frame(ImGui::GetIO().DisplayFramebufferScale.x);
+    ImGui::NewFrame();
+    im.in_frame = true;
+    return true;
+}
+
+void Host::end_frame() {
+    auto& im = *impl_;
+    if (!im.in_frame) return;
+    im.in_frame = false;
+    ImGui::Render();
+    im.fonts.upload();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(im.window, &w, &h);
+    glViewport(0, 0, w, h);
+    ImVec4 c = ImGui::ColorConvertU32ToFloat4(im.clear);
+    glClearColor(c.x, c.y, c.z, c.w);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (im.shot_requested && w > 0 && h > 0) {
+        im.shot_requested = false;
+        image::Image shot;
+        shot.width = w;
+        shot.height = h;
+        shot.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shot.rgba.data());
+        // GL rows run bottom to top; the window is opaque.
+        const std::size_t row = static_cast<std::size_t>(w) * 4;
+        for (int y = 0; y < h / 2; ++y)
+            std::swap_ranges(shot.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                             shot.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                             shot.rgba.begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * row));
+        for (std::size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;
+        im.shot_pending = std::move(shot);
+    }
+    SDL_GL_SwapWindow(im.window);
+}
+
+void Host::request_close() { impl_->close = true; }
+
+void Host::repaint_after(double seconds) {
+    auto& im = *impl_;
+    double at = im.now() + std::max(0.0, seconds);
+    im.next_repaint = im.next_repaint < 0 ? at : std::min(im.next_repaint, at);
+}
+
+void Host::request_screenshot() { impl_->shot_requested = true; }
+
+std::optional<image::Image> Host::take_screenshot() { return std::exchange(impl_->shot_ready, std::nullopt); }
+
+double Host::time() const { return impl_->now(); }
+
+ImVec2 Host::size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+text::Fonts& Host::fonts() { return impl_->fonts; }
+
+}  // namespace window::host

@@ -1,0 +1,64 @@
+// The window host: one SDL2 window with an OpenGL 3.3 core context and a Dear ImGui context,
+// its frame loop with paced repaints, screenshots, and the shaped-text fonts.
+//
+// A frame: begin_frame() (waits until a frame is due, handles events, starts the GUI frame),
+// then the caller's ImGui code (drawing text through fonts()), then end_frame() (renders and
+// shows it). Only one Host may exist at a time, on the thread that made it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <imgui.h>
+
+#include "base/result.hpp"
+#include "window/image.hpp"
+#include "window/text.hpp"
+
+namespace window::host {
+
+struct Options {
+    std::string title = "Dunmarsh Online";
+    int width = 1280;  // inner size in logical pixels
+    int height = 720;
+    bool resizable = true;
+    ImU32 clear_colour = IM_COL32(0, 0, 0, 255);
+};
+
+class Host {
+public:
+    // Opens the window; fails with SDL's or OpenGL's message.
+    static base::Result<std::unique_ptr<Host>> open(const Options& options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Waits for input or for the repaint time last asked for, handles the window's events and
+    // starts a GUI frame. Returns false, without starting a frame, once the window should close.
+    bool begin_frame();
+    // Renders the frame (and the screenshot asked for, if any) and shows it.
+    void end_frame();
+
+    // The window closes after this frame.
+    void request_close();
+    // Paint the next frame after at most `seconds` (input events bring it forward). Without a
+    // request, frames follow each other at the display's pace.
+    void repaint_after(double seconds);
+    // Captures the next rendered frame; take_screenshot() hands it over from the frame after.
+    void request_screenshot();
+    std::optional<image::Image> take_screenshot();
+
+    // Seconds since the window opened.
+    double time() const;
+    // Inner size in logical pixels.
+    ImVec2 size() const;
+    text::Fonts& fonts();
+
+private:
+    struct Impl;
+    explicit Host(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace window::host

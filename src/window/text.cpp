@@ -1,0 +1,640 @@
+#include "window/text.hpp"
+
+#include <epoxy/gl.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace window::text {
+namespace {
+
+constexpr int kPage = 1024;  // atlas page edge in pixels
+constexpr std::uint64_t kKeepFrames = 120;
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
+struct Font {
+    std::string name;
+    std::span<const std::byte> data;
+    hb_blob_t* blob = nullptr;
+    hb_face_t* face = nullptr;
+    hb_font_t* hb = nullptr;  // scaled to font units, so positions come out exact
+    float upem = 1000;
+    float ascender = 0, descender = 0, line_gap = 0;  // font units
+    std::map<int, FT_Face> ft;                        // by raster size in 1/64 pixel
+};
+
+struct Family {
+    std::string name;
+    std::vector<std::uint32_t> fonts;
+};
+
+// One shaped glyph of a paragraph, in font units scaled to pixels.
+struct Shaped {
+    std::uint32_t font, index, cluster;
+    float pen, advance, dx, dy;
+};
+
+struct Page {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(kPage) * kPage, 0);
+    int shelf_x = 1, shelf_y = 1, shelf_h = 0;
+    int dirty_y0 = kPage, dirty_y1 = 0;
+    GLuint gl = 0;
+};
+
+struct GlyphKey {
+    std::uint32_t font, index;
+    int size64;
+    bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+    std::size_t operator()(const GlyphKey& k) const {
+        return (static_cast<std::size_t>(k.font) * 1000003u) ^ (static_cast<std::size_t>(k.index) * 7919u) ^
+               static_cast<std::size_t>(k.size64);
+    }
+};
+struct AtlasGlyph {
+    int page = -1;  // -1: nothing to draw (blank glyph)
+    int x = 0, y = 0, w = 0, h = 0;
+    int left = 0, top = 0;
+};
+
+struct LayoutKey {
+    std::string family;
+    std::string text;
+    float size, width;
+    bool line;
+    bool operator==(const LayoutKey&) const = default;
+};
+struct LayoutKeyHash {
+    std::size_t operator()(const LayoutKey& k) const {
+        std::size_t h = std::hash<std::string>()(k.text);
+        h ^= std::hash<std::string>()(k.family) + 0x9e3779b9 + (h << 6) + (h >> 2);
+        h ^= std::hash<float>()(k.size) + 0x9e3779b9 + (h << 6) + (h >> 2);
+        h ^= std::hash<float>()(k.width) + (k.line ? 1u : 0u);
+        return h;
+    }
+};
+struct CachedLayout {
+    Layout layout;
+    std::uint64_t used = 0;
+};
+
+// Code points of UTF-8 text with their byte offsets; a malformed byte reads as U+FFFD.
+struct Decoded {
+    std::vector<char32_t> cps;
+    std::vector<std::uint32_t> offsets;  // byte offset of each code point, plus the end
+};
+
+Decoded decode(std::string_view s) {
+    Decoded d;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        auto cont = [&](std::size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
+        if (b < 0x80) {
+            cp = b;
+        } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
+            cp = (static_cast<char32_t>(b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
+            len = 2;
+        } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
+            cp = (static_cast<char32_t>(b & 0x0F) << 12) | (static_cast<char32_t>(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(s[i + 2]) & 0x3F);
+            len = 3;
+            if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
+        } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            cp = (static_cast<char32_t>(b & 0x07) << 18) |
+                 (static_cast<char32_t>(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
+                 (static_cast<char32_t>(static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(s[i + 3]) & 0x3F);
+            len = 4;
+            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+        }
+        d.cps.push_back(cp);
+        d.offsets.push_back(static_cast<std::uint32_t>(i));
+        i += len;
+    }
+    d.offsets.push_back(static_cast<std::uint32_t>(s.size()));
+    return d;
+}
+
+bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x3000 || c == 0xA0; }
+
+bool is_mark(char32_t c) {
+    auto t = u_charType(static_cast<UChar32>(c));
+    return t == U_NON_SPACING_MARK || t == U_ENCLOSING_MARK || t == U_COMBINING_SPACING_MARK || c == 0x200D ||
+           c == 0x200C;
+}
+
+}  // namespace
+
+struct Fonts::Impl {
+    FT_Library ft = nullptr;
+    std::vector<Font> fonts;
+    std::vector<Family> families;
+    std::vector<Page> pages;
+    std::unordered_map<GlyphKey, AtlasGlyph, GlyphKeyHash> glyphs;
+    std::unordered_map<LayoutKey, CachedLayout, LayoutKeyHash> layouts;
+    std::uint64_t frame = 0;
+    float scale = 1.0f;
+    hb_buffer_t* buffer = nullptr;
+    std::unique_ptr<icu::BreakIterator> breaker;
+    icu::UnicodeString empty;
+
+    ~Impl() {
+        for (auto& f : fonts) {
+            for (auto& [size, face] : f.ft) FT_Done_Face(face);
+            hb_font_destroy(f.hb);
+            hb_face_destroy(f.face);
+            hb_blob_destroy(f.blob);
+        }
+        if (buffer) hb_buffer_destroy(buffer);
+        if (ft) FT_Done_FreeType(ft);
+    }
+
+    const Family* family(std::string_view name) const {
+        for (const auto& f : families)
+            if (f.name == name) return &f;
+        return nullptr;
+    }
+
+    bool covers(std::uint32_t font, char32_t cp) const {
+        hb_codepoint_t g = 0;
+        return hb_font_get_nominal_glyph(fonts[font].hb, cp, &g) != 0;
+    }
+
+    // Shapes the whole text: itemised into runs of one font and one script, each shaped with
+    // the rest of the text as context. Clusters are byte offsets into `text`.
+    std::vector<Shaped> shape(const Family& fam, float size, std::string_view text, const Decoded& d) {
+        std::vector<Shaped> out;
+        const std::size_t n = d.cps.size();
+        std::size_t i = 0;
+        float pen = 0;
+        while (i < n) {
+            // Font for the run: the first of the family that has the first character.
+            auto pick = [&](char32_t cp) {
+                for (auto f : fam.fonts)
+                    if (covers(f, cp)) return f;
+                return fam.fonts.front();
+            };
+            std::uint32_t font = pick(d.cps[i]);
+            UErrorCode err = U_ZERO_ERROR;
+            UScriptCode script = USCRIPT_COMMON;
+            std::size_t j = i;
+            for (; j < n; ++j) {
+                char32_t cp = d.cps[j];
+                UScriptCode s = uscript_getScript(static_cast<UChar32>(cp), &err);
+                bool weak = s == USCRIPT_COMMON || s == USCRIPT_INHERITED || U_FAILURE(err);
+                err = U_ZERO_ERROR;
+                if (j > i && !is_mark(cp) && !is_space(cp) && pick(cp) != font) break;
+                if (!weak) {
+                    if (script == USCRIPT_COMMON) script = s;
+                    else if (s != script) break;
+                }
+            }
+            hb_buffer_clear_contents(buffer);
+            hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+            hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), d.offsets[i],
+                               static_cast<int>(d.offsets[j] - d.offsets[i]));
+            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+            hb_buffer_set_script(buffer, hb_script_from_string(uscript_getShortName(script), -1));
+            hb_buffer_guess_segment_properties(buffer);
+            hb_shape(fonts[font].hb, buffer, nullptr, 0);
+            unsigned count = 0;
+            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+            const float k = size / fonts[font].upem;
+            for (unsigned g = 0; g < count; ++g) {
+                Shaped s{font,
+                         info[g].codepoint,
+                         info[g].cluster,
+                         pen,
+                         static_cast<float>(pos[g].x_advance) * k,
+                         static_cast<float>(pos[g].x_offset) * k,
+                         -static_cast<float>(pos[g].y_offset) * k};
+                pen += s.advance;
+                out.push_back(s);
+            }
+            i = j;
+        }
+        return out;
+    }
+
+    void metrics(const Family& fam, float size, Layout& l) const {
+        const Font& f = fonts[fam.fonts.front()];
+        const float k = size / f.upem;
+        l.size = size;
+        l.line_height = (f.ascender - f.descender + f.line_gap) * k;
+    }
+
+    float ascent(const Family& fam, float size) const {
+        const Font& f = fonts[fam.fonts.front()];
+        return f.ascender * size / f.upem;
+    }
+
+    // Appends the glyphs whose clusters lie in [from, to) as one line at baseline y, starting at x.
+    static float emit(Layout& l, const std::vector<Shaped>& sh, std::uint32_t from, std::uint32_t to, float x,
+                      float baseline) {
+        auto first = std::lower_bound(sh.begin(), sh.end(), from,
+                                      [](const Shaped& s, std::uint32_t v) { return s.cluster < v; });
+        if (first == sh.end() || first->cluster >= to) return 0;
+        const float origin = first->pen;
+        float end = origin;
+        for (auto it = first; it != sh.end() && it->cluster < to; ++it) {
+            l.glyphs.push_back({it->font, it->index, x + it->pen - origin + it->dx, baseline + it->dy});
+            end = it->pen + it->advance;
+        }
+        return end - origin;
+    }
+
+    // Width of the glyphs whose clusters lie in [from, to).
+    static float span_width(const std::vector<Shaped>& sh, std::uint32_t from, std::uint32_t to) {
+        auto lo = std::lower_bound(sh.begin(), sh.end(), from,
+                                   [](const Shaped& s, std::uint32_t v) { return s.cluster < v; });
+        auto hi = std::lower_bound(lo, sh.end(), to, [](const Shaped& s, std::uint32_t v) { return s.cluster < v; });
+        if (lo == hi) return 0;
+        return (hi - 1)->pen + (hi - 1)->advance - lo->pen;
+    }
+
+    // End of [from, to) with trailing white space dropped.
+    static std::uint32_t trim(const Decoded& d, std::uint32_t from, std::uint32_t to) {
+        auto k = static_cast<std::size_t>(std::lower_bound(d.offsets.begin(), d.offsets.end(), to) - d.offsets.begin());
+        while (k > 0 && d.offsets[k - 1] >= from && is_space(d.cps[k - 1])) --k;
+        return d.offsets[k];
+    }
+
+    // Byte offsets where a line may break, each with whether it must break there.
+    std::vector<std::pair<std::uint32_t, bool>> breaks(const Decoded& d) {
+        std::u16string u16;
+        std::vector<std::uint32_t> to_byte;  // UTF-16 index -> byte offset
+        for (std::size_t i = 0; i < d.cps.size(); ++i) {
+            char32_t c = d.cps[i];
+            if (c >= 0x10000) {
+                u16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                u16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+                to_byte.push_back(d.offsets[i]);
+                to_byte.push_back(d.offsets[i]);
+            } else {
+                u16.push_back(static_cast<char16_t>(c));
+                to_byte.push_back(d.offsets[i]);
+            }
+        }
+        to_byte.push_back(d.offsets.back());
+        std::vector<std::pair<std::uint32_t, bool>> out;
+        if (!breaker) {
+            out.emplace_back(d.offsets.back(), true);
+            return out;
+        }
+        icu::UnicodeString us(false, u16.data(), static_cast<int32_t>(u16.size()));
+        breaker->setText(us);
+        for (int32_t p = breaker->next(); p != icu::BreakIterator::DONE; p = breaker->next()) {
+            bool hard = breaker->getRuleStatus() >= UBRK_LINE_HARD && breaker->getRuleStatus() < UBRK_LINE_HARD_LIMIT;
+            out.emplace_back(to_byte[static_cast<std::size_t>(p)], hard);
+        }
+        // ICU keeps a reference to the text it reads, which is gone after this call.
+        breaker->setText(empty);
+        return out;
+    }
+
+    Layout lay_out(const Family& fam, float size, std::string_view text, float wrap) {
+        Layout l;
+        metrics(fam, size, l);
+        const Decoded d = decode(text);
+        const auto sh = shape(fam, size, text, d);
+        const float asc = ascent(fam, size);
+        auto line = [&](std::uint32_t from, std::uint32_t to) {
+            float w = emit(l, sh, from, trim(d, from, to), 0, asc + static_cast<float>(l.lines) * l.line_height);
+            l.width = std::max(l.width, w);
+            ++l.lines;
+        };
+        // Cluster starts, the places a too-long word may be cut.
+        auto cut_in_word = [&](std::uint32_t from, std::uint32_t to) {
+            std::uint32_t best = 0;
+            for (const auto& s : sh) {
+                if (s.cluster <= from || s.cluster >= to) continue;
+                if (span_width(sh, from, s.cluster) > wrap) break;
+                best = s.cluster;
+            }
+            return best;
+        };
+        std::uint32_t start = 0;
+        if (wrap <= 0) {
+            // Hard breaks only.
+            for (auto [b, hard] : breaks(d))
+                if (hard || b == text.size()) {
+                    line(start, b);
+                    start = b;
+                }
+        } else {
+            std::uint32_t fit = 0;
+            bool have_fit = false;
+            const auto bs = breaks(d);
+            for (std::size_t k = 0; k < bs.size();) {
+                auto [b, hard] = bs[k];
+                float w = span_width(sh, start, trim(d, start, b));
+                if (w <= wrap) {
+                    fit = b;
+                    have_fit = true;
+                    ++k;
+                    if (hard || b == text.size()) {
+                        line(start, b);
+                        start = b;
+                        have_fit = false;
+                    }
+                } else if (have_fit) {
+                    line(start, fit);
+                    start = fit;
+                    have_fit = false;
+                } else {
+                    // One word wider than the line: cut it between characters.
+                    std::uint32_t cut = cut_in_word(start, trim(d, start, b));
+                    if (cut == 0) {
+                        line(start, b);
+                        start = b;
+                        ++k;
+                    } else {
+                        line(start, cut);
+                        start = cut;
+                    }
+                }
+            }
+        }
+        if (l.lines == 0) l.lines = 1;  // an empty text still takes one line
+        l.height = static_cast<float>(l.lines) * l.line_height;
+        return l;
+    }
+
+    Layout lay_out_line(const Family& fam, float size, std::string_view text, float max_width) {
+        Layout l;
+        metrics(fam, size, l);
+        const Decoded d = decode(text);
+        const auto sh = shape(fam, size, text, d);
+        const float asc = ascent(fam, size);
+        l.lines = 1;
+        l.height = l.line_height;
+        const auto end = static_cast<std::uint32_t>(text.size());
+        float full = span_width(sh, 0, end);
+        if (full <= max_width) {
+            l.width = emit(l, sh, 0, end, 0, asc);
+            return l;
+        }
+        const Decoded de = decode(kEllipsis);
+        const auto esh = shape(fam, size, kEllipsis, de);
+        const float ew = span_width(esh, 0, static_cast<std::uint32_t>(kEllipsis.size()));
+        std::uint32_t best = 0;
+        for (const auto& s : sh) {
+            if (s.cluster == 0) continue;
+            if (span_width(sh, 0, trim(d, 0, s.cluster)) + ew > max_width) break;
+            best = s.cluster;
+        }
+        float w = emit(l, sh, 0, trim(d, 0, best), 0, asc);
+        w += emit(l, esh, 0, static_cast<std::uint32_t>(kEllipsis.size()), w, asc);
+        l.width = w;
+        l.truncated = true;
+        return l;
+    }
+
+    FT_Face raster_face(std::uint32_t font, int size64) {
+        Font& f = fonts[font];
+        auto it = f.ft.find(size64);
+        if (it != f.ft.end()) return it->second;
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(ft, reinterpret_cast<const FT_Byte*>(f.data.data()), static_cast<FT_Long>(f.data.size()),
+                               0, &face) != 0)
+            return nullptr;
+        FT_Set_Char_Size(face, 0, size64, 72, 72);
+        f.ft.emplace(size64, face);
+        return face;
+    }
+
+    // Finds room for a w x h bitmap, opening a new page when the last is full.
+    bool place(int w, int h, int& page, int& x, int& y) {
+        if (w + 2 > kPage || h + 2 > kPage) return false;
+        if (pages.empty()) pages.emplace_back();
+        Page* p = &pages.back();
+        if (p->shelf_x + w + 1 > kPage) {
+            p->shelf_y += p->shelf_h + 1;
+            p->shelf_x = 1;
+            p->shelf_h = 0;
+        }
+        if (p->shelf_y + h + 1 > kPage) {
+            pages.emplace_back();
+            p = &pages.back();
+        }
+        page = static_cast<int>(pages.size()) - 1;
+        x = p->shelf_x;
+        y = p->shelf_y;
+        p->shelf_x += w + 1;
+        p->shelf_h = std::max(p->shelf_h, h);
+        return true;
+    }
+
+    const AtlasGlyph& glyph(std::uint32_t font, std::uint32_t index, int size64) {
+        GlyphKey key{font, index, size64};
+        auto it = glyphs.find(key);
+        if (it != glyphs.end()) return it->second;
+        AtlasGlyph g;
+        FT_Face face = raster_face(font, size64);
+        if (face && FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) == 0 &&
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+            if (w > 0 && h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY && place(w, h, g.page, g.x, g.y)) {
+                Page& p = pages[static_cast<std::size_t>(g.page)];
+                for (int row = 0; row < h; ++row)
+                    std::copy_n(bm.buffer + row * bm.pitch, w,
+                                p.pixels.begin() + static_cast<std::ptrdiff_t>((g.y + row) * kPage + g.x));
+                p.dirty_y0 = std::min(p.dirty_y0, g.y);
+                p.dirty_y1 = std::max(p.dirty_y1, g.y + h);
+                g.w = w;
+                g.h = h;
+                g.left = face->glyph->bitmap_left;
+                g.top = face->glyph->bitmap_top;
+            } else {
+                g.page = -1;
+            }
+        }
+        return glyphs.emplace(key, g).first->second;
+    }
+
+    GLuint page_texture(Page& p) {
+        if (p.gl) return p.gl;
+        glGenTextures(1, &p.gl);
+        glBindTexture(GL_TEXTURE_2D, p.gl);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // One coverage channel read as white with that alpha, so the GUI's shader (vertex
+        // colour times texture) tints glyphs like any other textured quad.
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kPage, kPage, 0, GL_RED, GL_UNSIGNED_BYTE, p.pixels.data());
+        p.dirty_y0 = kPage;
+        p.dirty_y1 = 0;
+        return p.gl;
+    }
+};
+
+Fonts::Fonts() : impl_(std::make_unique<Impl>()) {
+    FT_Init_FreeType(&impl_->ft);
+    impl_->buffer = hb_buffer_create();
+    UErrorCode err = U_ZERO_ERROR;
+    impl_->breaker.reset(icu::BreakIterator::createLineInstance(icu::Locale("th"), err));
+    if (U_FAILURE(err)) impl_->breaker.reset();
+}
+
+Fonts::~Fonts() = default;
+
+base::Status Fonts::add_font(std::string name, std::span<const std::byte> data) {
+    auto& im = *impl_;
+    for (const auto& f : im.fonts)
+        if (f.name == name) return base::error("font " + name + " is already added");
+    if (!im.ft) return base::error("FreeType did not start");
+    FT_Face probe = nullptr;
+    if (FT_New_Memory_Face(im.ft, reinterpret_cast<const FT_Byte*>(data.data()), static_cast<FT_Long>(data.size()), 0,
+                           &probe) != 0)
+        return base::error("font " + name + " is not a font FreeType reads");
+    FT_Done_Face(probe);
+    Font f;
+    f.name = std::move(name);
+    f.data = data;
+    f.blob = hb_blob_create(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()),
+                            HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    f.face = hb_face_create(f.blob, 0);
+    f.hb = hb_font_create(f.face);
+    f.upem = static_cast<float>(hb_face_get_upem(f.face));
+    hb_font_set_scale(f.hb, static_cast<int>(f.upem), static_cast<int>(f.upem));
+    hb_font_extents_t ext{};
+    hb_font_get_h_extents(f.hb, &ext);
+    f.ascender = static_cast<float>(ext.ascender);
+    f.descender = static_cast<float>(ext.descender);
+    f.line_gap = static_cast<float>(ext.line_gap);
+    im.fonts.push_back(std::move(f));
+    return {};
+}
+
+base::Status Fonts::set_family(std::string name, const std::vector<std::string>& fonts) {
+    Family fam{std::move(name), {}};
+    for (const auto& n : fonts) {
+        auto it = std::find_if(impl_->fonts.begin(), impl_->fonts.end(), [&](const Font& f) { return f.name == n; });
+        if (it == impl_->fonts.end()) return base::error("family " + fam.name + " names unknown font " + n);
+        fam.fonts.push_back(static_cast<std::uint32_t>(it - impl_->fonts.begin()));
+    }
+    if (fam.fonts.empty()) return base::error("family " + fam.name + " has no fonts");
+    for (auto& f : impl_->families)
+        if (f.name == fam.name) {
+            f = std::move(fam);
+            impl_->layouts.clear();
+            return {};
+        }
+    impl_->families.push_back(std::move(fam));
+    return {};
+}
+
+bool Fonts::has_family(std::string_view name) const { return impl_->family(name) != nullptr; }
+
+const Layout& Fonts::layout(std::string_view family, float size, std::string_view text, float wrap_width) {
+    auto& im = *impl_;
+    LayoutKey key{std::string(family), std::string(text), size, wrap_width, false};
+    auto it = im.layouts.find(key);
+    if (it == im.layouts.end()) {
+        const Family* fam = im.family(family);
+        Layout l = fam ? im.lay_out(*fam, size, text, wrap_width) : Layout{};
+        it = im.layouts.emplace(std::move(key), CachedLayout{std::move(l), 0}).first;
+    }
+    it->second.used = im.frame;
+    return it->second.layout;
+}
+
+const Layout& Fonts::layout_line(std::string_view family, float size, std::string_view text, float max_width) {
+    auto& im = *impl_;
+    LayoutKey key{std::string(family), std::string(text), size, max_width, true};
+    auto it = im.layouts.find(key);
+    if (it == im.layouts.end()) {
+        const Family* fam = im.family(family);
+        Layout l = fam ? im.lay_out_line(*fam, size, text, max_width) : Layout{};
+        it = im.layouts.emplace(std::move(key), CachedLayout{std::move(l), 0}).first;
+    }
+    it->second.used = im.frame;
+    return it->second.layout;
+}
+
+void Fonts::draw(ImDrawList* list, const Layout& layout, ImVec2 pos, ImU32 colour) {
+    auto& im = *impl_;
+    const float s = im.scale;
+    const int size64 = static_cast<int>(std::lround(layout.size * s * 64.0f));
+    int bound = -1;
+    for (const auto& g : layout.glyphs) {
+        const AtlasGlyph& a = im.glyph(g.font, g.index, size64);
+        if (a.page < 0) continue;
+        if (a.page != bound) {
+            if (bound >= 0) list->PopTextureID();
+            GLuint tex = im.page_texture(im.pages[static_cast<std::size_t>(a.page)]);
+            list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)));
+            bound = a.page;
+        }
+        // Glyph origins sit on whole device pixels so small text stays crisp.
+        const float ox = std::round((pos.x + g.x) * s), oy = std::round((pos.y + g.y) * s);
+        const ImVec2 p0((ox + static_cast<float>(a.left)) / s, (oy - static_cast<float>(a.top)) / s);
+        const ImVec2 p1(p0.x + static_cast<float>(a.w) / s, p0.y + static_cast<float>(a.h) / s);
+        const float inv = 1.0f / kPage;
+        list->PrimReserve(6, 4);
+        list->PrimRectUV(p0, p1, ImVec2(static_cast<float>(a.x) * inv, static_cast<float>(a.y) * inv),
+                         ImVec2(static_cast<float>(a.x + a.w) * inv, static_cast<float>(a.y + a.h) * inv), colour);
+    }
+    if (bound >= 0) list->PopTextureID();
+}
+
+ImVec2 Fonts::draw_text(ImDrawList* list, std::string_view family, float size, std::string_view text, ImVec2 pos,
+                        ImU32 colour) {
+    const Layout& l = layout(family, size, text);
+    draw(list, l, pos, colour);
+    return {l.width, l.height};
+}
+
+void Fonts::new_frame(float pixel_scale) {
+    auto& im = *impl_;
+    ++im.frame;
+    im.scale = pixel_scale > 0 ? pixel_scale : 1.0f;
+    if (im.frame % 60 == 0)
+        std::erase_if(im.layouts, [&](const auto& kv) { return im.frame - kv.second.used > kKeepFrames; });
+}
+
+void Fonts::upload() {
+    for (auto& p : impl_->pages) {
+        if (!p.gl || p.dirty_y1 <= p.dirty_y0) continue;
+        glBindTexture(GL_TEXTURE_2D, p.gl);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, p.dirty_y0, kPage, p.dirty_y1 - p.dirty_y0, GL_RED, GL_UNSIGNED_BYTE,
+                        p.pixels.data() + static_cast<std::ptrdiff_t>(p.dirty_y0) * kPage);
+        p.dirty_y0 = kPage;
+        p.dirty_y1 = 0;
+    }
+}
+
+void Fonts::release_gpu() {
+    for (auto& p : impl_->pages)
+        if (p.gl) {
+            glDeleteTextures(1, &p.gl);
+            p.gl = 0;
+            p.dirty_y0 = 0;
+            p.dirty_y1 = kPage;
+        }
+}
+
+std::size_t Fonts::glyph_count() const { return impl_->glyphs.size(); }
+
+}  // namespace window::text
