@@ -1,11 +1,11 @@
 #include "shared/colliders.hpp"
 
-#include <unicode/utf8.h>
-
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <mutex>
+
+#include "shared/text.hpp"
 
 
 namespace shared::world {
@@ -18,17 +18,6 @@ struct Entry {
     std::array<Rect, 3> rects{};
     std::uint8_t count = 0;
 };
-
-bool valid_utf8(std::string_view s) {
-    std::int32_t i = 0;
-    const auto n = static_cast<std::int32_t>(s.size());
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 constexpr Rect r(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y1}}; }
 

@@ -1,8 +1,5 @@
 #include "shared/world.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -11,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+
+#include "shared/text.hpp"
 
 namespace shared::world {
 
@@ -865,38 +864,10 @@ World build_world(const std::vector<PlacedMap>& maps, const BuildingTable& build
 
 namespace {
 
-bool valid_utf8(std::string_view s) {
-    std::int32_t i = 0;
-    const auto n = static_cast<std::int32_t>(s.size());
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> utf8_env(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !valid_utf8(v)) return std::nullopt;
     return std::string(v);
-}
-
-// Removes Unicode white space at both ends (the text is valid UTF-8).
-std::string_view trim(std::string_view s) {
-    auto bytes = reinterpret_cast<const std::uint8_t*>(s.data());
-    const auto n = static_cast<std::int32_t>(s.size());
-    std::int32_t begin = -1, end = 0, i = 0;
-    while (i < n) {
-        const std::int32_t at = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, n, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) continue;
-        if (begin < 0) begin = at;
-        end = i;
-    }
-    if (begin < 0) return {};
-    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 // A decimal number: optional sign, digits with an optional point, an optional exponent.

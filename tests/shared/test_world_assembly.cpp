@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fixtures.hpp"
 #include "shared/world.hpp"
 #include "world_fixtures.hpp"
 
@@ -343,18 +343,13 @@ TEST(LoadWorld, EnvironmentChoices) {
 }
 
 TEST(LoadWorld, EnvironmentIsReadOnlyWhenValidUtf8) {
-    const char* old_map = std::getenv("TOVEL_MAP");
-    const char* old_spawn = std::getenv("TOVEL_SPAWN");
-    std::string saved_map = old_map ? old_map : "", saved_spawn = old_spawn ? old_spawn : "";
-    setenv("TOVEL_MAP", "\xFF\xFE", 1);
-    setenv("TOVEL_SPAWN", "5,6", 1);
+    const fixtures::ScopedEnv map("TOVEL_MAP", "\xFF\xFE");
+    fixtures::ScopedEnv spawn("TOVEL_SPAWN", "5,6");
     const WorldEnv env = world_env();
     EXPECT_FALSE(env.map.has_value());
     EXPECT_EQ(env.spawn, "5,6");
-    unsetenv("TOVEL_SPAWN");
+    const fixtures::ScopedEnv no_spawn("TOVEL_SPAWN", nullptr);
     EXPECT_FALSE(world_env().spawn.has_value());
-    if (old_map) setenv("TOVEL_MAP", saved_map.c_str(), 1); else unsetenv("TOVEL_MAP");
-    if (old_spawn) setenv("TOVEL_SPAWN", saved_spawn.c_str(), 1);
 }
 
 // FNV-1a over the bits of every prop, static blocker and warp.
@@ -377,8 +372,14 @@ std::uint64_t world_hash(const World& w) {
     return h;
 }
 
-TEST(SampleWorldAssembly, BuildsToTheSameWorldEveryTime) {
-    const DataSource assets(std::string(DM_SOURCE_DIR) + "/assets");
+class SampleWorldAssembly : public testing::TestWithParam<fixtures::Layout> {};
+
+TEST_P(SampleWorldAssembly, BuildsToTheSameWorldEveryTime) {
+    const fixtures::Install install;
+    install.copy_sample("data");
+    install.copy_sample("maps");
+    install.lay_out(GetParam());
+    const DataSource assets(install.dir().string());
     auto first = load_world(world_source(source_reader(assets)), {});
     ASSERT_TRUE(first.ok()) << first.error();
     auto second = load_world(world_source(source_reader(assets)), {});
@@ -393,6 +394,9 @@ TEST(SampleWorldAssembly, BuildsToTheSameWorldEveryTime) {
     EXPECT_EQ(world_hash(*first), world_hash(*second));
     EXPECT_EQ(world_hash(*first), 0x16A81C11DFA657A1ull) << std::hex << world_hash(*first);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SampleWorldAssembly, testing::Values(fixtures::Layout::Loose, fixtures::Layout::Packed),
+                         fixtures::layout_param_name);
 
 }  // namespace
 }  // namespace shared::world
