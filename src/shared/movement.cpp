@@ -25,11 +25,7 @@ public:
             if (r.overlaps(region) && std::find(rects_.begin(), rects_.end(), r) == rects_.end()) rects_.push_back(r);
         };
         if (!g.empty()) {
-            auto cell = [](float v, std::int32_t n) {
-                const float f = std::floor(v / world::BlockerGrid::kCell);
-                const std::int32_t c = !(f == f) ? 0 : f >= 2147483648.0f ? n - 1 : f < 0.0f ? 0 : static_cast<std::int32_t>(f);
-                return std::clamp(c, 0, n - 1);
-            };
+            auto cell = [](float v, std::int32_t n) { return std::clamp(world::floor_i32(v / world::BlockerGrid::kCell), 0, n - 1); };
             const std::int32_t c0 = cell(region.min.x - g.origin.x, g.columns), c1 = cell(region.max.x - g.origin.x, g.columns);
             const std::int32_t r0 = cell(region.min.y - g.origin.y, g.rows), r1 = cell(region.max.y - g.origin.y, g.rows);
             for (std::int32_t row = r0; row <= r1; ++row) {

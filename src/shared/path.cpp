@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -30,13 +31,6 @@ std::int64_t to_i64(float v) {
     return static_cast<std::int64_t>(v);
 }
 
-std::int32_t to_i32(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
 float length(float x, float y) { return std::sqrt(x * x + y * y); }
 
 // The cell holding a point (may lie outside the grid).
@@ -44,7 +38,7 @@ struct Cell {
     std::int32_t x, y;
 };
 Cell cell_of(const NavGrid& g, Vec2 p) {
-    return {to_i32(std::floor((p.x - g.origin.x) * 0.25f)), to_i32(std::floor((p.y - g.origin.y) * 0.25f))};
+    return {world::floor_i32((p.x - g.origin.x) * 0.25f), world::floor_i32((p.y - g.origin.y) * 0.25f)};
 }
 
 // The contiguous range of indices i in [0, n) whose value f(i), non-decreasing in i, lies in
@@ -176,17 +170,48 @@ void SightLines::reset(const NavGrid& grid) {
     }
 }
 
-bool SightLines::clear(Vec2 a, Vec2 b) const { return proven(a, b) || grid_->line_clear(a, b); }
+bool SightLines::clear(Vec2 a, Vec2 b) const {
+    if (proven(a, b, 0.0f)) return true;
+    // The samples of line_clear, taken in runs of 32: a run is skipped when the stretch between
+    // its first and last sample is proven (the samples between lie within rounding of it, which
+    // the margin for the whole segment's size covers), and sampled one by one otherwise.
+    const NavGrid& g = *grid_;
+    const float len = length(b.x - a.x, b.y - a.y);
+    const float steps = std::max(1.0f, std::ceil(len));
+    const std::uint64_t n = steps >= 18446744073709551616.0f ? std::numeric_limits<std::uint64_t>::max()
+                                                            : static_cast<std::uint64_t>(steps);
+    const float nf = static_cast<float>(n);
+    const float scale = 2.0f * (std::max(std::fabs(a.x), std::fabs(a.y)) + std::max(std::fabs(b.x), std::fabs(b.y)));
+    auto sample = [&](std::uint64_t i) {
+        const float t = static_cast<float>(i) / nf;
+        return Vec2{a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t};
+    };
+    for (std::uint64_t i = 0;;) {
+        const std::uint64_t j = n - i > 32 ? i + 32 : n;
+        if (j == i || !proven(sample(i), sample(j), scale)) {
+            for (std::uint64_t k = i;; ++k) {
+                const Cell c = cell_of(g, sample(k));
+                if (!g.walkable(c.x, c.y)) return false;
+                if (k == j) break;
+            }
+        }
+        if (j == n) return true;
+        i = j + 1;
+    }
+}
 
 // Every sample of the segment lies, after rounding, within eps (in each axis) of a point of the
 // exact segment, so it lands on one of the cells the segment widened by eps touches. Those are
 // checked band by band across the segment's shorter extent, each band's cells as one run.
-bool SightLines::proven(Vec2 a, Vec2 b) const {
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return false;
+bool SightLines::proven(Vec2 a, Vec2 b, float scale) const {
     const NavGrid& g = *grid_;
+    // Far-off or non-finite coordinates are left to the samples.
+    for (float v : {a.x, a.y, b.x, b.y, g.origin.x, g.origin.y, scale}) {
+        if (!(std::fabs(v) < 1e12f)) return false;
+    }
     auto mag = [](double x, double y) { return std::max(std::fabs(x), std::fabs(y)); };
     // Far above the float rounding of the samples and of their cell lookup (a few parts in 2^24).
-    const double eps = 1e-3 + 4e-6 * (mag(a.x, a.y) + mag(b.x, b.y) + mag(g.origin.x, g.origin.y));
+    const double eps = 1e-3 + 4e-6 * (mag(a.x, a.y) + mag(b.x, b.y) + mag(g.origin.x, g.origin.y) + scale);
     const bool along_x = std::fabs(double{b.x} - a.x) >= std::fabs(double{b.y} - a.y);
     // u runs along the bands, v across them.
     const double au = along_x ? a.x : a.y, av = along_x ? a.y : a.x;
@@ -226,39 +251,54 @@ bool SightLines::proven(Vec2 a, Vec2 b) const {
 
 namespace {
 
-// The open set. The octile heuristic is consistent, so the f of the entries popped never falls
-// and a push is at most 28 above the f being popped: 32 buckets by f, each ordered by cell
-// index, pop in exactly the order of one heap ordered by (f, cell index).
 // Cost so far (unreached: the largest value) and the cell it was reached from.
 struct Node {
     std::uint32_t cost = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t parent = std::numeric_limits<std::uint32_t>::max();
 };
 
+// The open set. The octile heuristic is consistent, so the f of the entries popped never falls
+// and a push is at most 28 above the f being popped. Entries wait unsorted in 32 buckets by f;
+// a bucket is sorted by cell index when its f comes up, and entries pushed at that f meanwhile
+// go to a small heap beside it. Pops come in exactly the order of one heap ordered by
+// (f, cell index).
 class OpenSet {
 public:
     // `level` is the smallest f that will ever be pushed: the start's.
     explicit OpenSet(std::uint32_t level) : level_(level) {}
     void push(std::uint32_t f, std::uint32_t cell) {
-        auto& b = buckets_[f & 31];
-        b.push_back(cell);
-        std::push_heap(b.begin(), b.end(), std::greater<>());
+        if (f == level_) {
+            late_.push_back(cell);
+            std::push_heap(late_.begin(), late_.end(), std::greater<>());
+        } else {
+            waiting_[f & 31].push_back(cell);
+        }
         ++size_;
     }
     bool empty() const { return size_ == 0; }
     std::uint32_t pop() {
-        while (buckets_[level_ & 31].empty()) ++level_;
-        auto& b = buckets_[level_ & 31];
-        std::pop_heap(b.begin(), b.end(), std::greater<>());
-        const std::uint32_t cell = b.back();
-        b.pop_back();
+        while (current_.empty() && late_.empty()) {
+            ++level_;
+            current_.swap(waiting_[level_ & 31]);
+            std::sort(current_.begin(), current_.end(), std::greater<>());
+        }
         --size_;
+        if (late_.empty() || (!current_.empty() && current_.back() < late_.front())) {
+            const std::uint32_t cell = current_.back();
+            current_.pop_back();
+            return cell;
+        }
+        std::pop_heap(late_.begin(), late_.end(), std::greater<>());
+        const std::uint32_t cell = late_.back();
+        late_.pop_back();
         return cell;
     }
 
 private:
-    std::array<std::vector<std::uint32_t>, 32> buckets_;
-    std::uint32_t level_;  // the f being popped
+    std::array<std::vector<std::uint32_t>, 32> waiting_;
+    std::vector<std::uint32_t> current_;  // the f being popped, largest index first
+    std::vector<std::uint32_t> late_;     // pushed at the f being popped: a min-heap
+    std::uint32_t level_;
     std::size_t size_ = 0;
 };
 
@@ -301,20 +341,16 @@ std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 
         return static_cast<std::uint32_t>(10 * std::max(dx, dy) + 4 * std::min(dx, dy));
     };
 
-    node.assign(open.size(), Node{});
+    // Node{} is all bits set: the fill is a plain byte fill.
+    node.resize(open.size());
+    std::memset(static_cast<void*>(node.data()), 0xFF, node.size() * sizeof(Node));
     OpenSet heap(h_of(sc.x, sc.y));
     node[s].cost = 0;
     heap.push(h_of(sc.x, sc.y), s);
     std::uint32_t best = s, best_h = h_of(sc.x, sc.y);
     bool found = false;
 
-    struct Step {
-        int dx, dy;
-        std::uint32_t cost;
-    };
-    static constexpr Step kSteps[] = {{1, 0, 10},  {-1, 0, 10}, {0, 1, 10},  {0, -1, 10},
-                                      {1, 1, 14},  {1, -1, 14}, {-1, 1, 14}, {-1, -1, 14}};
-    const auto row = static_cast<std::int64_t>(pw);
+    const std::uint32_t row = pw;
     const std::uint8_t* const walk = open.data();
     const double inverse_pw = 1.0 / pw;
     Node* const nodes = node.data();
@@ -334,16 +370,24 @@ std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 
             best = c;
             best_h = hc;
         }
-        for (const Step& st : kSteps) {
-            const auto next = static_cast<std::uint32_t>(c + st.dx + st.dy * row);
-            if (!walk[next]) continue;
-            if (st.dx != 0 && st.dy != 0 && (!walk[c + st.dx] || !walk[c + st.dy * row])) continue;
-            const std::uint32_t nc = nodes[c].cost + st.cost;
+        const std::uint32_t base = nodes[c].cost;
+        auto relax = [&](std::uint32_t next, std::uint32_t step, int dx, int dy) {
+            const std::uint32_t nc = base + step;
             if (nc < nodes[next].cost) {
                 nodes[next] = {nc, c};
-                heap.push(nc + h_of(x + st.dx, y + st.dy), next);
+                heap.push(nc + h_of(x + dx, y + dy), next);
             }
-        }
+        };
+        // The eight neighbours in their fixed order; a diagonal step needs both cells it passes.
+        const bool east = walk[c + 1], west = walk[c - 1], north = walk[c + row], south = walk[c - row];
+        if (east) relax(c + 1, 10, 1, 0);
+        if (west) relax(c - 1, 10, -1, 0);
+        if (north) relax(c + row, 10, 0, 1);
+        if (south) relax(c - row, 10, 0, -1);
+        if (east && north && walk[c + row + 1]) relax(c + row + 1, 14, 1, 1);
+        if (east && south && walk[c - row + 1]) relax(c - row + 1, 14, 1, -1);
+        if (west && north && walk[c + row - 1]) relax(c + row - 1, 14, -1, 1);
+        if (west && south && walk[c - row - 1]) relax(c - row - 1, 14, -1, -1);
     }
 
     std::uint32_t end = g;

@@ -47,7 +47,9 @@ public:
     bool clear(Vec2 a, Vec2 b) const;
 
 private:
-    bool proven(Vec2 a, Vec2 b) const;
+    // Whether every sample of a segment (one whose coordinates are up to `scale` in size) that
+    // lies on a-b up to rounding lands on a walkable cell.
+    bool proven(Vec2 a, Vec2 b, float scale) const;
     const NavGrid* grid_ = nullptr;
     std::vector<std::uint16_t> run_x_;  // walkable cells from each cell on to the right
     std::vector<std::uint16_t> run_y_;  // and upward

@@ -4,10 +4,22 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <limits>
 
 #include "shared/data.hpp"
 
 namespace shared::world {
+
+// floor(v) as a signed 32-bit integer, saturating at the ends; NaN gives 0. Cheaper than
+// std::floor, which is a library call on the baseline instruction set.
+inline std::int32_t floor_i32(float v) {
+    if (v >= -2147483648.0f && v < 2147483648.0f) {
+        const auto i = static_cast<std::int32_t>(v);
+        return static_cast<float>(i) > v ? i - 1 : i;
+    }
+    return v > 0.0f ? std::numeric_limits<std::int32_t>::max() : v < 0.0f ? std::numeric_limits<std::int32_t>::min() : 0;
+}
 
 struct Rect {
     Vec2 min;

@@ -17,14 +17,6 @@ namespace {
 
 constexpr float kMaxFloat = std::numeric_limits<float>::max();
 
-// Converts like a saturating float-to-integer cast: NaN gives 0.
-std::int32_t saturate_i32(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
 // Tile coordinates are shifted with wrapping arithmetic so an absurd origin cannot overflow.
 std::int32_t add_tiles(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -190,7 +182,7 @@ namespace {
 
 // The cell of a coordinate measured from the grid's origin, clamped into [0, count - 1].
 std::int32_t grid_cell(float v, std::int32_t count) {
-    std::int32_t c = saturate_i32(std::floor(v / BlockerGrid::kCell));
+    std::int32_t c = floor_i32(v / BlockerGrid::kCell);
     return std::clamp(c, 0, count - 1);
 }
 
@@ -430,8 +422,8 @@ public:
         const float span = std::max(size.x, size.y);
         cell_ = std::max(32.0f, span / 256.0f);
         if (!(cell_ < 1e30f)) cell_ = 1e30f;
-        columns_ = std::clamp(saturate_i32(std::floor(size.x / cell_)) + 1, 1, 257);
-        rows_ = std::clamp(saturate_i32(std::floor(size.y / cell_)) + 1, 1, 257);
+        columns_ = std::clamp(floor_i32(size.x / cell_) + 1, 1, 257);
+        rows_ = std::clamp(floor_i32(size.y / cell_) + 1, 1, 257);
         shape_cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
         area_cells_.resize(shape_cells_.size());
         for (std::size_t i = 0; i < s.size(); ++i) {
@@ -468,8 +460,8 @@ public:
 private:
     // Coordinates beyond the buckets go to the border ones, where everything reaching beyond
     // the border is listed as well.
-    std::int32_t column(float x) const { return std::clamp(saturate_i32(std::floor(x / cell_)), 0, columns_ - 1); }
-    std::int32_t row(float y) const { return std::clamp(saturate_i32(std::floor(y / cell_)), 0, rows_ - 1); }
+    std::int32_t column(float x) const { return std::clamp(floor_i32(x / cell_), 0, columns_ - 1); }
+    std::int32_t row(float y) const { return std::clamp(floor_i32(y / cell_), 0, rows_ - 1); }
     std::size_t index(std::int32_t c, std::int32_t r) const {
         return static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c);
     }
@@ -571,8 +563,8 @@ public:
         : props_(props), blockers_(blockers), origin_(extent.min) {
         float span = std::max(extent.max.x - extent.min.x, extent.max.y - extent.min.y);
         cell_ = std::max(160.0f, span / 512.0f);
-        columns_ = std::clamp(saturate_i32(std::floor((extent.max.x - extent.min.x) / cell_)) + 1, 1, 1024);
-        rows_ = std::clamp(saturate_i32(std::floor((extent.max.y - extent.min.y) / cell_)) + 1, 1, 1024);
+        columns_ = std::clamp(floor_i32((extent.max.x - extent.min.x) / cell_) + 1, 1, 1024);
+        rows_ = std::clamp(floor_i32((extent.max.y - extent.min.y) / cell_) + 1, 1, 1024);
         prop_cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
         blocker_cells_.resize(prop_cells_.size());
         for (std::size_t i = 0; i < props.size(); ++i) add_prop(i);
@@ -619,9 +611,9 @@ public:
 
 private:
     std::int32_t column(float x) const {
-        return std::clamp(saturate_i32(std::floor((x - origin_.x) / cell_)), 0, columns_ - 1);
+        return std::clamp(floor_i32((x - origin_.x) / cell_), 0, columns_ - 1);
     }
-    std::int32_t row(float y) const { return std::clamp(saturate_i32(std::floor((y - origin_.y) / cell_)), 0, rows_ - 1); }
+    std::int32_t row(float y) const { return std::clamp(floor_i32((y - origin_.y) / cell_), 0, rows_ - 1); }
     std::size_t index(std::int32_t c, std::int32_t r) const {
         return static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c);
     }
