@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "shared/env.hpp"
+#include "shared/text.hpp"
 
 namespace shared::lang {
 
@@ -22,11 +23,6 @@ std::string shortest(F v) {
 }
 
 // The code names one file inside lang/: nothing that could lead the path elsewhere.
-bool plain_code(std::string_view code) {
-    return code.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
-           code.find("..") == std::string_view::npos;
-}
-
 }  // namespace
 
 std::string Arg::number_text(long long v) { return std::to_string(v); }
@@ -35,7 +31,7 @@ std::string Arg::float_text(float v) { return shortest(v); }
 std::string Arg::float_text(double v) { return shortest(v); }
 
 base::Result<LangTable> load_table(std::string_view code, const DataSource& source) {
-    if (!plain_code(code))
+    if (!plain_file_name(code))
         return base::error("language code '" + std::string(code) + "' must be a plain name, without '/', '\\' or '..'");
     const std::string path = "lang/" + std::string(code) + ".ron";
     auto text = read_data_text(source, path);

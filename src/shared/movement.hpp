@@ -10,7 +10,8 @@
 
 namespace shared {
 
-// An entity's world position, in world units, y up.
+// An entity's world position, in world units, y up. Replicated, and compared exactly: a NaN or the
+// smallest step in either coordinate differs.
 struct Position {
     float x = 0.0f;
     float y = 0.0f;

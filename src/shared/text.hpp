@@ -12,6 +12,9 @@ bool valid_utf8(std::string_view s);
 // Trims Unicode white space from both ends; a byte that is not UTF-8 counts as text.
 std::string_view trim(std::string_view s);
 
+// Whether a name can stand for one file inside its folder: no '/', '\', NUL or "..".
+bool plain_file_name(std::string_view name);
+
 // The text with ASCII capitals lowered; every other byte as it is.
 std::string ascii_lower(std::string_view s);
 

@@ -1034,6 +1034,9 @@ WorldSource world_source(ReadText read) {
 }
 
 base::Result<MapFile> load_map_file(const std::string& name, const WorldSource& source) {
+    // Map names come from the world list and TOVEL_MAP; neither may reach outside maps/.
+    if (name.empty() || !plain_file_name(name))
+        return base::error("map name '" + name + "' must be a plain name, without '/', '\\' or '..'");
     const std::string path = "maps/" + name + ".ron";
     auto text = source.read(path);
     if (!text.ok()) return std::move(text).take_error();

@@ -276,6 +276,12 @@ TEST(LoadWorld, Failures) {
         {"blockers too far apart for the grid",
          {{"maps/world.ron", R"(WorldFile(maps: [WorldEntry(map: "b", origin: (0, 0)), WorldEntry(map: "b", origin: (4096, 4096))]))"}},
          "the world's blockers span 131080 x 131076 units, more than the collision grid's 4194304 cells of 64 x 64 units can index"},
+        {"a listed map outside maps/",
+         {{"maps/world.ron", R"(WorldFile(maps: [WorldEntry(map: "../data/items", origin: (0, 0))]))"}},
+         "map name '../data/items' must be a plain name, without '/', '\\' or '..'"},
+        {"a listed map in a subfolder",
+         {{"maps/world.ron", R"(WorldFile(maps: [WorldEntry(map: "sub/a", origin: (0, 0))]))"}},
+         "map name 'sub/a' must be a plain name, without '/', '\\' or '..'"},
         {"scatter weights beyond 32 bits",
          {{"maps/a.ron", "MapFile(size: (1, 1), base_ground: Grass, spawn: (0, 0), scatter: [Scatter(kinds: [(Fern, 4294967295), "
                          "(Bush, 1)], area: (0, 0, 1, 1), count: 1, seed: 0)])"}},
@@ -315,6 +321,10 @@ TEST(LoadWorld, EnvironmentChoices) {
     EXPECT_EQ(single->map.sections[0].name, "b");
     EXPECT_EQ(single->map.sections[0].rect, rect(0, 0, 32, 32));
     EXPECT_EQ(single->map.spawn, (Vec2{3, 4}));  // the spawn choice does not apply to one map
+
+    auto outside = load_world(files.source(), {std::string("../lang/th"), std::nullopt});
+    ASSERT_FALSE(outside.ok());
+    EXPECT_EQ(outside.error(), "map name '../lang/th' must be a plain name, without '/', '\\' or '..'");
 
     EXPECT_EQ(load_world(files.source(), {std::nullopt, std::string(" 100 , -2.5e1 ")})->map.spawn, (Vec2{100, -25}));
     EXPECT_EQ(load_world(files.source(), {std::nullopt, std::string("100;200")})->map.spawn, (Vec2{10, 12}));

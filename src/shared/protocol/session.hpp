@@ -12,6 +12,7 @@
 
 #include "shared/combat.hpp"
 #include "shared/enums.hpp"
+#include "shared/movement.hpp"
 #include "shared/protocol/wire.hpp"
 #include "shared/stats_rules.hpp"
 
@@ -166,13 +167,7 @@ struct NpcTag {
     bool operator==(const NpcTag&) const = default;
 };
 
-struct Position {
-    float x = 0.0f;
-    float y = 0.0f;
-    // Exact: a NaN or the smallest step in either coordinate differs.
-    bool operator==(const Position&) const = default;
-    friend constexpr auto wire_fields(const Position*) { return std::tuple{&Position::x, &Position::y}; }
-};
+constexpr auto wire_fields(const Position*) { return std::tuple{&Position::x, &Position::y}; }
 
 }  // namespace shared
 
