@@ -89,7 +89,7 @@ struct Inventory {
     std::uint32_t count_item(std::uint16_t item) const;
     std::uint32_t count_spec(const ItemDb& db, std::string_view spec) const;
     std::uint32_t fuel_count(const ItemDb& db) const;
-    // Removes n items the spec names, the lowest tier first, each item from the last bag slot
+    // Removes n items that an item spec names, the lowest tier first, each item from the last bag slot
     // backwards. True when all n went; what was taken stays taken either way.
     bool take_spec(const ItemDb& db, std::string_view spec, std::uint32_t n);
     // Ammunition of any level.
