@@ -35,8 +35,11 @@ void embed_asset(std::string path, std::span<const std::uint8_t> bytes);
 
 class AssetServer {
 public:
-    explicit AssetServer(std::filesystem::path root);
+    // Rooted at "assets" in the working folder until set_root.
+    AssetServer();
     ~AssetServer();
+    // Before any load.
+    void set_root(std::filesystem::path root) { root_ = std::move(root); }
     AssetServer(const AssetServer&) = delete;
     AssetServer& operator=(const AssetServer&) = delete;
 
@@ -76,7 +79,7 @@ private:
     };
     void work();
 
-    std::filesystem::path root_;
+    std::filesystem::path root_ = "assets";
     std::map<std::string, Handle<Image>, std::less<>> by_path_;
     std::map<Handle<Image>, std::pair<std::string, LoadState>> records_;
 

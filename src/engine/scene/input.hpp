@@ -103,7 +103,7 @@ struct ReceivedText {
     std::string text;
 };
 
-using InputEvent = std::variant<KeyboardInput, MouseButtonInput, MouseWheel, CursorMoved, CursorLeft, TouchInput, ReceivedText>;
+using InputEvent = std::variant<KeyboardInput, MouseButtonInput, MouseWheel, CursorMoved, CursorLeft, TouchInput>;
 
 // The cursor over the primary window, logical pixels; none when outside.
 struct CursorPosition {
@@ -125,6 +125,7 @@ struct Touches {
 // Events on their way in: the window writes raw ones; InputInjector schedules made-up ones.
 struct PendingInput {
     std::vector<InputEvent> events;
+    std::vector<std::string> text;  // ReceivedText, in order
 };
 
 class InputInjector {
@@ -141,11 +142,12 @@ public:
     void type_text(std::string utf8);
 
     // Moves what is due this frame into `out` (the input system calls it).
-    void drain(std::vector<InputEvent>& out);
+    void drain(PendingInput& out);
 
 private:
     std::vector<InputEvent> now_;
     std::vector<InputEvent> later_;  // due the frame after
+    std::vector<std::string> text_;
     std::uint64_t next_touch_ = 1ull << 32;  // apart from the system's touch ids
 };
 

@@ -9,7 +9,7 @@
 //   layout(std140) uniform Globals { mat4 view_proj; vec4 time; vec4 viewport; } globals;
 //     (time.x seconds since start; viewport.xy target size in pixels)
 // and for a vertex stage of a material's own, the inputs
-//   in vec3 a_position; in vec3 a_normal; in vec2 a_uv; in vec4 a_color;
+//   in vec3 a_position; in vec3 a_normal; in vec2 a_uv; in vec4 a_color; in uint i_tag;
 //   plus vec4 mesh_world(vec3 local) (the instance's transform) and the outputs above to fill
 //   (world_position, uv, vertex_color, mesh_tag) and gl_Position.
 // The material declares its own `layout(std140) uniform Material { vec4 ...; };` and its

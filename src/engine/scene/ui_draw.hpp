@@ -23,8 +23,8 @@ struct UiQuad {
     Handle<Image> image = kWhiteImage;
     Srgba color = Srgba::WHITE;          // tint
     std::optional<Rect> clip;            // drawn only inside; none: unclipped
-    // A material instead of the sprite shader (its `uv` input is the quad's uv, `vertex_color`
-    // the tint); the image is then ignored.
+    // A material instead of the sprite shader, drawn on the quad's rectangle (its `uv` input
+    // runs 0..1 from the top-left corner); image, uv and color are then ignored.
     Handle<Material> material;
 };
 

@@ -41,9 +41,6 @@ struct Window {
 };
 struct PrimaryWindow {};
 
-// Written when the user asks to close the window; without a handler the app exits with 0.
-struct WindowCloseRequested {};
-
 // Screenshots of the primary window. `ScreenshotCaptured` is triggered (for observers) when the
 // pixels arrive, a frame or two after the request; when `save_to` is set the back end has
 // written the PNG there before the trigger.
