@@ -15,6 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
+#include <cstring>
+
 #include "engine/render/render.hpp"
 #include "window/image.hpp"
 
@@ -217,7 +221,9 @@ TEST(RenderWindow, MeshMaterialsBlendInEachAlphaMode) {
         tagged.fragment_source = "void main() { frag_color = vec4(0.0, float(mesh_tag) / 100.0, 1.0, 1.0); }\n";
         tagged.alpha_mode = AlphaMode::Opaque;
         auto tm = mats.add(tagged);
-        Handle<Mesh> small = w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(10, 10));
+        Mesh small_mesh = Mesh::rectangle(10, 10);
+        small_mesh.indices = std::vector<std::uint32_t>{0, 3, 2, 0, 2, 1};  // 32-bit indices draw alike
+        Handle<Mesh> small = w.resource_mut<Assets<Mesh>>().add(small_mesh);
         w.spawn(Mesh2d{small}, MeshMaterial2d{tm}, MeshTag{0}, Transform::from_xyz(-120, -40, 0));
         w.spawn(Mesh2d{small}, MeshMaterial2d{tm}, MeshTag{100}, Transform::from_xyz(-120, -40, 0));
     });
@@ -328,6 +334,10 @@ TEST(RenderWindow, AShaderThatDoesNotCompileIsLoggedOnceAndItsMaterialSkipped) {
         Handle<Mesh> quad = w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(40, 40));
         w.spawn(Mesh2d{quad}, MeshMaterial2d{m}, Transform::from_xyz(-50, 0, 0));
         w.spawn(sized(kWhiteImage, {40, 40}), Transform::from_xyz(50, 0, 0));
+        // A material whose picture has not arrived is skipped, without a word.
+        Handle<Image> pending = w.resource_mut<Assets<Image>>().reserve();
+        auto waiting = w.resource_mut<Assets<Material>>().add(Material::color(Srgba::WHITE, pending));
+        w.spawn(Mesh2d{quad}, MeshMaterial2d{waiting}, Transform::from_xyz(-50, -60, 0));
     }, 5);
     log::set_sink({});
     ASSERT_EQ(errors.size(), 1u);
@@ -335,6 +345,7 @@ TEST(RenderWindow, AShaderThatDoesNotCompileIsLoggedOnceAndItsMaterialSkipped) {
     EXPECT_NE(errors[0].find("fragment stage"), std::string::npos) << errors[0];
     EXPECT_TRUE(near(shot.at_world(-50, 0), {128, 128, 128}));
     EXPECT_TRUE(near(shot.at_world(50, 0), {255, 255, 255}));
+    EXPECT_TRUE(near(shot.at_world(-50, -60), {128, 128, 128}));
 }
 
 TEST(RenderWindow, GuiQuadsDrawOverTheWorldClippedToTheirRectangles) {
@@ -363,6 +374,74 @@ TEST(RenderWindow, WithoutADisplayTheRunnerSaysSoAndExitsWithOne) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.rfind("cannot open the window: ", 0), 0u) << text;
     fs::remove(err);
+}
+
+}  // namespace
+
+namespace {
+
+// Real window events (pushed into SDL's queue) reach the input resources, and the window mode
+// follows the Window component: F11 switches to borderless full screen, then back.
+TEST(RenderWindow, WindowEventsBecomeInputAndTheModeSwitchesAtRunTime) {
+    struct Seen {
+        int frame = 0;
+        bool f11 = false;
+        std::string text;
+        float wheel = 0;
+        std::optional<Vec2> cursor;
+        std::vector<std::pair<int, Vec2>> sizes;  // frame, physical size
+    };
+    App app;
+    app.add_plugins(DefaultPlugins{.window = {.title = "events", .width = 320, .height = 240, .scale_factor_override = {}, .vsync = false,
+                                              .resizable = true, .mode = WindowMode::Windowed},
+                                   .asset_root = asset_dir()});
+    spawn_camera(app.world());
+    app.world().init_resource<Seen>();
+    app.add_systems(Schedule::Update, systems([](ResMut<Seen> seen, Res<ButtonInput<KeyCode>> keys, MessageReader<ReceivedText> text,
+                                                 MessageReader<MouseWheel> wheel, Res<CursorPosition> cursor,
+                                                 Query<Window, With<PrimaryWindow>> windows, MessageWriter<AppExit> exit) {
+        int f = ++seen->frame;
+        if (f == 1) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.scancode = SDL_SCANCODE_F11;
+            SDL_PushEvent(&e);
+            e = {};
+            e.type = SDL_TEXTINPUT;
+            std::strcpy(e.text.text, "ก");
+            SDL_PushEvent(&e);
+            e = {};
+            e.type = SDL_MOUSEWHEEL;
+            e.wheel.y = 1;
+            e.wheel.preciseY = 1;
+            SDL_PushEvent(&e);
+            e = {};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = 30;
+            e.motion.y = 40;
+            SDL_PushEvent(&e);
+        }
+        if (keys->just_pressed(KeyCode::F11)) seen->f11 = true;
+        for (const auto& t : text.read()) seen->text += t.text;
+        for (const auto& w : wheel.read()) seen->wheel += w.y;
+        if (f == 2) seen->cursor = cursor->position;  // the window's own pointer events came first
+        for (auto w : windows) {
+            seen->sizes.push_back({f, {static_cast<float>(w->physical_width), static_cast<float>(w->physical_height)}});
+            if (keys->just_pressed(KeyCode::F11)) w->mode = WindowMode::BorderlessFullscreen;
+            if (f == 30) w->mode = WindowMode::Windowed;
+        }
+        if (f == 60) exit.write(AppExit{7});
+    }));
+    EXPECT_EQ(app.run(), 7);
+    const Seen& seen = app.world().resource<Seen>();
+    EXPECT_TRUE(seen.f11);
+    EXPECT_EQ(seen.text, "ก");
+    EXPECT_EQ(seen.wheel, 1);
+    EXPECT_EQ(seen.cursor, (Vec2{30, 40}));
+    auto size_at = [&](int frame) { return seen.sizes.at(static_cast<std::size_t>(frame - 1)).second; };
+    EXPECT_EQ(size_at(1), (Vec2{320, 240}));
+    EXPECT_EQ(size_at(29), (Vec2{1280, 800}));  // the whole Xvfb screen
+    EXPECT_EQ(size_at(60), (Vec2{320, 240}));
 }
 
 }  // namespace

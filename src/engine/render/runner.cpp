@@ -101,6 +101,7 @@ struct Runner {
     std::unique_ptr<window::host::Host> host;
     std::unique_ptr<render::Renderer> renderer;
     Window applied;  // what the SDL window was last set to
+    int windowed_w = 0, windowed_h = 0;  // the window's size, in points, when last windowed
     std::vector<std::string> shots_waiting;  // requested captures, oldest first
 
     // SDL reports positions in window points; the app's logical pixels may differ when the
@@ -174,6 +175,9 @@ struct Runner {
         if (want.mode != applied.mode) {
             if (SDL_SetWindowFullscreen(sdl, fullscreen_flags(want.mode)) != 0)
                 log::write(log::Level::Warn, "engine::window", log::format("cannot change the window mode: {}", SDL_GetError()));
+            // Without a window manager to remember it, the windowed size has to be put back.
+            else if (want.mode == WindowMode::Windowed && windowed_w > 0)
+                SDL_SetWindowSize(sdl, windowed_w, windowed_h);
         }
         if (want.mode == WindowMode::Windowed && (want.width != applied.width || want.height != applied.height)) {
             float k = want.scale_factor() / std::max(want.system_scale_factor, 0.01f);
@@ -182,6 +186,7 @@ struct Runner {
         int pw = 0, ph = 0, ww = 0, wh = 0;
         SDL_GL_GetDrawableSize(sdl, &pw, &ph);
         SDL_GetWindowSize(sdl, &ww, &wh);
+        if (want.mode == WindowMode::Windowed) windowed_w = ww, windowed_h = wh;
         Window now = want;
         now.physical_width = static_cast<std::uint32_t>(std::max(pw, 0));
         now.physical_height = static_cast<std::uint32_t>(std::max(ph, 0));
@@ -289,7 +294,7 @@ void WindowPlugin::build(App& app) const {
     w.physical_height = static_cast<std::uint32_t>(std::lround(w.height * k));
     app.world().spawn(std::move(w), PrimaryWindow{});
     app.init_resource<ScreenshotRequests>();
-    app.set_runner([](App& a) { return Runner{a, nullptr, nullptr, {}, {}}.run(); });
+    app.set_runner([](App& a) { return Runner{a, nullptr, nullptr, {}, 0, 0, {}}.run(); });
 }
 
 void RenderPlugin::build(App& app) const {
