@@ -100,6 +100,10 @@ TEST_F(AssetServerTest, EmbeddedFilesReadLikeLooseOnes) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "void");
     EXPECT_FALSE(server.read("embedded://client/shaders/y.frag"));
+    // Compiled in by the build (dm_embed_assets).
+    auto built_in = server.read("embedded://test/shaders/white.frag");
+    ASSERT_TRUE(built_in) << built_in.error();
+    EXPECT_EQ(std::string(built_in->begin(), built_in->end()), "void main() { frag_color = vec4(1.0); }\n");
 }
 
 TEST(Assets, HandlesCompareByIndexAndGenerationAndGoStaleOnRemoval) {

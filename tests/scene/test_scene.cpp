@@ -10,6 +10,7 @@
 #include "engine/scene/input.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
+#include "engine/scene/window.hpp"
 
 namespace {
 
@@ -261,6 +262,38 @@ TEST(Gizmos, ShapesRecordTheirSegmentsAndTheGroupFlagSilencesThem) {
     g.line({0, 0}, {1, 1}, Srgba::WHITE);
     g.finish_frame();
     EXPECT_TRUE(g.last_frame().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cameras, AViewComesFromTheCameraAndItsTarget) {
+    App app;
+    World& w = app.world();
+    app.add_plugins(TransformPlugin{});
+    Window win;
+    win.physical_width = 800;
+    win.physical_height = 600;
+    win.scale_factor_override = 2;
+    w.spawn(win, PrimaryWindow{});
+    auto& images = w.init_resource<Assets<Image>>();
+    Handle<Image> target = images.add(Image::target(64, 32, ImageFormat::Rgba16Float));
+    Entity on_window = w.spawn(Camera{}, Transform::from_xyz(5, 6, 0), OrthographicProjection{0.5f});
+    Camera to_image;
+    to_image.target = RenderTarget::to_image(target);
+    Entity on_image = w.spawn(to_image, Transform{});
+    Entity not_camera = w.spawn(Transform{});
+    app.update();
+    auto a = camera_view(w, on_window);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->translation, (Vec2{5, 6}));
+    EXPECT_EQ(a->scale, 0.5f);
+    EXPECT_EQ(a->target_size, (Vec2{400, 300}));  // logical: the override halves it
+    EXPECT_EQ(camera_view(w, on_image)->target_size, (Vec2{64, 32}));
+    EXPECT_FALSE(camera_view(w, not_camera));
+    images.remove(target);
+    EXPECT_FALSE(camera_view(w, on_image));
 }
 
 }  // namespace

@@ -1,10 +1,36 @@
 // Camera conversions and the painter's order.
 #include "engine/scene/camera.hpp"
 
+#include "engine/query.hpp"
+#include "engine/scene/window.hpp"
+
 #include <algorithm>
 #include <tuple>
 
 namespace engine {
+
+std::optional<CameraView> camera_view(const World& world, Entity e) {
+    const Camera* cam = world.get<Camera>(e);
+    const GlobalTransform* g = world.get<GlobalTransform>(e);
+    if (!cam || !g) return std::nullopt;
+    const OrthographicProjection* proj = world.get<OrthographicProjection>(e);
+    CameraView v{g->affine.t.xy(), proj ? proj->scale : 1.0f, {}};
+    if (cam->target.is_window()) {
+        bool found = false;
+        // Queries are made on a mutable world; this one only reads.
+        for (const Window& w : const_cast<World&>(world).query<const Window, With<PrimaryWindow>>()) {
+            v.target_size = w.logical_size();
+            found = true;
+        }
+        if (!found) return std::nullopt;
+    } else {
+        const auto* images = world.get_resource<Assets<Image>>();
+        const Image* im = images ? images->get(cam->target.image) : nullptr;
+        if (!im) return std::nullopt;
+        v.target_size = {static_cast<float>(im->width), static_cast<float>(im->height)};
+    }
+    return v;
+}
 
 Vec2 world_to_viewport(const CameraView& v, Vec2 world) {
     Vec2 rel = (world - v.translation) / v.scale;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/entity.hpp"
+#include "engine/world.hpp"
 #include "engine/scene/asset.hpp"
 #include "engine/scene/color.hpp"
 #include "engine/scene/image.hpp"
@@ -58,6 +59,11 @@ struct CameraView {
     float scale = 1;      // the projection scale
     Vec2 target_size;     // the target in its own units: logical pixels for the window
 };
+
+// The view of a camera entity: its global translation, its projection scale and its target's
+// size (the primary window's logical size, or the image's). Empty when the entity is no camera
+// with a GlobalTransform, or its target is gone.
+std::optional<CameraView> camera_view(const World& world, Entity camera);
 
 // A world position to a position in the target, origin top-left, y down, in target units.
 Vec2 world_to_viewport(const CameraView& view, Vec2 world);
