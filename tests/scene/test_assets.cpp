@@ -91,6 +91,13 @@ TEST_F(AssetServerTest, ASetOfHandlesReportsFailedThenLoadingThenLoaded) {
     set.push_back(server.load_image(images, "missing.png"));
     settle();
     EXPECT_EQ(server.load_state(set), LoadState::Failed);
+    // Put right, the file loads when asked again; the failed handle stays failed.
+    fs::copy_file(root / "sub/two.png", root / "missing.png");
+    Handle<Image> again = server.load_image(images, "missing.png");
+    EXPECT_NE(again, set.back());
+    settle();
+    EXPECT_EQ(server.load_state(again), LoadState::Loaded);
+    EXPECT_EQ(server.load_state(set.back()), LoadState::Failed);
 }
 
 TEST_F(AssetServerTest, EmbeddedFilesReadLikeLooseOnes) {

@@ -624,10 +624,37 @@ struct Renderer::Impl {
         window_h = h;
     }
 
+    // GPU copies of assets that were removed go too.
+    void prune(World& world) {
+        const auto* image_assets = world.get_resource<Assets<Image>>();
+        const auto* mesh_assets = world.get_resource<Assets<Mesh>>();
+        const auto* material_assets = world.get_resource<Assets<Material>>();
+        if (!image_assets || !mesh_assets || !material_assets) return;
+        for (auto it = images.begin(); it != images.end();) {
+            if (image_assets->contains(it->first)) {
+                ++it;
+                continue;
+            }
+            release_image(it->second);
+            it = images.erase(it);
+        }
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (mesh_assets->contains(it->first)) {
+                ++it;
+                continue;
+            }
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(5, it->second.buffers);
+            it = meshes.erase(it);
+        }
+        std::erase_if(materials, [&](const auto& m) { return !material_assets->contains(m.first); });
+    }
+
     void draw(World& world, int w, int h, float scale_factor) {
         auto started = std::chrono::steady_clock::now();
         stats = RenderStats{};
         if (w <= 0 || h <= 0) return;
+        prune(world);
         ensure_window_target(w, h);
         collect(world);
         double time = world.get_resource<Time>() ? world.resource<Time>().elapsed_secs() : 0.0;

@@ -77,8 +77,10 @@ Handle<Image> AssetServer::load_image(Assets<Image>& images, std::string_view pa
                                       bool keep_cpu) {
     if (auto it = by_path_.find(path); it != by_path_.end()) {
         auto rec = records_.find(it->second);
-        bool gone = rec != records_.end() && rec->second.second == LoadState::Loaded && !images.contains(it->second);
-        if (!gone) return it->second;
+        // A failed load is tried again (the file may have been put right); so is a removed image.
+        bool again = rec != records_.end() && (rec->second.second == LoadState::Failed ||
+                                                (rec->second.second == LoadState::Loaded && !images.contains(it->second)));
+        if (!again) return it->second;
     }
     Handle<Image> h = images.reserve();
     by_path_[std::string(path)] = h;

@@ -46,7 +46,8 @@ public:
     const std::filesystem::path& root() const { return root_; }
 
     // Starts loading a PNG picture (a path under the root, or "embedded://..."); the same path
-    // gives the same handle while that image exists. The image arrives in `images` in a later
+    // gives the same handle while that image is loading or exists. After a failure, or once the
+    // image was removed, the path loads again under a new handle. The image arrives in `images` in a later
     // frame; its sampler is the default one unless `sampler` is given.
     Handle<Image> load_image(Assets<Image>& images, std::string_view path, std::optional<ImageSampler> sampler = {},
                              bool keep_cpu = false);
