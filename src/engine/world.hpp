@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -198,7 +199,36 @@ protected:
     Tick last_run_ = 0;
 };
 
-// An owned component value of a type known only by its id.
+namespace detail {
+
+// What the type-erased entry points can do with a value of one component type. A null entry
+// means the type cannot: it is not copyable, not copy-assignable or has no operator==.
+struct ValueOps {
+    void (*destroy)(void*) = nullptr;
+    void* (*clone)(const void*) = nullptr;
+    void (*assign)(void* to, const void* from) = nullptr;
+    bool (*equal)(const void*, const void*) = nullptr;
+};
+
+template <class C>
+constexpr ValueOps value_ops() {
+    ValueOps ops;
+    ops.destroy = [](void* p) { delete static_cast<C*>(p); };
+    if constexpr (std::is_copy_constructible_v<C>)
+        ops.clone = [](const void* p) -> void* { return new C(*static_cast<const C*>(p)); };
+    if constexpr (std::is_copy_assignable_v<C>)
+        ops.assign = [](void* to, const void* from) { *static_cast<C*>(to) = *static_cast<const C*>(from); };
+    if constexpr (std::equality_comparable<C>)
+        ops.equal = [](const void* a, const void* b) { return *static_cast<const C*>(a) == *static_cast<const C*>(b); };
+    return ops;
+}
+template <class C>
+inline constexpr ValueOps kValueOps = value_ops<C>();
+
+}  // namespace detail
+
+// An owned component value of a type known only by its id. Copies and comparisons go through
+// the World (clone_box, equal_boxes), which knows whether the type allows them.
 class ComponentBox {
 public:
     ComponentBox() = default;
@@ -207,16 +237,16 @@ public:
         ComponentBox b;
         b.id_ = id;
         b.ptr_ = new C(std::move(value));
-        b.destroy_ = [](void* p) { delete static_cast<C*>(p); };
+        b.ops_ = &detail::kValueOps<C>;
         return b;
     }
-    ComponentBox(ComponentBox&& o) noexcept : id_(o.id_), ptr_(std::exchange(o.ptr_, nullptr)), destroy_(o.destroy_) {}
+    ComponentBox(ComponentBox&& o) noexcept : id_(o.id_), ptr_(std::exchange(o.ptr_, nullptr)), ops_(o.ops_) {}
     ComponentBox& operator=(ComponentBox&& o) noexcept {
         if (this != &o) {
             reset();
             id_ = o.id_;
             ptr_ = std::exchange(o.ptr_, nullptr);
-            destroy_ = o.destroy_;
+            ops_ = o.ops_;
         }
         return *this;
     }
@@ -229,13 +259,14 @@ public:
     explicit operator bool() const { return ptr_ != nullptr; }
 
 private:
+    friend class World;
     void reset() {
-        if (ptr_) destroy_(ptr_);
+        if (ptr_) ops_->destroy(ptr_);
         ptr_ = nullptr;
     }
     ComponentId id_ = 0;
     void* ptr_ = nullptr;
-    void (*destroy_)(void*) = nullptr;
+    const detail::ValueOps* ops_ = nullptr;
 };
 
 template <class C>
@@ -246,9 +277,13 @@ using Decoder = std::function<base::Result<C>(std::span<const std::uint8_t>)>;
 // One registered component type.
 struct ComponentInfo {
     ComponentId id = 0;
-    std::string_view name;
+    // The compiler's name of the type ("game::Hp"), which differs between compilers, or the
+    // name it was registered under (register_component), which anything on the wire uses.
+    std::string name;
+    bool named = false;  // `name` was given at registration
     std::size_t size = 0;
     bool is_marker = false;  // an empty type: only its presence means anything
+    const detail::ValueOps* ops = nullptr;
     std::unique_ptr<detail::StorageBase> storage;
     ComponentHooks hooks;
     std::function<void(const void*, std::vector<std::uint8_t>&)> encode;
@@ -343,30 +378,56 @@ public:
     void trigger(E event, Entity target = Entity());
 
     // ---- runtime component registry
+    // Entry points taking a ComponentId return an error for an id no type was registered under.
     template <class C>
-    ComponentId component_id();  // registers on first use
+    ComponentId component_id();  // registers on first use under the compiler's name
+    // Registers C under a stable name (a protocol's full type name such as "shared::Position"),
+    // or gives an already registered C that name. Fails when the name belongs to another type
+    // or C already carries another given name; the same call again returns the same id.
+    template <class C>
+    base::Result<ComponentId> register_component(std::string_view name);
     std::size_t component_count() const { return components_.size(); }
-    const ComponentInfo& component_info(ComponentId id) const { return *components_[id]; }
+    const ComponentInfo& component_info(ComponentId id) const { return *components_[id]; }  // id < count
+    // A given name first, else the first type whose compiler name matches.
     std::optional<ComponentId> find_component(std::string_view name) const;
     std::vector<ComponentId> components_of(Entity e) const;
     bool has_by_id(Entity e, ComponentId id) const;
-    const void* get_by_id(Entity e, ComponentId id) const;
-    void* get_mut_by_id(Entity e, ComponentId id);  // marks it changed
+    const void* get_by_id(Entity e, ComponentId id) const;  // null when absent or unknown
+    void* get_mut_by_id(Entity e, ComponentId id);  // marks it changed; null when absent or unknown
     template <class C>
     ComponentBox make_box(C value) {
         return ComponentBox::make(component_id<C>(), std::move(value));
     }
     // Adds or replaces each value (moved out of the boxes); observers run after all are in.
-    bool insert_boxes(Entity e, std::span<ComponentBox> values);
-    bool insert_box(Entity e, ComponentBox value) { return insert_boxes(e, std::span<ComponentBox>(&value, 1)); }
-    bool remove_by_id(Entity e, ComponentId id);
+    // Fails, writing nothing, when the entity is not alive or a box is empty or of no known id.
+    base::Status insert_boxes(Entity e, std::span<ComponentBox> values);
+    base::Status insert_box(Entity e, ComponentBox value) { return insert_boxes(e, std::span<ComponentBox>(&value, 1)); }
+    // Whether the entity had the component; fails for an unknown id.
+    base::Result<bool> remove_by_id(Entity e, ComponentId id);
+
+    // Copies, comparisons and restores of values whose type is known only by its id, for a
+    // history of predicted values. Each fails for an unknown id or a type without the copy or
+    // operator== it needs; clone_component also when the entity lacks the component.
+    base::Result<ComponentBox> clone_component(Entity e, ComponentId id) const;
+    base::Result<ComponentBox> clone_box(const ComponentBox& value) const;
+    // Equal when both hold the same type and equal values; boxes of two types are unequal.
+    base::Result<bool> equal_boxes(const ComponentBox& a, const ComponentBox& b) const;
+    // False when the entity lacks the component.
+    base::Result<bool> component_equals(Entity e, const ComponentBox& value) const;
+    // Writes a copy of `value` into the entity. A component the entity has is overwritten in
+    // place and marked changed: its hooks run, OnAdd/OnInsert observers do not (a restored value
+    // is not a new arrival). A missing one is inserted as by insert_boxes, observers included.
+    // Fails when the entity is not alive, the id is unknown or the type is not copyable.
+    base::Status restore_component(Entity e, const ComponentBox& value);
+
     // Gives a type its wire form; the networking layer replicates through these.
     template <class C>
     void set_codec(Encoder<C> encode, Decoder<C> decode);
-    // False when the entity lacks the component or the type has no codec.
-    bool encode(Entity e, ComponentId id, std::vector<std::uint8_t>& out) const;
+    // Appends the entity's value; fails for an unknown id, a missing component or no codec.
+    base::Status encode(Entity e, ComponentId id, std::vector<std::uint8_t>& out) const;
     base::Result<ComponentBox> decode(ComponentId id, std::span<const std::uint8_t> bytes) const;
-    void set_hooks(ComponentId id, ComponentHooks hooks) { components_[id]->hooks = hooks; }
+    // Fails for an unknown id.
+    base::Status set_hooks(ComponentId id, ComponentHooks hooks);
 
     // ---- schedules
     void run_schedule(Schedule s);
@@ -432,8 +493,10 @@ private:
     };
 
     Entity alloc_entity();
-    ComponentId register_component(std::uint32_t key, std::string_view name, std::size_t size, bool marker,
-                                   std::unique_ptr<detail::StorageBase> storage);
+    ComponentId add_component_info(std::uint32_t key, std::string_view name, std::size_t size, bool marker,
+                                   const detail::ValueOps* ops, std::unique_ptr<detail::StorageBase> storage);
+    base::Status check_id(ComponentId id) const;
+    base::Result<ComponentId> give_name(ComponentId id, std::string_view name);
     void set_bit(std::uint32_t index, ComponentId id) { bits_[index * words_ + (id >> 6)] |= std::uint64_t{1} << (id & 63); }
     void clear_bit(std::uint32_t index, ComponentId id) {
         bits_[index * words_ + (id >> 6)] &= ~(std::uint64_t{1} << (id & 63));
@@ -494,8 +557,13 @@ ComponentId World::component_id() {
     using D = std::remove_cvref_t<C>;
     std::uint32_t key = type_key<D>();
     if (key < component_by_key_.size() && component_by_key_[key] != detail::kNone) return component_by_key_[key];
-    return register_component(key, type_name<D>(), sizeof(D), std::is_empty_v<D>,
+    return add_component_info(key, type_name<D>(), sizeof(D), std::is_empty_v<D>, &detail::kValueOps<D>,
                               std::make_unique<detail::SparseSet<D>>());
+}
+
+template <class C>
+base::Result<ComponentId> World::register_component(std::string_view name) {
+    return give_name(component_id<C>(), name);
 }
 
 template <class C, class V>

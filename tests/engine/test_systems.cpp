@@ -132,7 +132,7 @@ TEST_F(ChangeDetection, ReplicatedArrivalsCountAsChanges) {
     app.update();
     std::vector<std::uint8_t> same{7};
     auto box = w.decode(w.component_id<Pos>(), same);
-    w.insert_box(e, std::move(*box));  // the value did not change
+    ASSERT_TRUE(w.insert_box(e, std::move(*box)));  // the value did not change
     app.update();
     EXPECT_EQ(seen, 2);
 }
