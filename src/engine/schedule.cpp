@@ -249,4 +249,22 @@ void World::run_fixed_tick() {
     if (Time* after = get_resource_mut<Time>()) *after = frame;
 }
 
+base::Status World::replay_fixed_tick(std::uint64_t tick) {
+    FixedTime* fixed = get_resource_mut<FixedTime>();
+    if (!fixed) fatal("a fixed tick needs the Time and FixedTime resources");
+    if (tick == 0 || tick > fixed->tick)
+        return base::error(log::format("tick {} cannot be replayed: the last tick run is {}", tick, fixed->tick));
+    const FixedTime saved = *fixed;
+    fixed->elapsed -= fixed->timestep * static_cast<Duration::rep>(saved.tick - tick);
+    fixed->tick = tick;
+    fixed->rollback = true;
+    run_fixed_tick();
+    if (FixedTime* after = get_resource_mut<FixedTime>()) {
+        after->elapsed = saved.elapsed;
+        after->tick = saved.tick;
+        after->rollback = saved.rollback;
+    }
+    return {};
+}
+
 }  // namespace engine

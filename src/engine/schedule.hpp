@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/system.hpp"
+#include "engine/time.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
@@ -101,6 +102,9 @@ bool on_message(MessageReader<T> r) {
     r.clear();
     return any;
 }
+// For systems whose side effects must not repeat while a rollback replays ticks.
+inline bool in_rollback(Res<FixedTime> fixed) { return fixed->rollback; }
+inline bool not_in_rollback(Res<FixedTime> fixed) { return !fixed->rollback; }
 inline bool run_once(Local<bool> done) {
     if (*done) return false;
     *done = true;

@@ -432,8 +432,13 @@ public:
     // ---- schedules
     void run_schedule(Schedule s);
     // One fixed tick (FixedFirst to FixedLast) with Time showing the fixed clock, which it does
-    // not advance: the frame loop advances it first; a rollback may call this again.
+    // not advance: the frame loop advances it first.
     void run_fixed_tick();
+    // Runs the fixed schedules again as tick `tick` (1 to FixedTime::tick), with Time showing
+    // that tick's clock and FixedTime::rollback set; FixedTime comes back afterwards. A rollback
+    // restores the values of tick N, then replays N+1 up to the current tick in order. Fails
+    // for a tick that has not run.
+    base::Status replay_fixed_tick(std::uint64_t tick);
     detail::Schedules& schedules() { return *schedules_; }
 
     // ---- change ticks

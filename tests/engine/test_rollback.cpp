@@ -89,4 +89,83 @@ TEST(ValueHistory, RestoringAValueFiresNoArrivalObserversButKeepsTheHierarchy) {
     EXPECT_EQ(w.children(b)[0], e);
 }
 
+// ---- ticks
+
+struct Replay : ::testing::Test {
+    App app;
+    World& w = app.world();
+    struct Seen {
+        std::uint64_t tick;
+        Duration elapsed;
+        bool rollback;
+    };
+    std::vector<Seen> seen;
+    int sounds = 0;
+    void SetUp() override {
+        w.resource_mut<TimeSource>().manual_step = kDefaultFixedTimestep;
+        app.add_systems(Schedule::FixedUpdate, [this](Res<FixedTime> fixed, Res<Time> time) {
+            seen.push_back({fixed->tick, time->elapsed, fixed->rollback});
+        });
+        app.add_systems(Schedule::FixedUpdate, systems([this] { ++sounds; }).run_if(not_in_rollback));
+    }
+};
+
+TEST_F(Replay, TicksAreNumberedAndAReplayRunsAnEarlierTickFlaggedAsRollback) {
+    for (int i = 0; i < 4; ++i) app.update();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2].tick, 3u);
+    EXPECT_EQ(seen[2].elapsed, kDefaultFixedTimestep * 3);
+    EXPECT_FALSE(seen[2].rollback);
+    EXPECT_EQ(sounds, 4);
+
+    seen.clear();
+    for (std::uint64_t t : {2u, 3u, 4u}) ASSERT_TRUE(w.replay_fixed_tick(t));
+    ASSERT_EQ(seen.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[i].tick, i + 2);
+        EXPECT_EQ(seen[i].elapsed, kDefaultFixedTimestep * static_cast<int>(i + 2));
+        EXPECT_TRUE(seen[i].rollback);
+    }
+    EXPECT_EQ(sounds, 4);  // side effects were left out
+
+    const FixedTime& fixed = w.resource<FixedTime>();
+    EXPECT_EQ(fixed.tick, 4u);
+    EXPECT_EQ(fixed.elapsed, kDefaultFixedTimestep * 4);
+    EXPECT_FALSE(fixed.rollback);
+    seen.clear();
+    app.update();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].tick, 5u);
+    EXPECT_FALSE(seen[0].rollback);
+}
+
+TEST_F(Replay, OnlyTicksThatRanCanBeReplayed) {
+    app.update();
+    EXPECT_EQ(w.replay_fixed_tick(0).error(), "tick 0 cannot be replayed: the last tick run is 1");
+    EXPECT_EQ(w.replay_fixed_tick(2).error(), "tick 2 cannot be replayed: the last tick run is 1");
+    EXPECT_TRUE(w.replay_fixed_tick(1));
+}
+
+TEST_F(Replay, ARollbackRestoresHistoryAndReplaysToTheSamePrediction) {
+    // Movement predicted each tick, with a history of values kept by id.
+    ComponentId pos = *w.register_component<Pos>("shared::Pos");
+    Entity body = w.spawn(Pos{0, 0});
+    app.add_systems(Schedule::FixedUpdate, [](Query<Pos> q) {
+        for (Mut<Pos> p : q) p->x += 1;
+    });
+    std::vector<ComponentBox> history;  // value after tick i, index i
+    history.push_back(w.clone_component(body, pos).value());
+    for (int i = 0; i < 5; ++i) {
+        app.update();
+        history.push_back(w.clone_component(body, pos).value());
+    }
+    ASSERT_EQ(w.get<Pos>(body)->x, 5);
+    // A correction for tick 2: the confirmed value differs, so restore it and replay 3..5.
+    ComponentBox confirmed = w.make_box(Pos{10, 0});
+    ASSERT_FALSE(*w.equal_boxes(confirmed, history[2]));
+    ASSERT_TRUE(w.restore_component(body, confirmed));
+    for (std::uint64_t t = 3; t <= 5; ++t) ASSERT_TRUE(w.replay_fixed_tick(t));
+    EXPECT_EQ(w.get<Pos>(body)->x, 13);
+}
+
 }  // namespace
