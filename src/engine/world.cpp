@@ -114,7 +114,7 @@ void World::despawn_tree(Entity e) {
         }
     }
     if (test_bit(index, kChildrenId)) {
-        std::vector<Entity> kids = storage<Children>().get(index)->entities;
+        std::vector<Entity> kids = storage<Children>().get(index)->list_;
         for (Entity kid : kids) {
             if (alive(kid) && !slots_[kid.index()].despawning) despawn_tree(kid);
         }
@@ -400,7 +400,37 @@ Entity World::parent(Entity e) const {
 
 std::span<const Entity> World::children(Entity e) const {
     const Children* c = get<Children>(e);
-    return c ? std::span<const Entity>(c->entities) : std::span<const Entity>();
+    return c ? c->entities() : std::span<const Entity>();
+}
+
+bool World::insert_child(Entity parent, std::size_t index, Entity child) {
+    if (!alive(parent) || !alive(child)) return false;
+    for (Entity a = parent; !a.is_null(); a = this->parent(a)) {
+        if (a == child) return false;
+    }
+    OpScope scope(*this);
+    const ChildOf* link = get<ChildOf>(child);
+    if (!link || link->parent != parent) insert(child, ChildOf{parent});
+    Mut<Children> children = get_mut<Children>(parent);
+    if (!children) return false;  // the link was refused
+    auto& list = children->list_;
+    auto at = std::find(list.begin(), list.end(), child);
+    if (at == list.end()) return false;
+    list.erase(at);
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), child);
+    return true;
+}
+
+base::Status World::reorder_children(Entity parent, std::span<const Entity> order) {
+    if (!alive(parent)) return base::error(log::format("entity {} is not alive", parent));
+    const Children* current = get<Children>(parent);
+    std::vector<Entity> have = current ? current->list_ : std::vector<Entity>();
+    std::vector<Entity> want(order.begin(), order.end());
+    std::sort(have.begin(), have.end());
+    std::sort(want.begin(), want.end());
+    if (have != want) return base::error(log::format("the new order does not hold each child of {} once", parent));
+    if (current) get_mut<Children>(parent)->list_.assign(order.begin(), order.end());
+    return {};
 }
 
 void World::child_of_inserted(World& w, Entity child) {
@@ -417,9 +447,9 @@ void World::child_of_inserted(World& w, Entity child) {
         return;
     }
     if (Mut<Children> children = w.get_mut<Children>(parent)) {
-        children->entities.push_back(child);
+        children->list_.push_back(child);
     } else {
-        w.insert(parent, Children{{child}});
+        w.insert(parent, Children({child}));
     }
 }
 
@@ -428,7 +458,7 @@ void World::child_of_replaced(World& w, Entity child) {
     if (!w.alive(parent) || w.slots_[parent.index()].despawning) return;
     Mut<Children> children = w.get_mut<Children>(parent);
     if (!children) return;
-    auto& list = children->entities;
+    auto& list = children->list_;
     list.erase(std::remove(list.begin(), list.end(), child), list.end());
     if (list.empty()) w.remove<Children>(parent);
 }
@@ -510,20 +540,16 @@ void World::run_entity_observers(Entity e, std::uint64_t key, detail::TriggerCon
 }
 
 void World::dispatch_event(std::uint32_t type, detail::TriggerContext& ctx, bool bubbles) {
-    auto it = event_observers_.find(type);
-    for (;;) {
-        if (it != event_observers_.end()) {
-            for (std::size_t i = 0; i < it->second.size(); ++i) {
-                detail::RunContext run{&ctx};
-                it->second[i]->run(*this, run);
-            }
+    if (auto it = event_observers_.find(type); it != event_observers_.end()) {
+        for (std::size_t i = 0; i < it->second.size(); ++i) {
+            detail::RunContext run{&ctx};
+            it->second[i]->run(*this, run);
         }
-        if (ctx.target.is_null()) break;
+    }
+    while (!ctx.target.is_null()) {
         run_entity_observers(ctx.target, type, ctx);
         if (!bubbles || !ctx.propagate) break;
-        Entity up = parent(ctx.target);
-        if (up.is_null()) break;
-        ctx.target = up;
+        ctx.target = parent(ctx.target);
     }
 }
 

@@ -55,14 +55,23 @@ enum class Schedule : std::uint8_t {
 inline constexpr std::size_t kScheduleCount = 14;
 const char* schedule_name(Schedule s);
 
-// Hierarchy. Insert ChildOf on a child (or call add_child); the parent's Children list follows
-// by itself and must not be written. Despawning an entity despawns its descendants.
+// Hierarchy. Insert ChildOf on a child (or call add_child, insert_child); the parent's Children
+// list follows by itself, in the order children arrived unless insert_child or reorder_children
+// placed them. Despawning an entity despawns its descendants.
 struct ChildOf {
     Entity parent;
     bool operator==(const ChildOf&) const = default;
 };
-struct Children {
-    std::vector<Entity> entities;
+// Read-only: only the world writes it, so it always matches the children's ChildOf.
+class Children {
+public:
+    std::span<const Entity> entities() const { return list_; }
+    bool operator==(const Children&) const = default;
+
+private:
+    friend class World;
+    explicit Children(std::vector<Entity> list) : list_(std::move(list)) {}
+    std::vector<Entity> list_;
 };
 
 // Lifecycle events for observers: Trigger<OnAdd<C>> runs when an entity gains C, OnInsert<C>
@@ -336,6 +345,12 @@ public:
     void add_child(Entity parent, Entity child) { insert(child, ChildOf{parent}); }
     Entity parent(Entity e) const;
     std::span<const Entity> children(Entity e) const;
+    // Makes `child` the child of `parent` at `index` (past the end: last), moving it there when
+    // it is a child already. False, changing nothing, when either is not alive or the link
+    // would make a loop.
+    bool insert_child(Entity parent, std::size_t index, Entity child);
+    // Puts the children in the given order, which must hold each of them once and nothing else.
+    base::Status reorder_children(Entity parent, std::span<const Entity> order);
 
     // ---- resources: one value per type
     template <class T>
@@ -372,8 +387,8 @@ public:
     // An observer that only runs for events targeting this entity; it goes with the entity.
     template <class F>
     void observe(Entity e, F observer);
-    // Runs the observers of E: global ones, then the target's; a bubbling event repeats this
-    // for each ancestor until an observer stops it.
+    // Runs the observers of E: the global ones once, then the target's; a bubbling event goes
+    // on to each ancestor's own observers until an observer stops it.
     template <class E>
     void trigger(E event, Entity target = Entity());
 

@@ -140,6 +140,46 @@ TEST(Hierarchy, ChildrenFollowChildOf) {
     EXPECT_TRUE(w.parent(b).is_null());
 }
 
+TEST(Hierarchy, ChildrenCanBePlacedAtAnIndexAndReordered) {
+    World w;
+    Entity p = w.spawn();
+    Entity other = w.spawn();
+    Entity a = w.spawn(ChildOf{p});
+    Entity b = w.spawn(ChildOf{p});
+    Entity c = w.spawn(ChildOf{other});
+    struct Case {
+        const char* what;
+        std::size_t index;
+        Entity child;
+        std::vector<Entity> after;
+    };
+    const Case cases[] = {
+        {"a child from another parent, at the front", 0, c, {c, a, b}},
+        {"a child of this parent, moved to the middle", 1, b, {c, b, a}},
+        {"an index past the end means last", 99, c, {b, a, c}},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(w.insert_child(p, k.index, k.child)) << k.what;
+        EXPECT_EQ(kids(w, p), k.after) << k.what;
+        EXPECT_EQ(w.parent(k.child), p) << k.what;
+    }
+    EXPECT_FALSE(w.has<Children>(other));
+
+    EXPECT_FALSE(w.insert_child(a, 0, p));  // a loop is refused and nothing moves
+    EXPECT_EQ(kids(w, p), (std::vector<Entity>{b, a, c}));
+    EXPECT_TRUE(w.parent(p).is_null());
+    EXPECT_FALSE(w.insert_child(p, 0, Entity(99, 0)));
+
+    std::vector<Entity> order{c, a, b};
+    ASSERT_TRUE(w.reorder_children(p, order));
+    EXPECT_EQ(kids(w, p), order);
+    for (const std::vector<Entity>& bad : {std::vector<Entity>{c, a}, {c, a, a}, {c, a, b, other}}) {
+        EXPECT_EQ(w.reorder_children(p, bad).error(),
+                  log::format("the new order does not hold each child of {} once", p));
+    }
+    EXPECT_EQ(kids(w, p), order);
+}
+
 TEST(Hierarchy, DespawnTakesTheWholeSubtreeAndLeavesTheParentConsistent) {
     World w;
     Entity root = w.spawn(Name{"root"});
