@@ -377,7 +377,7 @@ public:
     void write_message(T message) {
         add_message<T>().write(std::move(message));
     }
-    // Start of a frame: every registered queue drops its older buffer.
+    // Every registered queue drops its older buffer (App::update decides when).
     void update_messages();
 
     // ---- observers and events (defined in system.hpp)
