@@ -180,6 +180,20 @@ TEST(Hierarchy, ChildrenCanBePlacedAtAnIndexAndReordered) {
     EXPECT_EQ(kids(w, p), order);
 }
 
+TEST(Hierarchy, CommandsPlaceAndReorderChildrenWhenTheScheduleEnds) {
+    App app;
+    World& w = app.world();
+    Entity p = w.spawn();
+    Entity a = w.spawn(ChildOf{p});
+    Entity b = w.spawn(ChildOf{p});
+    Entity c = w.spawn();
+    app.add_systems(Schedule::Update, [&](Commands cmd) {
+        cmd.entity(p).insert_child(1, c).reorder_children({b, a, c}).reorder_children({a});  // the last is refused
+    });
+    app.update();
+    EXPECT_EQ(kids(w, p), (std::vector<Entity>{b, a, c}));
+}
+
 TEST(Hierarchy, DespawnTakesTheWholeSubtreeAndLeavesTheParentConsistent) {
     World w;
     Entity root = w.spawn(Name{"root"});
