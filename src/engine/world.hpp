@@ -451,7 +451,8 @@ public:
     void run_fixed_tick();
     // Runs the fixed schedules again as tick `tick` (1 to FixedTime::tick), with Time showing
     // that tick's clock and FixedTime::rollback set; FixedTime comes back afterwards. A rollback
-    // restores the values of tick N, then replays N+1 up to the current tick in order. Fails
+    // restores the values of tick N, then replays N+1 up to the current tick in order. Call it
+    // outside the fixed schedules (a fixed schedule cannot run inside itself: fatal). Fails
     // for a tick that has not run.
     base::Status replay_fixed_tick(std::uint64_t tick);
     detail::Schedules& schedules() { return *schedules_; }
