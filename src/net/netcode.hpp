@@ -134,6 +134,8 @@ enum class Drop : std::uint8_t {
     already_connected,     // address or client id already holds a slot
     token_reused,          // token already used from another address
     challenge_failed,      // challenge token does not open
+    mapping_full,          // no room to remember another handshaking address
+    queue_full,            // payloads arrive faster than the application takes them
     count_,
 };
 inline constexpr std::size_t kDropReasons = static_cast<std::size_t>(Drop::count_);
