@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -191,7 +192,7 @@ public:
             auto datagram = std::move(queue.front());
             queue.pop_front();
             if (datagram.bytes.size() > buffer.size()) continue;
-            std::memcpy(buffer.data(), datagram.bytes.data(), datagram.bytes.size());
+            std::copy(datagram.bytes.begin(), datagram.bytes.end(), buffer.begin());
             from = datagram.from;
             return datagram.bytes.size();
         }
