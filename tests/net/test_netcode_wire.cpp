@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "net/netcode.hpp"
@@ -39,6 +40,48 @@ std::array<std::uint8_t, 12> nonce96(std::uint64_t sequence) {
     std::array<std::uint8_t, 12> n{};
     for (int i = 0; i < 8; ++i) n[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(sequence >> (8 * i));
     return n;
+}
+
+// A sealed packet of any type, from the layout alone.
+Bytes seal_by_hand(std::uint8_t type, std::uint64_t sequence, const Bytes& body, const Key& key) {
+    std::size_t seq_bytes = 1;
+    while (seq_bytes < 8 && (sequence >> (8 * seq_bytes)) != 0) ++seq_bytes;
+    const auto prefix = static_cast<std::uint8_t>(seq_bytes << 4 | type);
+    Layout ad;
+    ad.version().le(kProtocol, 8).raw({prefix});
+    Bytes sealed(body.size() + 16);
+    const auto nonce = nonce96(sequence);
+    crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), nullptr, body.data(), body.size(), ad.b.data(),
+                                              ad.b.size(), nullptr, nonce.data(), key.data());
+    Layout packet;
+    packet.raw({prefix}).le(sequence, static_cast<int>(seq_bytes)).raw(sealed);
+    return packet.b;
+}
+
+struct HandOpened {
+    std::uint8_t type = 0xFF;
+    Bytes body;
+};
+
+// The next datagram from `from` opened by hand; type 0xFF when none came or it did not open.
+HandOpened open_by_hand(Transport& socket, const Address& from, const Key& key) {
+    std::array<std::uint8_t, 2048> in;
+    Address sender;
+    const auto n = socket.receive(sender, in);
+    if (!n || sender != from || *n < 18) return {};
+    const std::uint8_t prefix = in[0];
+    const std::size_t seq_bytes = prefix >> 4;
+    std::uint64_t sequence = 0;
+    for (std::size_t i = 0; i < seq_bytes; ++i) sequence |= std::uint64_t{in[1 + i]} << (8 * i);
+    Layout ad;
+    ad.version().le(kProtocol, 8).raw({prefix});
+    Bytes body(*n - 1 - seq_bytes - 16);
+    const auto nonce = nonce96(sequence);
+    if (crypto_aead_chacha20poly1305_ietf_decrypt(body.data(), nullptr, nullptr, in.data() + 1 + seq_bytes,
+                                                  *n - 1 - seq_bytes, ad.b.data(), ad.b.size(), nonce.data(),
+                                                  key.data()) != 0)
+        return {};
+    return {static_cast<std::uint8_t>(prefix & 0x0F), body};
 }
 
 TEST(NetcodeWire, protocol_id_reads_the_name_big_endian) {
@@ -183,25 +226,22 @@ TEST(NetcodeWire, sealed_packets_match_chacha20poly1305_over_version_protocol_an
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Layout ad;
-        ad.version().le(kProtocol, 8).raw({c.prefix});
-        Bytes sealed(c.body.size() + 16);
-        const auto nonce = nonce96(c.sequence);
-        crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), nullptr, c.body.data(), c.body.size(), ad.b.data(),
-                                                  ad.b.size(), nullptr, nonce.data(), key.data());
-        Layout expected;
-        expected.raw({c.prefix}).raw(c.sequence_bytes).raw(sealed);
+        const Bytes expected = seal_by_hand(static_cast<std::uint8_t>(c.type), c.sequence, c.body, key);
+        Layout head;
+        head.raw({c.prefix}).raw(c.sequence_bytes);
+        ASSERT_EQ(Bytes(expected.begin(), expected.begin() + static_cast<long>(head.b.size())), head.b);
 
         std::array<std::uint8_t, kMaxPacketBytes> out;
         const auto size = write_packet(c.type, c.sequence, c.body, kProtocol, key, out);
-        ASSERT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(size)), expected.b);
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(size)), expected);
 
         // And the hand-made packet opens to the same body.
         PacketType type{};
         const Side reader = c.type == PacketType::connection_challenge ? Side::client : Side::server;
-        ASSERT_FALSE(check_prefix(expected.b, reader, type));
+        Bytes packet = expected;
+        ASSERT_FALSE(check_prefix(packet, reader, type));
         OpenedPacket opened{};
-        ASSERT_FALSE(open_packet(expected.b, kProtocol, key, nullptr, opened));
+        ASSERT_FALSE(open_packet(packet, kProtocol, key, nullptr, opened));
         EXPECT_EQ(opened.sequence, c.sequence);
         EXPECT_EQ(Bytes(opened.body.begin(), opened.body.end()), c.body);
     }
@@ -294,15 +334,7 @@ TEST(NetcodeWire, decrypted_bodies_of_the_wrong_size_are_dropped_but_advance_rep
         ++sequence;
     }
     // A payload over 1200 bytes, sealed by hand.
-    Bytes big(1 + 1 + 1201 + 16);
-    big[0] = 0x15;
-    big[1] = 50;
-    Layout ad;
-    ad.version().le(kProtocol, 8).raw({0x15});
-    const Bytes body(1201, 2);
-    const auto nonce = nonce96(50);
-    crypto_aead_chacha20poly1305_ietf_encrypt(big.data() + 2, nullptr, body.data(), body.size(), ad.b.data(),
-                                              ad.b.size(), nullptr, nonce.data(), key.data());
+    Bytes big = seal_by_hand(5, 50, Bytes(1201, 2), key);
     OpenedPacket opened{};
     EXPECT_EQ(open_packet(big, kProtocol, key, &replay, opened), Drop::bad_size);
     EXPECT_TRUE(replay.already_received(50)) << "a packet that decrypted counts as received";
@@ -369,6 +401,121 @@ TEST(NetcodeWire, base64_round_trips_tokens_and_refuses_other_text) {
     EXPECT_EQ(to_base64(Bytes{'f', 'o', 'o', 'b'}), "Zm9vYg==");
     for (const char* bad : {"Zm9vYg", "Zm9v Yg==", "Zm9vYg==x", "Zm9-", "Zm9_"})
         EXPECT_FALSE(from_base64(bad).ok()) << bad;
+}
+
+// A peer written from the byte layouts alone, with raw libsodium calls, connects to our server
+// over UDP and sends a payload: what a conforming implementation from elsewhere would do.
+TEST(NetcodeWire, a_peer_built_from_the_layouts_alone_connects_to_our_server) {
+    const Key private_key = key_of(21);
+    ServerConfig config;
+    config.protocol_id = kProtocol;
+    config.private_key = private_key;
+    config.max_clients = 3;
+    auto server = std::move(Server::create(std::move(config), 0).value());
+    auto socket = std::move(UdpSocket::open(Address::loopback(0)).value());
+    const Address at = server->address();
+    const Key to_server = key_of(30);
+    const Key to_peer = key_of(40);
+
+    const std::uint64_t expire = static_cast<std::uint64_t>(time(nullptr)) + 30;
+    Layout plain;
+    plain.le(0xC0FFEE, 8).le(3, 4).le(1, 4).raw({1, at.ip[0], at.ip[1], at.ip[2], at.ip[3]}).le(at.port, 2);
+    plain.raw(to_server).raw(to_peer).pad_to(1008);
+    Layout token_ad;
+    token_ad.version().le(kProtocol, 8).le(expire, 8);
+    std::array<std::uint8_t, 24> nonce{};
+    nonce[0] = 1;
+    Bytes sealed(1024);
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), nullptr, plain.b.data(), 1008, token_ad.b.data(),
+                                               token_ad.b.size(), nullptr, nonce.data(), private_key.data());
+    Layout request;
+    request.raw({0}).version().le(kProtocol, 8).le(expire, 8).raw(nonce).raw(sealed);
+    ASSERT_TRUE(socket->send(at, request.b));
+
+    server->update(0.01);
+    const auto challenge = open_by_hand(*socket, at, to_peer);
+    ASSERT_EQ(challenge.type, 2);
+    ASSERT_EQ(challenge.body.size(), 308u);
+    ASSERT_TRUE(socket->send(at, seal_by_hand(3, 0, challenge.body, to_server)));
+
+    server->update(0.02);
+    const auto keep_alive = open_by_hand(*socket, at, to_peer);
+    ASSERT_EQ(keep_alive.type, 4);
+    EXPECT_EQ(keep_alive.body, (Layout{}.le(0, 4).le(3, 4).b)) << "client index 0 of 3";
+    auto event = server->poll_event();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->client_id, 0xC0FFEEu);
+
+    ASSERT_TRUE(socket->send(at, seal_by_hand(5, 1, Bytes{'h', 'i'}, to_server)));
+    server->update(0.03);
+    EXPECT_EQ(server->receive_payload(0), (Bytes{'h', 'i'}));
+    EXPECT_EQ(server->drops().total(), 0u);
+}
+
+// And our client against a server written from the layouts alone: it opens the private token
+// with the shared key, challenges, and talks with its own sequence numbers.
+TEST(NetcodeWire, our_client_connects_to_a_server_built_from_the_layouts_alone) {
+    const Key private_key = key_of(50);
+    auto socket = std::move(UdpSocket::open(Address::loopback(0)).value());
+    const Address at = socket->local_address();
+    TokenParams params;
+    params.protocol_id = kProtocol;
+    params.client_id = 0xBEEF;
+    params.private_key = private_key;
+    params.servers = {at};
+    ClientConfig config;
+    config.bind = Address::loopback(0);
+    auto client = std::move(Client::create(*generate_connect_token(params), std::move(config), 0).value());
+    const Address peer = client->local_address();
+
+    client->update(0.01);
+    std::array<std::uint8_t, 2048> in;
+    Address from;
+    const auto n = socket->receive(from, in);
+    ASSERT_TRUE(n);
+    ASSERT_EQ(*n, 1078u);
+    ASSERT_EQ(from, peer);
+    std::uint64_t expire = 0;
+    for (int i = 0; i < 8; ++i) expire |= std::uint64_t{in[static_cast<std::size_t>(22 + i)]} << (8 * i);
+    Layout ad;
+    ad.version().le(kProtocol, 8).le(expire, 8);
+    ASSERT_EQ(Bytes(in.begin() + 1, in.begin() + 22), Bytes(ad.b.begin(), ad.b.begin() + 21));
+    Bytes plain(1008);
+    ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), nullptr, nullptr, in.data() + 54, 1024,
+                                                         ad.b.data(), ad.b.size(), in.data() + 30, private_key.data()),
+              0);
+    ASSERT_EQ(Bytes(plain.begin(), plain.begin() + 8), (Layout{}.le(0xBEEF, 8).b));
+    Key to_server;
+    Key to_peer;
+    std::memcpy(to_server.data(), plain.data() + 23, 32);  // after id, timeout, count, one IPv4 address
+    std::memcpy(to_peer.data(), plain.data() + 55, 32);
+
+    Bytes challenge = Layout{}.le(77, 8).b;
+    challenge.resize(308, 0xC7);
+    ASSERT_TRUE(socket->send(peer, seal_by_hand(2, 0x1234567, challenge, to_peer)));
+    client->update(0.02);
+    EXPECT_EQ(client->state(), ClientState::sending_connection_response);
+    const auto response = open_by_hand(*socket, peer, to_server);
+    ASSERT_EQ(response.type, 3);
+    EXPECT_EQ(response.body, challenge);
+
+    ASSERT_TRUE(socket->send(peer, seal_by_hand(4, 300, Layout{}.le(2, 4).le(8, 4).b, to_peer)));
+    ASSERT_TRUE(socket->send(peer, seal_by_hand(5, 301, Bytes{'o', 'k'}, to_peer)));
+    client->update(0.03);
+    ASSERT_TRUE(client->connected());
+    EXPECT_EQ(client->client_index(), 2);
+    EXPECT_EQ(client->max_clients(), 8);
+    EXPECT_EQ(client->receive_payload(), (Bytes{'o', 'k'}));
+
+    ASSERT_TRUE(client->send_payload(Bytes{'u', 'p'}));
+    const auto up = open_by_hand(*socket, peer, to_server);
+    EXPECT_EQ(up.type, 5);
+    EXPECT_EQ(up.body, (Bytes{'u', 'p'}));
+
+    ASSERT_TRUE(socket->send(peer, seal_by_hand(6, 302, {}, to_peer)));
+    client->update(0.04);
+    EXPECT_EQ(client->state(), ClientState::disconnected);
+    EXPECT_EQ(client->drops().total(), 0u);
 }
 
 TEST(NetcodeWire, addresses_parse_and_print) {
