@@ -229,10 +229,14 @@ struct ServerConfig {
 
 struct ServerEvent {
     enum class Kind : std::uint8_t { connected, disconnected };
+    // Why a client left: it said so, it fell silent, or this server sent it away.
+    enum class Reason : std::uint8_t { none, client_disconnected, timed_out, server_disconnected };
     Kind kind;
     int client_index;
     std::uint64_t client_id;
+    Reason reason = Reason::none;
 };
+const char* to_string(ServerEvent::Reason reason);
 
 class Server {
 public:
@@ -248,6 +252,8 @@ public:
     int max_clients() const;
     int connected_count() const;
     bool client_connected(int client_index) const;
+    // The slot of a connected client id; -1 when none holds it.
+    int find_client(std::uint64_t client_id) const;
     std::uint64_t client_id(int client_index) const;
     Address client_address(int client_index) const;
     const UserData& client_user_data(int client_index) const;

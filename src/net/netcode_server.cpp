@@ -103,13 +103,13 @@ struct Server::Impl {
         return -1;
     }
 
-    void reset_slot(int index, bool send_disconnects) {
+    void reset_slot(int index, ServerEvent::Reason reason) {
         Slot& slot = slots[static_cast<std::size_t>(index)];
         if (!slot.connected) return;
-        if (send_disconnects)
+        if (reason == ServerEvent::Reason::server_disconnected)
             for (int i = 0; i < config.disconnect_packets; ++i)
                 send_sealed(slot.address, *slot.mapping, PacketType::disconnect, {});
-        events.push_back({ServerEvent::Kind::disconnected, index, slot.client_id});
+        events.push_back({ServerEvent::Kind::disconnected, index, slot.client_id, reason});
         mappings.erase(slot.address);
         slot = Slot{};
     }
@@ -203,7 +203,7 @@ struct Server::Impl {
         slot.last_receive = time;
         slot.mapping = &mapping;
         mapping.client_index = index;
-        events.push_back({ServerEvent::Kind::connected, index, slot.client_id});
+        events.push_back({ServerEvent::Kind::connected, index, slot.client_id, ServerEvent::Reason::none});
         send_keep_alive(index);
     }
 
@@ -235,7 +235,7 @@ struct Server::Impl {
                 if (slot->payloads.size() >= kPayloadQueueLimit) return drops.add(Drop::queue_full);
                 slot->payloads.emplace_back(packet.body.begin(), packet.body.end());
                 return;
-            case PacketType::disconnect: return reset_slot(mapping.client_index, false);
+            case PacketType::disconnect: return reset_slot(mapping.client_index, ServerEvent::Reason::client_disconnected);
             default: return drops.add(Drop::wrong_state);
         }
     }
@@ -250,7 +250,7 @@ struct Server::Impl {
             const Slot& slot = slots[i];
             const auto timeout = slot.mapping ? slot.mapping->timeout_seconds : 0;
             if (slot.connected && timeout > 0 && now - slot.last_receive >= timeout)
-                reset_slot(static_cast<int>(i), false);
+                reset_slot(static_cast<int>(i), ServerEvent::Reason::timed_out);
         }
         const std::uint64_t unix_time = unix_now();
         for (auto it = mappings.begin(); it != mappings.end();) {
@@ -305,6 +305,7 @@ int Server::connected_count() const {
 }
 
 bool Server::client_connected(int client_index) const { return impl_->connected_slot(client_index) != nullptr; }
+int Server::find_client(std::uint64_t client_id) const { return impl_->find_client_id(client_id); }
 
 std::uint64_t Server::client_id(int client_index) const {
     const Slot* slot = impl_->connected_slot(client_index);
@@ -348,7 +349,7 @@ std::optional<std::vector<std::uint8_t>> Server::receive_payload(int client_inde
 }
 
 void Server::disconnect(int client_index) {
-    if (impl_->connected_slot(client_index)) impl_->reset_slot(client_index, true);
+    if (impl_->connected_slot(client_index)) impl_->reset_slot(client_index, ServerEvent::Reason::server_disconnected);
 }
 
 void Server::disconnect_all() {

@@ -324,6 +324,16 @@ const char* to_string(Drop reason) {
     return "unknown";
 }
 
+const char* to_string(ServerEvent::Reason reason) {
+    switch (reason) {
+        case ServerEvent::Reason::none: return "none";
+        case ServerEvent::Reason::client_disconnected: return "the client disconnected";
+        case ServerEvent::Reason::timed_out: return "the client timed out";
+        case ServerEvent::Reason::server_disconnected: return "the server disconnected the client";
+    }
+    return "unknown";
+}
+
 std::uint64_t DropCounters::total() const {
     std::uint64_t sum = 0;
     for (const auto n : by_reason) sum += n;

@@ -133,6 +133,9 @@ TEST(NetcodeConnect, clients_connect_with_tokens_and_exchange_payloads_over_udp)
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->kind, ServerEvent::Kind::disconnected);
     EXPECT_EQ(gone->client_id, 1001u);
+    EXPECT_EQ(gone->reason, ServerEvent::Reason::client_disconnected);
+    EXPECT_EQ(server->find_client(1001), -1);
+    EXPECT_EQ(server->find_client(1002), b->client_index());
     EXPECT_EQ(server->connected_count(), 1);
 }
 
@@ -228,6 +231,7 @@ TEST(NetcodeConnect, silent_peers_time_out_on_both_sides) {
     ASSERT_TRUE(event);
     EXPECT_EQ(event->kind, ServerEvent::Kind::disconnected);
     EXPECT_EQ(event->client_id, 1u);
+    EXPECT_EQ(event->reason, ServerEvent::Reason::timed_out);
 
     // The server goes away: the remaining client times out.
     net.servers.clear();
@@ -415,8 +419,11 @@ TEST_F(MemoryFixture, disconnects_are_sent_redundantly_by_either_side) {
     ASSERT_TRUE(net.run_until([&] { return second->connected(); }, 1.0));
     network.record = true;
 
+    while (server->poll_event()) {
+    }
     server->disconnect(client->client_index());
     EXPECT_EQ(sent_by(server_address, PacketType::disconnect).size(), 10u);
+    EXPECT_EQ(server->poll_event()->reason, ServerEvent::Reason::server_disconnected);
     net.step();
     EXPECT_EQ(client->state(), ClientState::disconnected);
 
