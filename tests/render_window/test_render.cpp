@@ -320,7 +320,7 @@ TEST(RenderWindow, GizmoLinesAreDrawnAndRecorded) {
     EXPECT_TRUE(near(shot.at_world(0, 0), {128, 128, 128}));
 }
 
-TEST(RenderWindow, AShaderThatDoesNotCompileIsLoggedOnceAndItsMaterialSkipped) {
+TEST(RenderWindow, AShaderThatDoesNotCompileOrIsMissingIsLoggedOnceAndItsMaterialSkipped) {
     std::vector<std::string> errors;
     log::set_sink([&](log::Level level, std::string_view, std::string_view msg) {
         if (level >= log::Level::Warn) errors.emplace_back(msg);
@@ -334,15 +334,21 @@ TEST(RenderWindow, AShaderThatDoesNotCompileIsLoggedOnceAndItsMaterialSkipped) {
         Handle<Mesh> quad = w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(40, 40));
         w.spawn(Mesh2d{quad}, MeshMaterial2d{m}, Transform::from_xyz(-50, 0, 0));
         w.spawn(sized(kWhiteImage, {40, 40}), Transform::from_xyz(50, 0, 0));
+        Material missing;
+        missing.fragment_shader = "nowhere.frag";
+        auto gone = w.resource_mut<Assets<Material>>().add(missing);
+        w.spawn(Mesh2d{quad}, MeshMaterial2d{gone}, Transform::from_xyz(50, 60, 0));
         // A material whose picture has not arrived is skipped, without a word.
         Handle<Image> pending = w.resource_mut<Assets<Image>>().reserve();
         auto waiting = w.resource_mut<Assets<Material>>().add(Material::color(Srgba::WHITE, pending));
         w.spawn(Mesh2d{quad}, MeshMaterial2d{waiting}, Transform::from_xyz(-50, -60, 0));
     }, 5);
     log::set_sink({});
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 2u);  // each once, though drawn every frame
     EXPECT_NE(errors[0].find("broken.frag"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("fragment stage"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("nowhere.frag"), std::string::npos) << errors[1];
+    EXPECT_TRUE(near(shot.at_world(50, 60), {128, 128, 128}));
     EXPECT_TRUE(near(shot.at_world(-50, 0), {128, 128, 128}));
     EXPECT_TRUE(near(shot.at_world(50, 0), {255, 255, 255}));
     EXPECT_TRUE(near(shot.at_world(-50, -60), {128, 128, 128}));
