@@ -83,9 +83,13 @@ fs::path asset_dir() {
 
 // Runs an app with the scene `setup` adds, captures frame `shot_frame` to `name`.png and returns
 // the capture. `each_frame` runs in Update every frame.
-Shot render(const std::string& name, const std::function<void(App&)>& setup, int shot_frame = 3) {
+// With a scale factor, the window is 320 x 240 / scale logical pixels (still 320 x 240 physical).
+Shot render(const std::string& name, const std::function<void(App&)>& setup, int shot_frame = 3, std::optional<float> scale = {}) {
     App app;
-    app.add_plugins(DefaultPlugins{.window = {.title = name, .width = 320, .height = 240, .scale_factor_override = {}, .vsync = false, .resizable = false, .mode = WindowMode::Windowed}, .asset_root = asset_dir()});
+    float k = scale.value_or(1.0f);
+    app.add_plugins(DefaultPlugins{.window = {.title = name, .width = 320 / k, .height = 240 / k, .scale_factor_override = scale,
+                                              .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
+                                   .asset_root = asset_dir()});
     app.world().insert_resource(ClearColor{Srgba::rgb(0.5f, 0.5f, 0.5f)});
     setup(app);
     auto shot = std::make_shared<Shot>();
@@ -367,6 +371,27 @@ TEST(RenderWindow, GuiQuadsDrawOverTheWorldClippedToTheirRectangles) {
     });
     EXPECT_TRUE(near(shot.at_world(20 - 160, 120 - 20), {0, 0, 255}));
     EXPECT_TRUE(near(shot.at_world(80 - 160, 120 - 20), {128, 128, 128}));  // clipped away
+}
+
+TEST(RenderWindow, AScaleFactorOverrideDrawsLogicalUnitsOverMorePixels) {
+    auto logical = std::make_shared<Vec2>();
+    Shot shot = render("scale_factor", [logical](App& app) {
+        spawn_camera(app.world());
+        app.world().spawn(sized(kWhiteImage, {10, 10}), Transform::from_xyz(20, 0, 0));
+        app.add_systems(Schedule::Update, systems([logical](Query<const Window, With<PrimaryWindow>> w) {
+            for (const Window& win : w) *logical = win.logical_size();
+        }));
+    }, 3, 2.0f);
+    EXPECT_EQ(*logical, (Vec2{160, 120}));
+    // World x 15..25 is pixels 190..210 at two pixels a unit.
+    auto px = [&](int x, int y) {
+        const std::uint8_t* p = &shot.image.data[(static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    EXPECT_TRUE(near(px(191, 111), {255, 255, 255}));
+    EXPECT_TRUE(near(px(209, 129), {255, 255, 255}));
+    EXPECT_TRUE(near(px(188, 120), {128, 128, 128}));
+    EXPECT_TRUE(near(px(212, 120), {128, 128, 128}));
 }
 
 TEST(RenderWindow, WithoutADisplayTheRunnerSaysSoAndExitsWithOne) {
