@@ -98,9 +98,9 @@ void footstep_sounds(engine::MessageReader<Footstep> steps, engine::OptRes<share
     }
 }
 
-void equip_sounds(engine::Res<inventory::LocalInventory> inventory, engine::OptRes<shared::items::ItemDb> items,
+void equip_sounds(engine::OptRes<inventory::LocalInventory> inventory, engine::OptRes<shared::items::ItemDb> items,
                   engine::Local<EquipMemory> memory, engine::MessageWriter<Sfx> sfx) {
-    if (!inventory.is_changed()) return;
+    if (!inventory || !inventory.is_changed()) return;
     using Phase = EquipMemory::Phase;
     std::array<EquipMemory::SlotState, shared::items::kEquipSlots> now{};
     bool any = false;

@@ -56,7 +56,7 @@ void swing_sounds(engine::MessageReader<effects::SwingFx> swings, Bodies bodies,
 void footstep_sounds(engine::MessageReader<Footstep> steps, engine::OptRes<shared::world::WorldMap> world,
                      engine::Query<engine::Has<shared::PlayerId>, engine::Has<player::LocalPlayer>> walkers,
                      engine::MessageWriter<Sfx> sfx);
-void equip_sounds(engine::Res<inventory::LocalInventory> inventory, engine::OptRes<shared::items::ItemDb> items,
+void equip_sounds(engine::OptRes<inventory::LocalInventory> inventory, engine::OptRes<shared::items::ItemDb> items,
                   engine::Local<EquipMemory> memory, engine::MessageWriter<Sfx> sfx);
 void play_sfx(engine::MessageReader<Sfx> requests, engine::Res<Catalog> catalog, engine::OptRes<SoundBanks> banks,
               engine::Res<Mixer> mixer, engine::Res<engine::Time> time, engine::ResMut<SfxState> state,
