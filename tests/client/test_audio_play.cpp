@@ -131,3 +131,21 @@ TEST_F(SoundPlayer, TwoVariantsAlternateAndTheChoiceIsTheSameEveryRun) {
     for (auto [v, p] : w.query<const client::audio::Voice, const engine::audio::AudioPlayer>()) paths.insert(p.clip.path());
     EXPECT_EQ(paths, (std::set<std::string>{"audio/k/1.ogg", "audio/k/2.ogg"}));
 }
+
+TEST(GameAudioPlugin, TheSampleInstallationLoadsEveryBankAndPlaysAClick) {
+    engine::App app;
+    app.add_plugins(engine::audio::AudioPlugin{.assets_root = shared::assets_dir(), .open_device = false},
+                    client::audio::GameAudioPlugin{});
+    app.world().write_message(client::audio::Sfx{"ui.click", std::nullopt});
+    app.update();
+    const auto& banks = app.world().resource<client::audio::SoundBanks>();
+    const auto& catalog = app.world().resource<client::audio::Catalog>();
+    EXPECT_EQ(banks.banks.size(), catalog.sounds.size());
+    for (const auto& [key, clips] : banks.banks) EXPECT_FALSE(clips.empty()) << key;
+    EXPECT_EQ(app.world().resource<client::audio::Mixer>(),
+              (client::audio::Mixer{catalog.buses.master, catalog.buses.music, catalog.buses.ambience,
+                                    catalog.buses.sfx, catalog.buses.ui, false}));
+    std::size_t clicks = 0;
+    for (const auto& v : app.world().query<const client::audio::Voice>()) clicks += v.key == "ui.click";
+    EXPECT_EQ(clicks, 1u);
+}

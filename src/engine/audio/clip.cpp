@@ -34,6 +34,7 @@ std::size_t mem_read(void* out, std::size_t size, std::size_t count, void* sourc
     if (size == 0) return 0;
     std::size_t want = size * count;
     std::size_t n = std::min(want, f->bytes.size() - f->pos);
+    if (n == 0) return 0;
     std::memcpy(out, f->bytes.data() + f->pos, n);
     f->pos += n;
     return n / size;
