@@ -2,6 +2,7 @@
 // despawn, a despawned entity's voice ends, and the dummy SDL driver plays in real time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -92,6 +93,7 @@ TEST(AudioPlugin, DespawningALoopEndsItsVoiceAndTheSinkSteersIt) {
 }
 
 TEST(AudioPlugin, TheDummyDriverPlaysVoicesToTheirEnd) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     AudioApp a(true);
     const AudioOutput& out = a.w.resource<AudioOutput>();
     ASSERT_NE(out.device, nullptr) << "SDL_AUDIODRIVER=dummy opens a device";
