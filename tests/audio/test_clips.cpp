@@ -23,6 +23,22 @@ TEST(DecodeOgg, AToneComesBackAtItsRateLengthAndLoudness) {
     EXPECT_NEAR(std::sqrt(sum / static_cast<double>(clip->frames())), 0.5 / std::sqrt(2.0), 0.02);
 }
 
+TEST(DecodeOgg, StereoKeepsItsTwoChannelsApart) {
+    auto left = audio_fixtures::sine(440.0f, 0.3f, 44100, 0.6f);
+    std::vector<float> interleaved;
+    for (float s : left) interleaved.push_back(s), interleaved.push_back(0.0f);
+    auto clip = decode_ogg(tools::ogg::encode(interleaved, 44100, 0.4f, 1, 2));
+    ASSERT_TRUE(clip) << clip.error();
+    EXPECT_EQ(clip->channels, 2u);
+    EXPECT_EQ(clip->frames(), left.size());
+    double l = 0.0, r = 0.0;
+    for (std::size_t i = 0; i < clip->frames(); ++i) {
+        l += std::abs(clip->samples[2 * i]);
+        r += std::abs(clip->samples[2 * i + 1]);
+    }
+    EXPECT_GT(l, 20.0 * r) << "the silent right channel stays nearly silent";
+}
+
 TEST(DecodeOgg, BadBytesAreErrorsNotCrashes) {
     auto good = tools::ogg::encode(audio_fixtures::sine(440.0f, 0.2f, 22050), 22050);
     std::vector<std::vector<std::uint8_t>> cases = {

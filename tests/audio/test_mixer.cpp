@@ -92,6 +92,25 @@ TEST(Mixer, ALoopRepeatsTakesVolumeChangesAndPausesWhereItStands) {
     EXPECT_FLOAT_EQ(left(m, 1)[0], 0.5f * 7.0f / 16.0f) << "resumes where it paused";
 }
 
+TEST(Mixer, AStereoClipKeepsItsChannelsThroughResamplingAndLooping) {
+    auto clip = std::make_shared<Clip>();
+    clip->sample_rate = kOutputRate;
+    clip->channels = 2;
+    for (int i = 0; i < 8; ++i) clip->samples.insert(clip->samples.end(), {i / 16.0f, -i / 16.0f});
+    SoundMixer m;
+    m.play(clip, {.volume = 0.5f, .speed = 0.5f, .looping = true});
+    std::vector<float> out(20 * 2);
+    m.render(out);
+    // Output frame k reads clip frame k / 2; frame 15 lies between the last frame and the first.
+    for (int k = 0; k < 15; ++k) {
+        EXPECT_FLOAT_EQ(out[2 * k], 0.5f * (k / 2.0f) / 16.0f) << k;
+        EXPECT_FLOAT_EQ(out[2 * k + 1], -0.5f * (k / 2.0f) / 16.0f) << k;
+    }
+    EXPECT_FLOAT_EQ(out[30], 0.5f * 3.5f / 16.0f) << "halfway from frame 7 back to frame 0";
+    EXPECT_FLOAT_EQ(out[32], 0.0f) << "wrapped";
+    EXPECT_FLOAT_EQ(out[35], -0.5f * 0.5f / 16.0f);
+}
+
 TEST(Mixer, VoicesAddUpAndTheSumIsHeldWithinOne) {
     SoundMixer m;
     m.play(mono(10, constant(0.25f)), {});

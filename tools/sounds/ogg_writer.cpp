@@ -14,10 +14,12 @@ void put(std::vector<std::uint8_t>& out, const ogg_page& page) {
 }
 }  // namespace
 
-std::vector<std::uint8_t> encode(std::span<const float> samples, std::uint32_t rate, float quality, int serial) {
+std::vector<std::uint8_t> encode(std::span<const float> samples, std::uint32_t rate, float quality, int serial,
+                                 int channels) {
+    channels = channels == 2 ? 2 : 1;
     vorbis_info vi;
     vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 1, static_cast<long>(rate), quality);
+    vorbis_encode_init_vbr(&vi, channels, static_cast<long>(rate), quality);
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_dsp_state vd;
@@ -40,14 +42,16 @@ std::vector<std::uint8_t> encode(std::span<const float> samples, std::uint32_t r
     std::size_t at = 0;
     bool eos = false;
     while (!eos) {
-        std::size_t n = std::min(kChunk, samples.size() - at);
+        const auto width = static_cast<std::size_t>(channels);
+        std::size_t n = std::min(kChunk, (samples.size() - at) / width);  // frames
         if (n == 0) {
             vorbis_analysis_wrote(&vd, 0);
         } else {
             float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-            std::copy_n(samples.data() + at, n, buffer[0]);
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t c = 0; c < width; ++c) buffer[c][i] = samples[at + i * width + c];
             vorbis_analysis_wrote(&vd, static_cast<int>(n));
-            at += n;
+            at += n * width;
         }
         while (vorbis_analysis_blockout(&vd, &vb) == 1) {
             vorbis_analysis(&vb, nullptr);
