@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 
+#include "os/env.hpp"
 #include "shared/text.hpp"
 
 namespace shared::world {
@@ -856,12 +857,6 @@ World build_world(const std::vector<PlacedMap>& maps, const BuildingTable& build
 
 namespace {
 
-std::optional<std::string> utf8_env(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !valid_utf8(v)) return std::nullopt;
-    return std::string(v);
-}
-
 // A decimal number: optional sign, digits with an optional point, an optional exponent.
 std::optional<float> parse_decimal(std::string_view s) {
     std::size_t i = 0;
@@ -890,7 +885,7 @@ std::optional<float> parse_decimal(std::string_view s) {
 
 }  // namespace
 
-WorldEnv world_env() { return {utf8_env("TOVEL_MAP"), utf8_env("TOVEL_SPAWN")}; }
+WorldEnv world_env() { return {os::env::text("TOVEL_MAP"), os::env::text("TOVEL_SPAWN")}; }
 
 std::optional<Vec2> parse_spawn(std::string_view text) {
     std::size_t comma = text.find(',');

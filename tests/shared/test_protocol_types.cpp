@@ -182,6 +182,15 @@ TEST(ProtocolTypes, MappedEntryPointsTranslateEveryEntityField) {
     EXPECT_EQ(calls, 3);
 }
 
+TEST(ProtocolTypesDeathTest, DefaultEntityIsCaughtByTheEncoderInDebugBuilds) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in this build";
+#else
+    EXPECT_DEATH((void)wire::encode(Entity{}), "an Entity with no index");
+    EXPECT_FALSE(wire::decode<Entity>(std::vector<std::uint8_t>{0x00}).ok());  // what the peer would do
+#endif
+}
+
 TEST(ProtocolTypes, PurchaseRequestNumbers) {
     EXPECT_EQ(mall::request_number(0, 1), 1ull << 48);
     EXPECT_EQ(mall::request_number(0, 0x10000), 1u);

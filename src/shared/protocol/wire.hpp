@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "shared/data.hpp"
 
 namespace shared::wire {
@@ -86,7 +88,7 @@ struct SocketAddr {
     friend constexpr auto wire_fields(const SocketAddr*) { return std::tuple{&SocketAddr::value}; }
 };
 
-bool valid_utf8(const std::uint8_t* p, std::size_t n);
+using base::valid_utf8;
 
 // Appends to a growable buffer; never fails.
 class Writer {
@@ -424,7 +426,11 @@ struct Codec<std::string> {
 };
 template <>
 struct Codec<Entity> {
-    static void write(Writer& w, Entity v) { w.varint(v.bits); }
+    static void write(Writer& w, Entity v) {
+        // A default-constructed Entity names no entity; the peer's decoder refuses it.
+        assert(static_cast<std::uint32_t>(v.bits) != 0 && "an Entity with no index put into a message");
+        w.varint(v.bits);
+    }
     static void read(Reader& r, Entity& v) {
         v.bits = r.u64();
         if (!r.failed() && static_cast<std::uint32_t>(v.bits) == 0) r.fail(Error::Rejected);
