@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "base/utf8.hpp"
-#include "shared/data.hpp"
+#include "shared/geometry.hpp"
 
 namespace shared::wire {
 
@@ -55,6 +55,14 @@ enum class Error : std::uint8_t {
     Rejected = 14,  // enumeration index out of range, or an entity with a null index
 };
 std::string_view describe(Error e);
+
+// The base of a message or variant that carries no fields: it travels as its presence alone
+// (nothing, or its variant index), and any two are equal. `Self` keeps two such types from
+// comparing equal to each other.
+template <class Self>
+struct NoFields {
+    bool operator==(const NoFields&) const = default;
+};
 
 // The engine's 64-bit entity identifier as it stands: the low half holds the index XOR
 // 0xFFFFFFFF (so a live entity never has 0 there), the high half the generation.
