@@ -155,7 +155,8 @@ bool begin_window(std::string_view title, std::string_view id, const WindowOptio
         // The title needs room in the bar: the window is at least that wide.
         ImGui::Dummy(ImVec2(sz.x + room + ImGui::GetStyle().FramePadding.x * 2, 0));
         ImDrawList* dl = ImGui::GetWindowDrawList();
-        dl->PushClipRect(bar.Min, ImVec2(bar.Max.x - (o.open ? room : 0), bar.Max.y), true);
+        // The content's clip excludes the bar: clip to the bar alone.
+        dl->PushClipRect(bar.Min, ImVec2(bar.Max.x - (o.open ? room : 0), bar.Max.y), false);
         paint_text(dl, title, ImVec2(bar.Min.x + ImGui::GetStyle().FramePadding.x, bar.Min.y + (bar.GetHeight() - sz.y) / 2),
                    ImGui::GetColorU32(ImGuiCol_Text));
         dl->PopClipRect();
