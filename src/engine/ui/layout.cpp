@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 namespace engine::ui {
@@ -148,6 +149,22 @@ private:
         float basis, main, cross;
     };
 
+    // Scratch lists per nesting depth, kept between calls so laying out does not allocate.
+    struct Scratch {
+        std::vector<Flex> flex;
+        std::vector<float> starts;
+        std::vector<std::uint32_t> cells;
+    };
+    Scratch& scratch() {
+        if (depth_ >= scratch_.size()) scratch_.resize(depth_ + 1);
+        return scratch_[depth_];
+    }
+    struct Deeper {
+        explicit Deeper(Engine& e) : e_(e) { ++e_.depth_; }
+        ~Deeper() { --e_.depth_; }
+        Engine& e_;
+    };
+
     // Free space given to auto margins first, else spread by justify-content.
     static void distribute(std::vector<Flex>& f, float free, JustifyContent justify, float gap, bool row,
                            std::vector<float>& starts) {
@@ -196,7 +213,10 @@ private:
         const LayoutItem& it = tree_.items[i];
         const Node& n = *it.node;
         const float space = defined(inner_w) ? inner_w : inner_avail;  // may be NaN: no limit
-        std::vector<Flex> f;
+        Scratch& sc = scratch();
+        Deeper deeper(*this);
+        std::vector<Flex>& f = sc.flex;
+        f.clear();
         float gaps = 0;
         for (std::uint32_t k = 0; k < it.child_count; ++k) {
             const std::uint32_t c = child(it, k);
@@ -256,7 +276,7 @@ private:
         }
         float used = gaps;
         for (const auto& x : f) used += x.main + x.m.left + x.m.right;
-        std::vector<float> starts;
+        std::vector<float>& starts = sc.starts;
         distribute(f, defined(inner_w) ? inner_w - used : 0, n.justify_content, n.column_gap, true, starts);
         const float ox = it.border.left + it.padding.left, oy = it.border.top + it.padding.top;
         float first_baseline = kNone;
@@ -287,7 +307,10 @@ private:
         const LayoutItem& it = tree_.items[i];
         const Node& n = *it.node;
         const float space_w = defined(inner_w) ? inner_w : inner_avail;
-        std::vector<Flex> f;
+        Scratch& sc = scratch();
+        Deeper deeper(*this);
+        std::vector<Flex>& f = sc.flex;
+        f.clear();
         float gaps = 0, width = 0;
         const AlignItems align = align_of(i);
         for (std::uint32_t k = 0; k < it.child_count; ++k) {
@@ -319,7 +342,7 @@ private:
             if (x.main != tree_.items[x.item].h) lay(x.item, inner_w, inner_h, tree_.items[x.item].w, x.main, kNone);
             used += x.main + x.m.top + x.m.bottom;
         }
-        std::vector<float> starts;
+        std::vector<float>& starts = sc.starts;
         distribute(f, defined(inner_h) ? inner_h - used : 0, n.justify_content, n.row_gap, false, starts);
         const float line = defined(inner_w) ? inner_w : width;
         const float ox = it.border.left + it.padding.left, oy = it.border.top + it.padding.top;
@@ -349,7 +372,10 @@ private:
         const LayoutItem& it = tree_.items[i];
         const Node& n = *it.node;
         const int cols = std::max(1, n.grid_columns);
-        std::vector<std::uint32_t> cells;
+        Scratch& sc = scratch();
+        Deeper deeper(*this);
+        std::vector<std::uint32_t>& cells = sc.cells;
+        cells.clear();
         for (std::uint32_t k = 0; k < it.child_count; ++k)
             if (in_flow(child(it, k))) cells.push_back(child(it, k));
         float col_w;
@@ -464,6 +490,8 @@ public:
 private:
     LayoutTree& tree_;
     Measurer* measurer_;
+    std::deque<Scratch> scratch_;  // a deque: growing it keeps outer levels' references
+    std::size_t depth_ = 0;
 };
 
 }  // namespace

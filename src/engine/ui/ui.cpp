@@ -22,6 +22,8 @@ struct TextKey {
     bool operator==(const TextKey&) const = default;
 };
 
+constexpr std::uint32_t kNoItem = ~0u;
+
 struct UiState {
     bool dirty = true;
     std::size_t node_count = 0;
@@ -30,6 +32,8 @@ struct UiState {
     std::uint32_t font_generation = ~0u;
     LayoutTree tree;
     std::vector<Entity> entities;  // by layout item
+    std::vector<std::uint32_t> index;  // layout item by entity slot
+    std::vector<std::uint32_t> kids;
     std::unordered_map<Entity, TextKey> texts;  // what each text node's ComputedText shows
     PointerMachine pointer;
     std::vector<TargetedEvent> events;
@@ -88,23 +92,27 @@ private:
 // ---- layout
 
 void build_tree(World& w, UiState& st) {
-    st.tree = LayoutTree{};
+    // The vectors keep their capacity from one layout to the next.
+    st.tree.items.clear();
+    st.tree.children.clear();
+    st.tree.roots.clear();
     st.entities.clear();
-    std::unordered_map<Entity, std::uint32_t> index;
+    auto& index = st.index;  // by entity slot; kNoItem where the slot holds no node
+    index.assign(w.entity_slots(), kNoItem);
     for (auto [e, node] : w.query<Entity, const Node>()) {
-        index.emplace(e, st.tree.add(&node, w.has<Text>(e) || w.has<TextSpans>(e)));
+        index[e.index()] = st.tree.add(&node, w.has<Text>(e) || w.has<TextSpans>(e));
         st.entities.push_back(e);
     }
-    std::vector<std::uint32_t> kids;
+    auto item_of = [&](Entity e) { return e && e.index() < index.size() ? index[e.index()] : kNoItem; };
+    std::vector<std::uint32_t>& kids = st.kids;
     for (std::uint32_t i = 0; i < st.entities.size(); ++i) {
         const Entity e = st.entities[i];
         kids.clear();
         for (Entity c : w.children(e))
-            if (auto it = index.find(c); it != index.end()) kids.push_back(it->second);
+            if (auto k = item_of(c); k != kNoItem) kids.push_back(k);
         st.tree.set_children(i, kids);
         if (const auto* s = w.get<ScrollPosition>(e)) st.tree.items[i].scroll = s->y;
-        const Entity p = w.parent(e);
-        if (!p || !index.contains(p)) st.tree.roots.push_back(i);
+        if (item_of(w.parent(e)) == kNoItem) st.tree.roots.push_back(i);
     }
     // Roots in spawn order, so the tree draws the same way every run.
     std::sort(st.tree.roots.begin(), st.tree.roots.end(),
@@ -188,10 +196,14 @@ void lay_out(World& w, UiState& st) {
             static const TextLayout kLayout;
             const TextFont* tf = w.get<TextFont>(e);
             const TextLayout* tl = w.get<TextLayout>(e);
-            TextKey key{family_of(w, tf ? *tf : kFont), text_style(tf ? *tf : kFont, tl ? *tl : kLayout, width), {}};
-            for (auto s : spans_of(w, e)) key.spans.emplace_back(s);
+            const auto style = text_style(tf ? *tf : kFont, tl ? *tl : kLayout, width);
+            const auto spans = spans_of(w, e);
             auto found = st.texts.find(e);
-            if (found != st.texts.end() && found->second == key && w.has<ComputedText>(e)) continue;
+            if (found != st.texts.end() && w.has<ComputedText>(e) && found->second.style == style &&
+                found->second.family == family_of(w, tf ? *tf : kFont) &&
+                std::equal(spans.begin(), spans.end(), found->second.spans.begin(), found->second.spans.end()))
+                continue;
+            TextKey key{family_of(w, tf ? *tf : kFont), style, {spans.begin(), spans.end()}};
             w.insert(e, ComputedText{measurer.layout(e, width)});
             st.texts.insert_or_assign(e, std::move(key));
         }
