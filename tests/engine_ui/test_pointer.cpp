@@ -181,4 +181,36 @@ TEST_F(UiApp, LayoutRunsOnlyWhenSomethingChanged) {
     EXPECT_EQ(w.get<ComputedNode>(left)->rect, (Rect{30, 10, 110, 50}));
 }
 
+TEST_F(UiApp, ChildOrderDecidesPlacesAndOverlap) {
+    // A row of two cells; moving the second to the front swaps their places.
+    Node row = box(0, 200, 200, 20);
+    const Entity r = w.spawn(row);
+    const Entity a = w.spawn(box(0, 0, 0, 0)), b = w.spawn(box(0, 0, 0, 0));
+    for (Entity e : {a, b}) {
+        Node cell;
+        cell.width = px(50);
+        w.insert(e, cell);
+        w.add_child(r, e);
+    }
+    app.update();
+    EXPECT_FLOAT_EQ(w.get<ComputedNode>(b)->rect.x0, 50);
+    ASSERT_TRUE(w.insert_child(r, 0, b));
+    app.update();
+    EXPECT_FLOAT_EQ(w.get<ComputedNode>(b)->rect.x0, 0);
+    EXPECT_FLOAT_EQ(w.get<ComputedNode>(a)->rect.x0, 50);
+    // Among overlapping siblings the later one is on top, so reordering changes what is hit.
+    const Entity back = w.spawn(box(300, 200, 40, 40), Interaction::None);
+    const Entity front = w.spawn(box(300, 200, 40, 40), Interaction::None);
+    w.add_child(panel, back);
+    w.add_child(panel, front);
+    app.update();
+    pointer(310, 210, false);
+    EXPECT_EQ(w.resource<UiFrame>().hovered, front);
+    const std::vector<Entity> order{left, right, front, back};
+    ASSERT_TRUE(w.reorder_children(panel, order));
+    app.update();
+    pointer(311, 210, false);
+    EXPECT_EQ(w.resource<UiFrame>().hovered, back);
+}
+
 }  // namespace
