@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <unordered_map>
 
 #include "engine/ui/layout.hpp"
@@ -309,6 +311,25 @@ void pick_ui(World& w) {
 }
 
 }  // namespace
+
+base::Result<std::string> font_from_path(window::text::Fonts& fonts, FontFiles& files, const std::filesystem::path& path) {
+    const std::string family = path.string();
+    if (std::find(files.families.begin(), files.families.end(), family) != files.families.end()) return family;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return base::error("font " + family + " cannot be read");
+    std::ostringstream data;
+    data << in.rdbuf();
+    if (!in.good() && !in.eof()) return base::error("font " + family + " cannot be read");
+    files.bytes.push_back(std::move(data).str());
+    const std::string& bytes = files.bytes.back();
+    if (auto st = fonts.add_font(family, std::as_bytes(std::span(bytes.data(), bytes.size()))); !st) {
+        files.bytes.pop_back();
+        return base::error(st.error());
+    }
+    if (auto st = fonts.set_family(family, {family}); !st) return base::error(st.error());
+    files.families.push_back(family);
+    return family;
+}
 
 void update_layout(World& world) {
     auto& st = world.init_resource<UiState>();

@@ -8,7 +8,12 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include "base/result.hpp"
 
 #include "engine/app.hpp"
 #include "engine/ui/node.hpp"
@@ -45,6 +50,16 @@ struct UiFrame {
 struct UiPlugin {
     void build(App& app) const;
 };
+
+// Resource: font files loaded by path, kept alive for the text module.
+struct FontFiles {
+    std::deque<std::string> bytes;
+    std::vector<std::string> families;
+};
+// A TextFont family for the font file at `path`: registered under the path's text on first
+// use, then reused. Fails with the file's name when it cannot be read or is no font.
+[[nodiscard]] base::Result<std::string> font_from_path(window::text::Fonts& fonts, FontFiles& files,
+                                                       const std::filesystem::path& path);
 
 // Lays the tree out now, whatever changed (tests, and the first frame of a screenshot).
 void update_layout(World& world);
