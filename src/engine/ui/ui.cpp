@@ -347,8 +347,8 @@ void UiPlugin::build(App& app) const {
         .init_resource<UiViewport>()
         .init_resource<UiScale>()
         .init_resource<DefaultFont>()
-        .add_systems(Schedule::PreUpdate, pick_ui)
-        .add_systems(Schedule::PostUpdate, systems(detect_ui_changes, layout_ui).chain());
+        .add_systems(Schedule::PreUpdate, systems(pick_ui).in_set(UiSystems::Pick))
+        .add_systems(Schedule::PostUpdate, systems(detect_ui_changes, layout_ui).chain().in_set(UiSystems::Layout));
 }
 
 }  // namespace engine::ui

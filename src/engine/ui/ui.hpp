@@ -47,6 +47,10 @@ struct UiFrame {
     bool pointer_over_ui = false;  // some visible node with a relative cursor position has it
 };
 
+// Sets to order against: Pick (PreUpdate) reads PointerInput, so what feeds it runs before;
+// Layout (PostUpdate) reads the tree, so systems that change it in PostUpdate run before.
+enum class UiSystems : std::uint8_t { Pick, Layout };
+
 struct UiPlugin {
     void build(App& app) const;
 };
