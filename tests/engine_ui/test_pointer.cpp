@@ -154,6 +154,12 @@ TEST_F(UiApp, TheScaleTransformMovesWhatIsHitAndHiddenNodesAreNeverPicked) {
     app.update();
     pointer(137, 25, false);
     EXPECT_EQ(w.resource<UiFrame>().hovered, right);
+    // Taking the scale away is a change too: the button is hit at its full size again.
+    w.remove<UiTransform>(right);
+    w.remove<Visibility>(panel);
+    app.update();
+    pointer(115, 15, false);
+    EXPECT_EQ(w.resource<UiFrame>().hovered, right);
 }
 
 TEST_F(UiApp, ADragFromOneButtonToAnotherDropsThereAndEndsOnTheFirst) {

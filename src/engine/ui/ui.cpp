@@ -246,6 +246,12 @@ void detect_ui_changes(Query<Entity, Or<Changed<Node>, Changed<Children>, Change
     if (dirty) s.dirty = true;
 }
 
+// Taking a component away changes the layout as much as changing it.
+template <class C>
+void mark_removed(Trigger<OnRemove<C>>, ResMut<UiState> st) {
+    st->dirty = true;
+}
+
 void layout_ui(World& w) {
     auto& st = w.resource_mut<UiState>();
     if (!st.dirty) return;
@@ -348,7 +354,15 @@ void UiPlugin::build(App& app) const {
         .init_resource<UiScale>()
         .init_resource<DefaultFont>()
         .add_systems(Schedule::PreUpdate, systems(pick_ui).in_set(UiSystems::Pick))
-        .add_systems(Schedule::PostUpdate, systems(detect_ui_changes, layout_ui).chain().in_set(UiSystems::Layout));
+        .add_systems(Schedule::PostUpdate, systems(detect_ui_changes, layout_ui).chain().in_set(UiSystems::Layout))
+        .add_observer(mark_removed<Text>)
+        .add_observer(mark_removed<TextSpans>)
+        .add_observer(mark_removed<TextFont>)
+        .add_observer(mark_removed<TextLayout>)
+        .add_observer(mark_removed<ScrollPosition>)
+        .add_observer(mark_removed<Visibility>)
+        .add_observer(mark_removed<GlobalZIndex>)
+        .add_observer(mark_removed<UiTransform>);
 }
 
 }  // namespace engine::ui
