@@ -69,6 +69,7 @@ TextFieldResult text_field(std::string_view id_text, std::string& value, const T
         ImGui::SetFocusID(id, w);
         ImGui::FocusWindow(w);
         active = true;
+        state.caret = static_cast<std::uint32_t>(value.size());  // where the click lands, below, when it can be told
     } else if (active && ImGui::IsMouseClicked(0) && !hovered) {
         ImGui::ClearActiveID();
         active = false;
