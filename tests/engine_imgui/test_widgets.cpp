@@ -150,4 +150,24 @@ TEST_F(Widgets, TheSliderTakesATypedNumberWithinItsRange) {
     }
 }
 
+TEST_F(Widgets, AScrollAreaIsAsTallAsItsContentUpToItsMaximum) {
+    int rows = 2;
+    float height = 0;
+    auto body = [&] {
+        gui::begin_scroll_area("list", 100);
+        for (int i = 0; i < rows; ++i) ImGui::Dummy(ImVec2(50, 20));
+        height = ImGui::GetWindowHeight();
+        gui::end_scroll_area();
+    };
+    frame(body);
+    frame(body);
+    const float two = height;
+    EXPECT_LT(two, 100);
+    EXPECT_GE(two, 40);
+    rows = 20;
+    frame(body);
+    frame(body);
+    EXPECT_FLOAT_EQ(height, 100);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/text_edit.hpp"
@@ -189,23 +190,31 @@ bool collapsing_header(std::string_view title) {
 
 // ---- containers
 
+// The ids of the scroll areas open now, innermost last.
+std::vector<ImGuiID>& open_scroll_areas() {
+    static std::vector<ImGuiID> ids;
+    return ids;
+}
+
 void begin_scroll_area(std::string_view id, float max_height) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     const ImGuiID key = w->GetID(id.data(), id.data() + id.size());
     // The content's height from the last frame decides the height now.
     const float content = w->DC.StateStorage->GetFloat(key, max_height);
     const float h = std::max(1.0f, std::min(max_height, content));
-    ImGui::PushID(key);
+    open_scroll_areas().push_back(key);
+    ImGui::PushID(static_cast<int>(key));
     ImGui::BeginChild("scroll", ImVec2(0, h), false);
 }
 
 void end_scroll_area() {
     ImGuiWindow* child = ImGui::GetCurrentWindow();
-    const float content = child->DC.CursorMaxPos.y - child->DC.CursorStartPos.y + ImGui::GetStyle().ItemSpacing.y;
+    const float content = child->DC.CursorMaxPos.y - child->DC.CursorStartPos.y;
     ImGui::EndChild();
     ImGui::PopID();
-    ImGuiWindow* w = ImGui::GetCurrentWindow();
-    w->DC.StateStorage->SetFloat(w->IDStack.back(), content);
+    const ImGuiID key = open_scroll_areas().back();
+    open_scroll_areas().pop_back();
+    ImGui::GetCurrentWindow()->DC.StateStorage->SetFloat(key, content);
 }
 
 bool begin_grid(std::string_view id, int columns, float min_column_width) {
