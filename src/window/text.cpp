@@ -1,5 +1,7 @@
 #include "window/text.hpp"
 
+#include "window/utf8.hpp"
+
 #include <epoxy/gl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -91,46 +93,6 @@ struct CachedLayout {
     Layout layout;
     std::uint64_t used = 0;
 };
-
-// Code points of UTF-8 text with their byte offsets; a malformed byte reads as U+FFFD.
-struct Decoded {
-    std::vector<char32_t> cps;
-    std::vector<std::uint32_t> offsets;  // byte offset of each code point, plus the end
-};
-
-Decoded decode(std::string_view s) {
-    Decoded d;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        auto cont = [&](std::size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
-        if (b < 0x80) {
-            cp = b;
-        } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
-            cp = (static_cast<char32_t>(b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-            len = 2;
-        } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
-            cp = (static_cast<char32_t>(b & 0x0F) << 12) | (static_cast<char32_t>(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-            len = 3;
-            if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
-        } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-            cp = (static_cast<char32_t>(b & 0x07) << 18) |
-                 (static_cast<char32_t>(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
-                 (static_cast<char32_t>(static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(s[i + 3]) & 0x3F);
-            len = 4;
-            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
-        }
-        d.cps.push_back(cp);
-        d.offsets.push_back(static_cast<std::uint32_t>(i));
-        i += len;
-    }
-    d.offsets.push_back(static_cast<std::uint32_t>(s.size()));
-    return d;
-}
 
 bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x3000 || c == 0xA0; }
 
@@ -720,93 +682,5 @@ void Fonts::release_gpu() {
 }
 
 std::size_t Fonts::glyph_count() const { return impl_->glyphs.size(); }
-
-std::vector<std::uint32_t> caret_stops(std::string_view text) {
-    const Decoded d = decode(text);
-    std::vector<std::uint32_t> out{0};
-    if (d.cps.empty()) return out;
-    std::u16string u16;
-    std::vector<std::uint32_t> to_byte;
-    for (std::size_t i = 0; i < d.cps.size(); ++i) {
-        const char32_t c = d.cps[i];
-        if (c >= 0x10000) {
-            u16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            u16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-            to_byte.push_back(d.offsets[i]);
-        } else {
-            u16.push_back(static_cast<char16_t>(c));
-        }
-        to_byte.push_back(d.offsets[i]);
-    }
-    to_byte.push_back(d.offsets.back());
-    UErrorCode err = U_ZERO_ERROR;
-    thread_local std::unique_ptr<icu::BreakIterator> chars(icu::BreakIterator::createCharacterInstance(icu::Locale("th"), err));
-    if (!chars) {
-        for (std::size_t i = 1; i < d.offsets.size(); ++i) out.push_back(d.offsets[i]);
-        return out;
-    }
-    icu::UnicodeString us(false, u16.data(), static_cast<int32_t>(u16.size()));
-    chars->setText(us);
-    for (int32_t p = chars->next(); p != icu::BreakIterator::DONE; p = chars->next()) {
-        const std::uint32_t b = to_byte[static_cast<std::size_t>(p)];
-        if (b > out.back()) out.push_back(b);
-    }
-    // ICU keeps a reference to the text it reads, which is gone after this call.
-    static const icu::UnicodeString kNothing;
-    chars->setText(kNothing);
-    // Malformed bytes decode as U+FFFD each; every one of them is a stop of its own.
-    for (std::size_t i = 0; i + 1 < d.offsets.size(); ++i)
-        if (d.cps[i] == 0xFFFD && d.offsets[i + 1] - d.offsets[i] == 1) {
-            out.push_back(d.offsets[i]);
-            out.push_back(d.offsets[i + 1]);
-        }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
-Caret caret_at(const Layout& layout, std::uint32_t offset) {
-    Caret c;
-    if (layout.rows.empty()) return c;
-    // The last row that begins at or before the offset; an offset at a row's end that is also
-    // the next row's start belongs to the next row.
-    std::size_t r = 0;
-    while (r + 1 < layout.rows.size() && layout.rows[r + 1].begin <= offset) ++r;
-    const auto& row = layout.rows[r];
-    c.row = static_cast<int>(r);
-    c.x = row.x;
-    float end = row.x;
-    for (auto g = row.first_glyph; g < row.end_glyph; ++g) {
-        const auto& gl = layout.glyphs[g];
-        if (gl.cluster >= offset) {
-            c.x = gl.pen;
-            return c;
-        }
-        end = std::max(end, gl.pen + gl.advance);
-    }
-    c.x = end;
-    return c;
-}
-
-std::uint32_t hit_caret(const Layout& layout, std::span<const std::uint32_t> stops, ImVec2 point) {
-    if (stops.empty()) return 0;
-    if (layout.rows.empty() || layout.line_height <= 0) return stops.front();
-    const int last = static_cast<int>(layout.rows.size()) - 1;
-    const int r = std::clamp(static_cast<int>(std::floor(point.y / layout.line_height)), 0, last);
-    const auto& row = layout.rows[static_cast<std::size_t>(r)];
-    const std::uint32_t row_end = r == last ? row.end : std::max(row.begin, layout.rows[static_cast<std::size_t>(r) + 1].begin);
-    std::uint32_t best = row.begin;
-    float best_d = -1;
-    for (auto stop : stops) {
-        if (stop < row.begin || stop > row_end) continue;
-        if (r != last && stop == row_end && row_end != row.end) continue;  // that stop begins the next row
-        const float d = std::fabs(caret_at(layout, stop).x - point.x);
-        if (best_d < 0 || d < best_d) {
-            best_d = d;
-            best = stop;
-        }
-    }
-    return best;
-}
 
 }  // namespace window::text

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "window/text.hpp"
+#include "window/utf8.hpp"
 
 namespace engine::imgui {
 
@@ -26,30 +27,10 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 std::u32string decode_utf8(std::string_view s) {
+    const auto d = window::text::decode(s);
     std::u32string out;
-    std::size_t i = 0;
-    auto cont = [&](std::size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
-    auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k]) & 0x3F); };
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            out += b;
-            ++i;
-        } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
-            out += (static_cast<char32_t>(b & 0x1F) << 6) | at(i + 1);
-            i += 2;
-        } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
-            const char32_t cp = (static_cast<char32_t>(b & 0x0F) << 12) | (at(i + 1) << 6) | at(i + 2);
-            if (cp >= 0x800 && (cp < 0xD800 || cp >= 0xE000)) out += cp;
-            i += 3;
-        } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-            const char32_t cp = (static_cast<char32_t>(b & 0x07) << 18) | (at(i + 1) << 12) | (at(i + 2) << 6) | at(i + 3);
-            if (cp >= 0x10000 && cp <= 0x10FFFF) out += cp;
-            i += 4;
-        } else {
-            ++i;
-        }
-    }
+    for (std::size_t k = 0; k < d.cps.size(); ++k)
+        if (!d.malformed(k)) out += d.cps[k];
     return out;
 }
 
