@@ -267,6 +267,7 @@ TEST(Screens, RetainedAndImmediateInterfacesDrawShapedThai) {
             saved.push_back(path.string());
         }
     }
+    gui::set_text({});  // the host's text module goes with the host
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(state.name, "ที่นี่ ผู้เล่น กำลัง");
     // The field kept the keyboard, so game keys would have been held back.

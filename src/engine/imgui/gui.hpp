@@ -25,7 +25,8 @@ namespace engine::imgui {
 // ---- text context
 
 // Where the widgets shape their text: the text module, the family, and the sizes before the
-// global text scale. Set once the window exists; widgets draw nothing without it.
+// global text scale. Set once the window exists (UiWindowPlugin keeps it on the host's text
+// module) and cleared before the text module goes; widgets draw no text without it.
 struct TextSettings {
     window::text::Fonts* fonts = nullptr;
     std::string family = "ui";
