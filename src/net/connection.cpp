@@ -78,9 +78,11 @@ base::Status Connection::receive(ByteSpan payload, Instant now) {
     }
     peer_rtt_ms_ = h.rtt_ms;
 
-    process_ack(h.ack, now, true);
-    for (std::uint32_t i = 0; i < 32; ++i)
-        if (h.ack_bits >> i & 1) process_ack(static_cast<std::uint16_t>(h.ack - 1 - i), now, false);
+    if (h.has_ack) {
+        process_ack(h.ack, now, true);
+        for (std::uint32_t i = 0; i < 32; ++i)
+            if (h.ack_bits >> i & 1) process_ack(static_cast<std::uint16_t>(h.ack - 1 - i), now, false);
+    }
     for (const Chunk& c : packet->chunks) accept_chunk(c, h.tick);
     return {};
 }
@@ -110,7 +112,7 @@ void Connection::process_ack(std::uint16_t seq, Instant now, bool sample_rtt) {
         Outgoing& o = ch.pending[at];
         if (!o.acked[e.fragment]) {
             o.acked[e.fragment] = true;
-            ++o.acked_count;
+            if (++o.acked_count == o.fragments) acked_.push_back({e.channel, e.message});
         }
         while (!ch.pending.empty() && ch.pending.front().acked_count == ch.pending.front().fragments)
             ch.pending.pop_front();
@@ -188,7 +190,8 @@ void Connection::write_packets(Instant now, std::uint32_t tick, std::vector<Byte
         packet->reserve(kMaxPayload);
         std::uint16_t seq = next_sequence_++;
         auto rtt_ms = std::chrono::duration_cast<std::chrono::milliseconds>(rtt_).count();
-        write_header({seq, remote_latest_, remote_bits_, static_cast<std::uint16_t>(std::clamp<long long>(rtt_ms, 0, 0xFFFF)), tick},
+        write_header({seq, remote_latest_, remote_bits_, static_cast<std::uint16_t>(std::clamp<long long>(rtt_ms, 0, 0x7FFF)),
+                      any_received_, tick},
                      *packet);
         record = &sent_[seq % kSentRing];
         *record = {true, seq, now, {}};

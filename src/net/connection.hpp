@@ -74,7 +74,8 @@ public:
 
     // Moves out every message completed since the last call, channels in arrival order.
     std::vector<Delivered> take_delivered();
-    // Messages of with-acks channels whose packet was acknowledged since the last call.
+    // Messages acknowledged since the last call: on with-acks channels each packet holding one,
+    // on reliable channels a message once all its fragments are.
     struct Acked {
         std::uint8_t channel;
         std::uint16_t message;

@@ -202,6 +202,7 @@ void client_send(World& w) {
 
 void server_send(World& w) {
     if (!w.get_resource<ServerHost>()) return;
+    replication::next_frame(w);
     Instant now = link_now(w);
     std::uint32_t tick = w.resource<SimTick>().value;
     for (Entity e : links_of(w, false))

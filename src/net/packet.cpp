@@ -1,5 +1,6 @@
 #include "net/packet.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace net {
@@ -26,7 +27,9 @@ base::Result<Packet> read_packet(ByteSpan payload) {
     const std::uint8_t* p = payload.data();
     const std::uint8_t* end = p + payload.size();
     Packet packet;
-    packet.header = {u16_at(p), u16_at(p + 2), u32_at(p + 4), u16_at(p + 8), u32_at(p + 10)};
+    std::uint16_t rtt = u16_at(p + 8);
+    packet.header = {u16_at(p), u16_at(p + 2), u32_at(p + 4), static_cast<std::uint16_t>(rtt & 0x7FFF), (rtt & 0x8000) != 0,
+                     u32_at(p + 10)};
     p += kHeaderSize;
     while (p < end) {
         if (end - p < static_cast<std::ptrdiff_t>(kChunkHeaderSize)) return base::error("chunk header cut short");
@@ -60,7 +63,7 @@ void write_header(const PacketHeader& h, Bytes& out) {
     put16(out, h.sequence);
     put16(out, h.ack);
     put32(out, h.ack_bits);
-    put16(out, h.rtt_ms);
+    put16(out, static_cast<std::uint16_t>(std::min<std::uint16_t>(h.rtt_ms, 0x7FFF) | (h.has_ack ? 0x8000 : 0)));
     put32(out, h.tick);
 }
 

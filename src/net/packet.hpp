@@ -4,7 +4,9 @@
 //     u16 sequence   this packet's number, counted up by one per packet sent
 //     u16 ack        the newest sequence received from the peer
 //     u32 ack_bits   bit i set: sequence ack - 1 - i was received too (32 earlier packets)
-//     u16 rtt_ms     the sender's smoothed round-trip estimate, whole milliseconds (saturated)
+//     u16 rtt        bits 0-14 the sender's smoothed round-trip estimate in whole milliseconds
+//                    (saturated); bit 15 set when ack and ack_bits mean anything (the sender
+//                    has received a packet), so a first packet acknowledges nothing
 //     u32 tick       the sender's simulation tick when the packet was written
 //   chunks, back to back until the payload ends
 //     u8  channel    bits 0-5 the channel number; bit 7 set: a fragment of a larger message
@@ -43,7 +45,8 @@ struct PacketHeader {
     std::uint16_t sequence = 0;
     std::uint16_t ack = 0;
     std::uint32_t ack_bits = 0;
-    std::uint16_t rtt_ms = 0;
+    std::uint16_t rtt_ms = 0;  // at most 0x7FFF
+    bool has_ack = false;
     std::uint32_t tick = 0;
 };
 

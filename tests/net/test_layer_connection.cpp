@@ -119,7 +119,7 @@ TEST(LayerConnection, MalformedAndReplayedPacketsAreDroppedAndCounted) {
 
 TEST(LayerPacket, ReaderRefusesEveryMalformedLayout) {
     Bytes header;
-    write_header({1, 2, 3, 4, 5}, header);
+    write_header({1, 2, 3, 4, true, 5}, header);
     auto with = [&](Bytes tail) {
         Bytes p = header;
         p.insert(p.end(), tail.begin(), tail.end());
@@ -169,4 +169,16 @@ TEST(LayerReassembly, StaysWithinItsBudgetAndDropsContradictions) {
     }();
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->size(), kFragmentSize + 2);
+}
+
+TEST(LayerConnection, APeerThatHasReceivedNothingAcknowledgesNothing) {
+    Connection a(kChannels), b(kChannels);
+    std::vector<Bytes> lost, from_b;
+    ASSERT_TRUE(a.send(0, Bytes{1}));
+    a.write_packets(0ns, 0, lost);  // sequence 0 never arrives
+    ASSERT_TRUE(b.send(1, Bytes{2}));
+    b.write_packets(1ms, 0, from_b);  // b's header names ack 0 without having received it
+    ASSERT_TRUE(a.receive(from_b[0], 2ms).ok());
+    EXPECT_EQ(a.unacked(), 1u);
+    EXPECT_FALSE(a.rtt_measured());
 }
