@@ -2,6 +2,7 @@
 
 #include "engine/log.hpp"
 #include "net/metadata.hpp"
+#include "net/prediction.hpp"
 #include "net/replication.hpp"
 
 namespace net {
@@ -254,14 +255,20 @@ void end_link(World& w, Entity e, DisconnectReason reason, bool graceful) {
 
 void SharedPlugin::build(engine::App& app) const {
     app.init_resource<Protocol>().init_resource<SimTick>().init_resource<Rollback>();
+    // Read by the prediction and interpolation systems that component declarations add.
+    app.init_resource<PredictionSettings>()
+        .init_resource<PredictionStats>()
+        .init_resource<TimeSync>()
+        .init_resource<RollbackRequest>()
+        .init_resource<PredictionSteps>();
     app.add_systems(engine::Schedule::PreStartup, [](engine::ResMut<Protocol> p) { p->started = true; });
     app.add_systems(engine::Schedule::FixedFirst, advance_tick);
 }
 
 void ClientPlugin::build(engine::App& app) const {
     if (!app.has_plugin<SharedPlugin>()) app.add_plugins(SharedPlugin{});
-    app.add_systems(engine::Schedule::PreUpdate, client_receive);
-    app.add_systems(engine::Schedule::PostUpdate, client_send);
+    app.add_systems(engine::Schedule::PreUpdate, engine::SystemConfigs(client_receive).in_set(NetSet::Receive));
+    app.add_systems(engine::Schedule::PostUpdate, engine::SystemConfigs(client_send).in_set(NetSet::Send));
     app.add_observer([](engine::Trigger<Connect> t, engine::Commands commands) {
         commands.queue([e = t.target()](World& w) {
             auto link = w.get_mut<Link>(e);
@@ -275,8 +282,8 @@ void ClientPlugin::build(engine::App& app) const {
 
 void ServerPlugin::build(engine::App& app) const {
     if (!app.has_plugin<SharedPlugin>()) app.add_plugins(SharedPlugin{});
-    app.add_systems(engine::Schedule::PreUpdate, server_receive);
-    app.add_systems(engine::Schedule::PostUpdate, server_send);
+    app.add_systems(engine::Schedule::PreUpdate, engine::SystemConfigs(server_receive).in_set(NetSet::Receive));
+    app.add_systems(engine::Schedule::PostUpdate, engine::SystemConfigs(server_send).in_set(NetSet::Send));
     app.add_observer(on_disconnect_request);
 }
 

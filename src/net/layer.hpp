@@ -24,6 +24,9 @@
 
 namespace net {
 
+// The layer's system sets: its receiving systems in PreUpdate, its sending ones in PostUpdate.
+enum class NetSet : std::uint8_t { Receive, Send };
+
 // The simulation tick, counted up once per fixed tick.
 struct SimTick {
     std::uint32_t value = 0;
