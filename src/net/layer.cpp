@@ -214,8 +214,8 @@ void on_disconnect_request(engine::Trigger<Disconnect> t, engine::Commands comma
     commands.queue([e = t.target()](World& w) { end_link(w, e, {DisconnectReason::Kind::UserRequested, {}}); });
 }
 
-void advance_tick(engine::ResMut<SimTick> tick, engine::Res<Rollback> rollback) {
-    if (!rollback->active) ++tick->value;
+void advance_tick(engine::ResMut<SimTick> tick, engine::Res<engine::FixedTime> fixed) {
+    if (!fixed->rollback) ++tick->value;
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ void end_link(World& w, Entity e, DisconnectReason reason, bool graceful) {
 }
 
 void SharedPlugin::build(engine::App& app) const {
-    app.init_resource<Protocol>().init_resource<SimTick>().init_resource<Rollback>();
+    app.init_resource<Protocol>().init_resource<SimTick>();
     // Read by the prediction and interpolation systems that component declarations add.
     app.init_resource<PredictionSettings>()
         .init_resource<PredictionStats>()

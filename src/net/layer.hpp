@@ -27,13 +27,10 @@ namespace net {
 // The layer's system sets: its receiving systems in PreUpdate, its sending ones in PostUpdate.
 enum class NetSet : std::uint8_t { Receive, Send };
 
-// The simulation tick, counted up once per fixed tick.
+// The network tick, counted up once per fixed tick (not while a rollback replays ticks). Unlike
+// the engine's own tick count, the client's is moved to keep pace with the server's.
 struct SimTick {
     std::uint32_t value = 0;
-};
-// Set while the layer re-runs fixed ticks after a rollback.
-struct Rollback {
-    bool active = false;
 };
 
 struct ServerHost {

@@ -46,12 +46,14 @@ void perform_rollback(World& w) {
     for (auto before : steps.before) before(w);
     for (auto restore : steps.restore) restore(w, *from);
     std::uint32_t replay = std::min<std::uint32_t>(now - *from, w.resource<PredictionSettings>().max_rollback_ticks);
-    w.resource_mut<Rollback>().active = true;
+    // The engine replays its own ticks; ours run alongside, `now` being its latest.
+    std::uint64_t engine_now = w.resource<engine::FixedTime>().tick;
+    replay = static_cast<std::uint32_t>(std::min<std::uint64_t>(replay, engine_now > 0 ? engine_now - 1 : 0));
     for (std::uint32_t t = now - replay + 1; t <= now; ++t) {
         w.resource_mut<SimTick>().value = t;
-        w.run_fixed_tick();
+        auto r = w.replay_fixed_tick(engine_now - (now - t));
+        if (!r) engine::log::error("net", "cannot replay tick {}: {}", t, r.error());
     }
-    w.resource_mut<Rollback>().active = false;
     w.resource_mut<SimTick>().value = now;
     auto& stats = w.resource_mut<PredictionStats>();
     ++stats.rollbacks;

@@ -287,7 +287,7 @@ struct InputPlugin {
         app.add_systems(engine::Schedule::FixedFirst, [](engine::World& w) {
             std::uint32_t tick = w.resource<SimTick>().value;
             auto& history = w.resource_mut<InputHistory<I>>();
-            if (!w.resource<Rollback>().active) history.put(tick, w.resource<LocalInput<I>>().value);
+            if (!w.resource<engine::FixedTime>().rollback) history.put(tick, w.resource<LocalInput<I>>().value);
             std::optional<I> mine = history.at(tick);
             for (auto state : w.query<ActionState<I>, engine::With<Controlled>>())
                 if (mine) state->value = *mine;
