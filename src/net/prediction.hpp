@@ -249,8 +249,8 @@ void declare_interpolated(engine::App& app, InterpolateFn<C> fn) {
         for (auto [c, snaps] : w.query<C, const Snapshots<C>, engine::With<Interpolated>>()) {
             const auto& v = snaps.values;
             if (v.empty()) continue;
-            std::size_t i = 0;
-            while (i + 1 < v.size() && static_cast<double>(v[i + 1].first) <= at) ++i;
+            std::size_t i = v.size() - 1;  // the drawn tick is mostly near the newest values
+            while (i > 0 && static_cast<double>(v[i].first) > at) --i;
             if (i + 1 == v.size() || at <= v[i].first) {
                 if (!(c.read() == v[i].second)) *c = v[i].second;
                 continue;

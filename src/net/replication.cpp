@@ -32,6 +32,7 @@ struct ComponentState {
 };
 struct EntityState {
     bool spawn_acked = false;
+    std::uint64_t seen = 0;  // the send pass that last found it replicated
     std::vector<std::optional<ComponentState>> components;
 };
 struct PendingUpdate {
@@ -41,6 +42,7 @@ struct PendingUpdate {
 };
 // Per client: what it holds, and what each unacknowledged message carried.
 struct ReplicationSender {
+    std::uint64_t passes = 0;
     std::unordered_map<Entity, EntityState> entities;
     std::unordered_map<std::uint16_t, std::vector<std::pair<Entity, std::vector<std::uint16_t>>>> actions;
     struct UpdateMessage {
@@ -98,7 +100,8 @@ void send(World& w, Entity link, Connection& connection, std::uint32_t tick) {
 
     ActionFrame actions{tick, {}};
     std::vector<std::pair<Entity, std::vector<std::uint16_t>>> carried;
-    std::unordered_set<Entity> seen;
+    const std::uint64_t pass = ++st.passes;
+    Bytes entity_values, head;
     Bytes update_body;  // entities of the update message being filled
     std::uint64_t update_entities = 0;
     ReplicationSender::UpdateMessage update{tick, {}, {}};
@@ -118,7 +121,6 @@ void send(World& w, Entity link, Connection& connection, std::uint32_t tick) {
 
     for (std::size_t i = 0; i < snap.entities.size(); ++i) {
         auto [e, rep] = snap.entities[i];
-        seen.insert(e);
         auto it = st.entities.find(e);
         if (it == st.entities.end()) {
             Action a{ActionKind::Spawn, to_wire(e).bits, 0, {}, {}};
@@ -132,10 +134,11 @@ void send(World& w, Entity link, Connection& connection, std::uint32_t tick) {
             for (std::size_t c = 0; c < count; ++c) {
                 if (!snap.values[i * count + c].present) continue;
                 ByteSpan v = snap.value(i, c, count);
-                a.values.push_back({static_cast<std::uint16_t>(c), Bytes(v.begin(), v.end())});
+                a.values.push_back({static_cast<std::uint16_t>(c), v});
                 es.components[c] = ComponentState{false, tick, Bytes(v.begin(), v.end())};
                 inserted.push_back(static_cast<std::uint16_t>(c));
             }
+            es.seen = pass;
             st.entities.emplace(e, std::move(es));
             map.mark_known(e);
             actions.actions.push_back(std::move(a));
@@ -143,18 +146,18 @@ void send(World& w, Entity link, Connection& connection, std::uint32_t tick) {
             continue;
         }
         EntityState& es = it->second;
+        es.seen = pass;
         Action insert{ActionKind::Insert, to_wire(e).bits, 0, {}, {}};
         Action remove{ActionKind::Remove, to_wire(e).bits, 0, {}, {}};
         std::vector<std::uint16_t> inserted;
-        std::size_t body_before = update_body.size();
         std::uint64_t values_here = 0;
-        Bytes entity_values;
+        entity_values.clear();
         for (std::size_t c = 0; c < count; ++c) {
             bool present = snap.values[i * count + c].present;
             auto& cs = es.components[c];
             ByteSpan v = snap.value(i, c, count);
             if (present && !cs) {
-                insert.values.push_back({static_cast<std::uint16_t>(c), Bytes(v.begin(), v.end())});
+                insert.values.push_back({static_cast<std::uint16_t>(c), v});
                 cs = ComponentState{false, tick, Bytes(v.begin(), v.end())};
                 inserted.push_back(static_cast<std::uint16_t>(c));
             } else if (!present && cs) {
@@ -168,9 +171,8 @@ void send(World& w, Entity link, Connection& connection, std::uint32_t tick) {
                 update.items.push_back({e, static_cast<std::uint16_t>(c), off, static_cast<std::uint32_t>(v.size())});
             }
         }
-        (void)body_before;
         if (values_here > 0) {
-            Bytes head;
+            head.clear();
             shared::wire::Writer hw(head);
             hw.varint(to_wire(e).bits);
             hw.varint(values_here);
@@ -203,7 +205,7 @@ void send(World& w, Entity link, Connection& connection, std::uint32_t tick) {
     }
     flush_update();
     for (auto it = st.entities.begin(); it != st.entities.end();) {
-        if (seen.contains(it->first)) {
+        if (it->second.seen == pass) {
             ++it;
             continue;
         }

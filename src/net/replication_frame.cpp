@@ -56,7 +56,7 @@ struct FrameReader {
             std::uint64_t len = r.u64();
             if (r.failed() || len > r.left()) return fail("value length runs past the frame");
             const std::uint8_t* p = r.take(static_cast<std::size_t>(len));
-            v.bytes.assign(p, p + len);
+            v.bytes = ByteSpan(p, static_cast<std::size_t>(len));
             out.push_back(std::move(v));
         }
         return true;

@@ -13,6 +13,7 @@
 // left before anything is kept; a frame that fails to read is dropped whole.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,10 +21,14 @@
 
 namespace net {
 
+// A component's encoded value; the bytes belong to the frame it was read from or is written
+// into, so reading a frame copies no values.
 struct ComponentValue {
     std::uint16_t component = 0;
-    Bytes bytes;
-    bool operator==(const ComponentValue&) const = default;
+    ByteSpan bytes;
+    bool operator==(const ComponentValue& o) const {
+        return component == o.component && std::equal(bytes.begin(), bytes.end(), o.bytes.begin(), o.bytes.end());
+    }
 };
 
 enum class ActionKind : std::uint8_t { Spawn, Insert, Remove, Despawn };

@@ -7,9 +7,10 @@
 using namespace net;
 
 TEST(ReplicationFrames, EveryActionKindRoundTrips) {
+    const Bytes one_two{1, 2}, nine{9}, four{1, 2, 3, 4};
     ActionFrame f{77,
-                  {{ActionKind::Spawn, 0x1'FFFFFFFEull, marker_bits::kPredicted, {{3, {1, 2}}, {4, {}}}, {}},
-                   {ActionKind::Insert, 5, 0, {{0, {9}}}, {}},
+                  {{ActionKind::Spawn, 0x1'FFFFFFFEull, marker_bits::kPredicted, {{3, one_two}, {4, {}}}, {}},
+                   {ActionKind::Insert, 5, 0, {{0, nine}}, {}},
                    {ActionKind::Remove, 6, 0, {}, {1, 2}},
                    {ActionKind::Despawn, 7, 0, {}, {}}}};
     Bytes b;
@@ -17,7 +18,7 @@ TEST(ReplicationFrames, EveryActionKindRoundTrips) {
     auto back = decode_actions(b, 5);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, f);
-    UpdateFrame u{9, {{5, {{2, {1, 2, 3, 4}}}}}};
+    UpdateFrame u{9, {{5, {{2, four}}}}};
     Bytes ub;
     encode(u, ub);
     EXPECT_EQ(decode_updates(ub, 5).value(), u);
