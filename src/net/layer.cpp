@@ -116,7 +116,8 @@ void client_receive(World& w) {
             link = w.get_mut<Link>(e).operator->();
         }
         if (state == ClientTransport::State::Failed && !w.get<Disconnected>(e)) {
-            DisconnectReason reason{link->connection ? DisconnectReason::Kind::ByPeer : DisconnectReason::Kind::LinkFailed,
+            DisconnectReason reason{link->transport->closed_by_peer() ? DisconnectReason::Kind::ByPeer
+                                                                      : DisconnectReason::Kind::LinkFailed,
                                     link->transport->failure()};
             end_link(w, e, link->pending_reason.value_or(std::move(reason)));
             continue;

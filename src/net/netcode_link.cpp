@@ -24,6 +24,9 @@ public:
         if (s == netcode::ClientState::disconnected) return "the server closed the connection";
         return netcode::to_string(s);
     }
+    bool closed_by_peer() const override {
+        return was_connected_ && !left_ && client_->state() == netcode::ClientState::disconnected;
+    }
     void send(ByteSpan payload) override { (void)client_->send_payload(payload); }
     std::optional<Bytes> receive() override { return client_->receive_payload(); }
     void disconnect() override {

@@ -34,9 +34,19 @@ std::optional<std::uint16_t> Protocol::message_of(std::uint32_t key) const {
 }
 
 std::optional<std::uint16_t> Protocol::component_number(std::uint32_t key) const {
-    for (std::size_t i = 0; i < components.size(); ++i)
-        if (components[i].key == key) return static_cast<std::uint16_t>(i);
-    return std::nullopt;
+    if (!started) {
+        for (std::size_t i = 0; i < components.size(); ++i)
+            if (components[i].key == key) return static_cast<std::uint16_t>(i);
+        return std::nullopt;
+    }
+    if (component_numbers_.empty()) {
+        std::uint32_t top = 0;
+        for (const ComponentRule& c : components) top = std::max(top, c.key);
+        component_numbers_.assign(top + 1, -1);
+        for (std::size_t i = 0; i < components.size(); ++i) component_numbers_[components[i].key] = static_cast<std::int32_t>(i);
+    }
+    if (key >= component_numbers_.size() || component_numbers_[key] < 0) return std::nullopt;
+    return static_cast<std::uint16_t>(component_numbers_[key]);
 }
 
 const ComponentRule* Protocol::component_of(std::uint32_t key) const {

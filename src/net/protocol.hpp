@@ -94,6 +94,10 @@ public:
 
     // Fatal when registering after start or registering `key` twice in `kind`.
     void check_open(std::string_view what, std::string_view name) const;
+
+private:
+    // Number by type key, built on first use after start (lookups sit on the replication path).
+    mutable std::vector<std::int32_t> component_numbers_;
 };
 
 namespace detail {

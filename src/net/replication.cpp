@@ -31,6 +31,7 @@ struct ComponentState {
     Bytes acked;  // the value the client is known to hold
 };
 struct EntityState {
+    Entity entity;  // null: the slot is free
     bool spawn_acked = false;
     std::uint64_t seen = 0;  // the send pass that last found it replicated
     std::vector<std::optional<ComponentState>> components;
@@ -43,7 +44,11 @@ struct PendingUpdate {
 // Per client: what it holds, and what each unacknowledged message carried.
 struct ReplicationSender {
     std::uint64_t passes = 0;
-    std::unordered_map<Entity, EntityState> entities;
+    std::vector<EntityState> entities;  // by entity index, so the per-tick walk does no hashing
+    EntityState* find(Entity e) {
+        if (e.index() >= entities.size() || entities[e.index()].entity != e) return nullptr;
+        return &entities[e.index()];
+    }
     std::unordered_map<std::uint16_t, std::vector<std::pair<Entity, std::vector<std::uint16_t>>>> actions;
     struct UpdateMessage {
         std::uint32_t tick;
@@ -121,14 +126,17 @@ void send(World& w, Entity link, Connection& connection, std::uint32_t tick) {
 
     for (std::size_t i = 0; i < snap.entities.size(); ++i) {
         auto [e, rep] = snap.entities[i];
-        auto it = st.entities.find(e);
-        if (it == st.entities.end()) {
+        EntityState* found = st.find(e);
+        if (!found) {
             Action a{ActionKind::Spawn, to_wire(e).bits, 0, {}, {}};
             if (rep.controlled_by == client)
                 a.markers = marker_bits::kControlled | marker_bits::kPredicted;
             else if (rep.interpolate)
                 a.markers = marker_bits::kInterpolated;
-            EntityState es;
+            if (e.index() >= st.entities.size()) st.entities.resize(e.index() + 1);
+            EntityState& es = st.entities[e.index()];
+            es = EntityState{};
+            es.entity = e;
             es.components.resize(count);
             std::vector<std::uint16_t> inserted;
             for (std::size_t c = 0; c < count; ++c) {
@@ -139,13 +147,12 @@ void send(World& w, Entity link, Connection& connection, std::uint32_t tick) {
                 inserted.push_back(static_cast<std::uint16_t>(c));
             }
             es.seen = pass;
-            st.entities.emplace(e, std::move(es));
             map.mark_known(e);
             actions.actions.push_back(std::move(a));
             carried.emplace_back(e, std::move(inserted));
             continue;
         }
-        EntityState& es = it->second;
+        EntityState& es = *found;
         es.seen = pass;
         Action insert{ActionKind::Insert, to_wire(e).bits, 0, {}, {}};
         Action remove{ActionKind::Remove, to_wire(e).bits, 0, {}, {}};
@@ -204,14 +211,11 @@ void send(World& w, Entity link, Connection& connection, std::uint32_t tick) {
         if (!remove.removed.empty()) actions.actions.push_back(std::move(remove));
     }
     flush_update();
-    for (auto it = st.entities.begin(); it != st.entities.end();) {
-        if (it->second.seen == pass) {
-            ++it;
-            continue;
-        }
-        actions.actions.push_back({ActionKind::Despawn, to_wire(it->first).bits, 0, {}, {}});
-        map.forget_known(it->first);
-        it = st.entities.erase(it);
+    for (EntityState& es : st.entities) {
+        if (!es.entity || es.seen == pass) continue;
+        actions.actions.push_back({ActionKind::Despawn, to_wire(es.entity).bits, 0, {}, {}});
+        map.forget_known(es.entity);
+        es = EntityState{};
     }
     if (actions.actions.empty()) return;
     Bytes msg;
@@ -232,11 +236,11 @@ void on_acked(World& w, Entity link, const std::vector<Connection::Acked>& acked
             auto it = st->actions.find(a.message);
             if (it == st->actions.end()) continue;
             for (auto& [e, comps] : it->second) {
-                auto es = st->entities.find(e);
-                if (es == st->entities.end()) continue;
-                es->second.spawn_acked = true;
+                EntityState* es = st->find(e);
+                if (!es) continue;
+                es->spawn_acked = true;
                 for (std::uint16_t c : comps)
-                    if (es->second.components[c]) es->second.components[c]->insert_acked = true;
+                    if (es->components[c]) es->components[c]->insert_acked = true;
             }
             st->actions.erase(it);
         } else if (a.channel == kUpdatesChannel) {
@@ -244,9 +248,9 @@ void on_acked(World& w, Entity link, const std::vector<Connection::Acked>& acked
             if (it == st->updates.end()) continue;
             const auto& msg = it->second;
             for (const PendingUpdate& p : msg.items) {
-                auto es = st->entities.find(p.entity);
-                if (es == st->entities.end()) continue;
-                auto& cs = es->second.components[p.component];
+                EntityState* es = st->find(p.entity);
+                if (!es) continue;
+                auto& cs = es->components[p.component];
                 if (!cs || msg.tick < cs->acked_tick) continue;
                 cs->acked_tick = msg.tick;
                 cs->acked.assign(msg.values.begin() + p.offset, msg.values.begin() + p.offset + p.size);

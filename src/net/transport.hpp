@@ -24,6 +24,8 @@ public:
     virtual State state() const = 0;
     // Why the link failed or ended, in the transport's words.
     virtual std::string failure() const = 0;
+    // Whether the server ended it (rather than a time-out or a refused handshake).
+    virtual bool closed_by_peer() const = 0;
     virtual void send(ByteSpan payload) = 0;
     virtual std::optional<Bytes> receive() = 0;
     virtual void disconnect() = 0;

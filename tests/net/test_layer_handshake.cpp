@@ -118,3 +118,28 @@ TEST(LayerHandshake, DisconnectReasonsReadAsTheStatusLineShowsThem) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.reason.text(), c.text);
 }
+
+TEST(LayerHandshake, EachSideSeesWhoEndedTheConnection) {
+    struct Case {
+        bool server_ends;
+        DisconnectReason::Kind client_sees, server_sees;
+    } cases[] = {
+        {true, DisconnectReason::Kind::ByPeer, DisconnectReason::Kind::UserRequested},
+        {false, DisconnectReason::Kind::UserRequested, DisconnectReason::Kind::ByPeer},
+    };
+    for (const Case& c : cases) {
+        AppPair pair(register_hello, register_hello);
+        ASSERT_TRUE(pair.step_until([&] { return pair.client.world().get<Connected>(pair.client_entity) != nullptr; }));
+        engine::Entity server_link = pair.server_link();
+        if (c.server_ends)
+            pair.server.world().trigger(Disconnect{}, server_link);
+        else
+            pair.client.world().trigger(Disconnect{}, pair.client_entity);
+        ASSERT_TRUE(pair.step_until([&] {
+            return pair.client.world().get<Disconnected>(pair.client_entity) && pair.server.world().get<Disconnected>(server_link);
+        }));
+        EXPECT_EQ(pair.client.world().get<Disconnected>(pair.client_entity)->reason.kind, c.client_sees);
+        EXPECT_EQ(pair.server.world().get<Disconnected>(server_link)->reason.kind, c.server_sees);
+        EXPECT_FALSE(pair.client.world().get<Connected>(pair.client_entity));
+    }
+}
