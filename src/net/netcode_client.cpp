@@ -192,7 +192,9 @@ base::Result<std::unique_ptr<Client>> Client::create(std::span<const std::uint8_
     if (!impl->transport) {
         Address bind = config.bind.value_or(Address{});
         if (!config.bind) {
-            const bool v6 = read && read->servers.front().family == Address::Family::ipv6;
+            // The token was moved into impl above: look at the kept copy.
+            const auto& servers = impl->token.servers;
+            const bool v6 = read && !servers.empty() && servers.front().family == Address::Family::ipv6;
             bind.family = v6 ? Address::Family::ipv6 : Address::Family::ipv4;
         }
         auto socket = UdpSocket::open(bind);

@@ -139,6 +139,16 @@ TEST(NetcodeConnect, clients_connect_with_tokens_and_exchange_payloads_over_udp)
     EXPECT_EQ(server->connected_count(), 1);
 }
 
+TEST(NetcodeConnect, a_client_without_a_bind_address_picks_one_for_its_server) {
+    auto server = udp_server();
+    auto token = generate_connect_token(params_for({server->address()}, 1003));
+    ASSERT_TRUE(token.ok());
+    auto client = Client::create(*token, ClientConfig{}, 1000.0);
+    ASSERT_TRUE(client.ok()) << client.error();
+    Stepper net{.servers = {server.get()}, .clients = {client->get()}};
+    EXPECT_TRUE(net.run_until([&] { return (*client)->connected(); }, 2.0)) << to_string((*client)->state());
+}
+
 struct FailureCase {
     const char* name;
     ClientState expected;
