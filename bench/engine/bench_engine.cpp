@@ -1,5 +1,5 @@
-// Figures for the engine core: query iteration, spawning and despawning, messages and the
-// per-frame cost of running systems.
+// Figures for the engine core: query iteration, spawning and despawning, messages, the
+// per-frame cost of running systems and a rollback of predicted entities.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -15,6 +15,10 @@ struct Position {
 };
 struct Velocity {
     float x = 0, y = 0;
+};
+struct Predicted {
+    float x = 0, y = 0;
+    bool operator==(const Predicted&) const = default;
 };
 struct Ping {
     std::uint32_t n = 0;
@@ -119,6 +123,56 @@ void frame_200_empty_systems(benchmark::State& state) {
     for (auto _ : state) app.update();
 }
 BENCHMARK(frame_200_empty_systems)->Unit(benchmark::kMicrosecond);
+
+// A correction 20 ticks back for 10 predicted entities: check the confirmed values against the
+// history, restore them and replay the 20 ticks, recording the history again on the way.
+void rollback_20_ticks_10_entities(benchmark::State& state) {
+    constexpr int kEntities = 10;
+    constexpr std::uint64_t kTicks = 20;
+    App app;
+    World& world = app.world();
+    world.resource_mut<TimeSource>().manual_step = kDefaultFixedTimestep;
+    ComponentId id = world.register_component<Predicted>("shared::Predicted").value();
+    std::vector<Entity> bodies;
+    for (int i = 0; i < kEntities; ++i) bodies.push_back(world.spawn(Predicted{}, Velocity{1.0f, 0.5f}));
+    for (int i = 0; i < 1000; ++i) world.spawn(Position{}, Velocity{});  // entities not predicted
+    app.add_systems(Schedule::FixedUpdate, [](Query<Predicted, const Velocity> q) {
+        for (auto [p, v] : q) {
+            p->x += v.x;
+            p->y += v.y;
+        }
+    });
+    // history[t % kSlots][i]: the value of bodies[i] after tick t
+    constexpr std::uint64_t kSlots = kTicks + 1;
+    std::vector<std::vector<ComponentBox>> history(kSlots);
+    auto record = [&](std::uint64_t tick) {
+        auto& slot = history[tick % kSlots];
+        slot.clear();
+        for (Entity e : bodies) slot.push_back(world.clone_component(e, id).value());
+    };
+    for (std::uint64_t t = 1; t <= kSlots; ++t) {
+        app.update();
+        record(t);
+    }
+    const std::uint64_t now = world.resource<FixedTime>().tick;
+    const std::uint64_t from = now - kTicks;
+    std::vector<ComponentBox> confirmed;
+    for (int i = 0; i < kEntities; ++i) confirmed.push_back(world.make_box(Predicted{-1.0f, 0.0f}));
+    for (auto _ : state) {
+        bool differs = false;
+        for (int i = 0; i < kEntities; ++i) differs |= !world.equal_boxes(confirmed[i], history[from % kSlots][i]).value();
+        if (!differs) state.SkipWithError("the confirmed values matched the prediction");
+        // The confirmed values are not written into the history here, so every run rolls back.
+        for (int i = 0; i < kEntities; ++i) (void)world.restore_component(bodies[i], confirmed[i]);
+        for (std::uint64_t t = from + 1; t <= now; ++t) {
+            (void)world.replay_fixed_tick(t);
+            record(t);
+        }
+    }
+    benchmark::DoNotOptimize(world.get<Predicted>(bodies[0])->x);
+    state.SetItemsProcessed(state.iterations() * kTicks);
+}
+BENCHMARK(rollback_20_ticks_10_entities)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -43,11 +43,18 @@ void App::update() {
         world_.run_schedule(Schedule::PostStartup);
     }
     advance_time();
-    world_.update_messages();
+    if (ticked_since_swap_ || ++frames_since_swap_ >= kMaxMessageHoldFrames) {
+        world_.update_messages();
+        ticked_since_swap_ = false;
+        frames_since_swap_ = 0;
+    }
     world_.run_schedule(Schedule::First);
     world_.run_schedule(Schedule::PreUpdate);
     world_.run_schedule(Schedule::Update);
-    while (world_.resource_mut<FixedTime>().expend()) world_.run_fixed_tick();
+    while (world_.resource_mut<FixedTime>().expend()) {
+        world_.run_fixed_tick();
+        ticked_since_swap_ = true;
+    }
     world_.run_schedule(Schedule::PostUpdate);
     world_.run_schedule(Schedule::Gui);
     world_.run_schedule(Schedule::Last);

@@ -106,7 +106,13 @@ public:
     }
 
     // One frame. The first call runs the start-up schedules first.
+    //
+    // Message buffers swap at the start of a frame only when a fixed tick ran since the last
+    // swap, so a reader in the fixed schedules sees every message the frames between two ticks
+    // wrote, once and in order, however fast frames run. When no tick runs for
+    // kMaxMessageHoldFrames frames (paused virtual time) they swap anyway to bound memory.
     void update();
+    static constexpr std::uint32_t kMaxMessageHoldFrames = 256;
     // The main loop: the runner when one is set (a window plugin sets one), else frames until
     // an AppExit is written. Returns the exit code.
     int run();
@@ -128,6 +134,8 @@ private:
     std::function<int(App&)> runner_;
     bool started_ = false;
     bool finished_ = false;
+    bool ticked_since_swap_ = false;
+    std::uint32_t frames_since_swap_ = 0;
     std::optional<std::chrono::steady_clock::time_point> last_frame_;
     MessageCursor<AppExit> exit_cursor_;
 };

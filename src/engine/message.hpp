@@ -1,7 +1,8 @@
-// Typed message queues. A message is readable from the moment it is written until the end of
-// the frame after that one: the app swaps the two buffers of every registered message type at
-// the start of each frame, dropping the older. Each reader keeps its own cursor, so it sees
-// every message once and in order, provided it runs at least once a frame.
+// Typed message queues with two buffers. The app swaps the buffers of every registered message
+// type at the start of a frame that follows a fixed tick (App::update), dropping the older, so
+// a message stays readable at least until the end of the frame after the next tick. Each
+// reader keeps its own cursor, so it sees every message once and in order, provided it runs
+// every frame or, in the fixed schedules, every tick.
 #pragma once
 
 #include <algorithm>
@@ -16,7 +17,7 @@ class Messages {
 public:
     void write(T message) { current_.push_back(std::move(message)); }
 
-    // Start of a frame: the previous frame's messages go, this frame's become the older buffer.
+    // The older buffer's messages go; those written since the last update become the older.
     void update() {
         std::swap(previous_, current_);
         current_.clear();

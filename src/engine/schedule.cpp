@@ -29,6 +29,11 @@ bool evaluate(System& condition, World& world) {
 
 }  // namespace
 
+std::string SetId::name() const {
+    if (enumerated) return log::format("{}({})", type_name, value);
+    return std::string(type_name);
+}
+
 Condition not_(Condition condition) { return Condition(std::make_unique<NotSystem>(std::move(condition).take())); }
 
 namespace detail {
@@ -65,7 +70,7 @@ std::vector<std::uint32_t> Schedules::add(Graph& g, SystemConfigs& c, const Inhe
 
     // A group's conditions belong to a set of its own, so they are evaluated once for all.
     if (!c.conditions_.empty()) {
-        SetId anonymous{type_key<AnonymousSetTag>(), next_anonymous_++};
+        SetId anonymous = anonymous_set();
         SetNode& set = g.sets[anonymous];
         for (Condition& condition : c.conditions_) {
             set.conditions.push_back(std::move(condition).take());
@@ -103,7 +108,7 @@ void Schedules::configure_sets(Schedule s, SetConfigs configs, World& world) {
             g.edges.push_back({{true, 0, configs.sets_[i - 1]}, {true, 0, configs.sets_[i]}});
     }
     if (!configs.conditions_.empty()) {
-        SetId holder = configs.sets_.size() == 1 ? configs.sets_[0] : SetId{type_key<AnonymousSetTag>(), next_anonymous_++};
+        SetId holder = configs.sets_.size() == 1 ? configs.sets_[0] : anonymous_set();
         SetNode& set = g.sets[holder];
         for (Condition& condition : configs.conditions_) {
             set.conditions.push_back(std::move(condition).take());
@@ -154,11 +159,22 @@ void Schedules::build(Graph& g, Schedule s) {
         auto it = members.find(t.set);
         return it == members.end() ? kNoMembers : it->second;
     };
+    // An order against a set without members would constrain nothing: most likely a set of a
+    // plugin that was not added or a system registered in another schedule.
+    auto describe = [&g](const Target& t) {
+        return t.is_set ? "set " + t.set.name() : "system " + g.nodes[t.node].system->name();
+    };
+    auto report_empty = [&](const Target& t, const char* relation, const Target& empty) {
+        log::error("engine", "in {}, {} is ordered {} set {}, which has no systems there", schedule_name(s),
+                   describe(t), relation, empty.set.name());
+    };
     std::vector<std::uint32_t> one_a;
     std::vector<std::uint32_t> one_b;
     for (const Edge& edge : g.edges) {
         const auto& first = expand(edge.first, one_a);
         const auto& then = expand(edge.then, one_b);
+        if (first.empty()) report_empty(edge.then, "after", edge.first);
+        if (then.empty()) report_empty(edge.first, "before", edge.then);
         for (std::uint32_t a : first) {
             for (std::uint32_t b : then) {
                 if (a == b) continue;
@@ -247,6 +263,24 @@ void World::run_fixed_tick() {
                        Schedule::FixedPostUpdate, Schedule::FixedLast})
         run_schedule(s);
     if (Time* after = get_resource_mut<Time>()) *after = frame;
+}
+
+base::Status World::replay_fixed_tick(std::uint64_t tick) {
+    FixedTime* fixed = get_resource_mut<FixedTime>();
+    if (!fixed) fatal("a fixed tick needs the Time and FixedTime resources");
+    if (tick == 0 || tick > fixed->tick)
+        return base::error(log::format("tick {} cannot be replayed: the last tick run is {}", tick, fixed->tick));
+    const FixedTime saved = *fixed;
+    fixed->elapsed -= fixed->timestep * static_cast<Duration::rep>(saved.tick - tick);
+    fixed->tick = tick;
+    fixed->rollback = true;
+    run_fixed_tick();
+    if (FixedTime* after = get_resource_mut<FixedTime>()) {
+        after->elapsed = saved.elapsed;
+        after->tick = saved.tick;
+        after->rollback = saved.rollback;
+    }
+    return {};
 }
 
 }  // namespace engine

@@ -6,7 +6,8 @@
 //
 // A set is named by an enum value or an empty struct; a system registered from a plain function
 // is also a set of its own, so `after(&other_system)` works. Systems not ordered against each
-// other run in registration order. A run condition is a system returning bool; all conditions
+// other run in registration order. Ordering against a set with no systems in that schedule is
+// reported as an error when the schedule is built. A run condition is a system returning bool; all conditions
 // of a system are evaluated every time its schedule runs, and a false one skips the system for
 // that run. A group's or a set's conditions are evaluated once per run of the schedule, when its
 // first member is reached.
@@ -17,11 +18,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/system.hpp"
+#include "engine/time.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
@@ -29,7 +32,11 @@ namespace engine {
 struct SetId {
     std::uint32_t type = 0;
     std::uint64_t value = 0;
-    bool operator==(const SetId&) const = default;
+    // For messages only: the type's name, and whether `value` (an enumerator) follows it.
+    std::string_view type_name;
+    bool enumerated = false;
+    bool operator==(const SetId& o) const { return type == o.type && value == o.value; }
+    std::string name() const;
 };
 
 namespace detail {
@@ -45,12 +52,12 @@ struct SetIdHash {
 template <class S>
 SetId set_id(S s) {
     if constexpr (std::is_pointer_v<S> && std::is_function_v<std::remove_pointer_t<S>>) {
-        return SetId{type_key<detail::FunctionSetTag>(), reinterpret_cast<std::uintptr_t>(s)};
+        return SetId{type_key<detail::FunctionSetTag>(), reinterpret_cast<std::uintptr_t>(s), type_name<S>(), false};
     } else if constexpr (std::is_enum_v<S>) {
-        return SetId{type_key<S>(), static_cast<std::uint64_t>(s)};
+        return SetId{type_key<S>(), static_cast<std::uint64_t>(s), type_name<S>(), true};
     } else {
         static_assert(std::is_empty_v<S>, "a system set is an enum value, an empty struct or a system function");
-        return SetId{type_key<S>(), 0};
+        return SetId{type_key<S>(), 0, type_name<S>(), false};
     }
 }
 
@@ -101,6 +108,9 @@ bool on_message(MessageReader<T> r) {
     r.clear();
     return any;
 }
+// For systems whose side effects must not repeat while a rollback replays ticks.
+inline bool in_rollback(Res<FixedTime> fixed) { return fixed->rollback; }
+inline bool not_in_rollback(Res<FixedTime> fixed) { return !fixed->rollback; }
 inline bool run_once(Local<bool> done) {
     if (*done) return false;
     *done = true;
@@ -268,6 +278,8 @@ private:
     std::vector<std::uint32_t> add(Graph& g, SystemConfigs& c, const Inherited& inherited, World& world);
     void build(Graph& g, Schedule s);
     Graph& graph(Schedule s) { return graphs_[static_cast<std::size_t>(s)]; }
+    // The set holding a group's run conditions.
+    SetId anonymous_set() { return SetId{type_key<AnonymousSetTag>(), next_anonymous_++, "conditions of a group", false}; }
 
     std::array<Graph, kScheduleCount> graphs_;
     std::uint64_t next_anonymous_ = 0;

@@ -121,6 +121,9 @@ public:
         return *this;
     }
     EntityCommands& set_parent(Entity parent) { return insert(ChildOf{parent}); }
+    // World::insert_child and World::reorder_children, deferred; a refusal is logged.
+    EntityCommands& insert_child(std::size_t index, Entity child);
+    EntityCommands& reorder_children(std::vector<Entity> order);
     // An observer of events that target this entity.
     template <class F>
     EntityCommands& observe(F observer) {
@@ -434,6 +437,20 @@ constexpr int trigger_count() {
 }
 
 }  // namespace detail
+
+inline EntityCommands& EntityCommands::insert_child(std::size_t index, Entity child) {
+    queue_->push([e = e_, index, child](World& w) {
+        if (!w.insert_child(e, index, child)) log::warn("engine", "entity {} cannot be a child of {}", child, e);
+    });
+    return *this;
+}
+
+inline EntityCommands& EntityCommands::reorder_children(std::vector<Entity> order) {
+    queue_->push([e = e_, list = std::move(order)](World& w) {
+        if (auto done = w.reorder_children(e, list); !done) log::warn("engine", "{}", done.error());
+    });
+    return *this;
+}
 
 template <class F>
 void World::add_observer(F observer) {

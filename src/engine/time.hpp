@@ -44,6 +44,12 @@ struct FixedTime {
     Duration timestep = kDefaultFixedTimestep;
     Duration overstep{};  // virtual time not yet consumed by ticks
     Duration elapsed{};   // fixed clock: timestep times the ticks run by the loop
+    // The number of ticks the loop has run; inside the fixed schedules, the number of the tick
+    // running (the first is 1, a replayed one shows its own number).
+    std::uint64_t tick = 0;
+    // Set while World::replay_fixed_tick re-runs a tick that already ran: systems with side
+    // effects (sounds, messages to the interface, spawned effects) leave them out.
+    bool rollback = false;
 
     // Adds virtual time; then each successful `expend` is one tick due.
     void accumulate(Duration virtual_delta) { overstep += virtual_delta; }
@@ -51,6 +57,7 @@ struct FixedTime {
         if (overstep < timestep) return false;
         overstep -= timestep;
         elapsed += timestep;
+        ++tick;
         return true;
     }
     // How far the virtual clock is into the next tick, in [0, 1): for interpolation.

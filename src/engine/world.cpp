@@ -12,6 +12,11 @@ namespace detail {
 // Observers that belong to one entity, kept on it as a hidden component so they go with it.
 class EntityObservers {
 public:
+    EntityObservers() = default;
+    EntityObservers(EntityObservers&&) = default;
+    EntityObservers& operator=(EntityObservers&&) = default;
+    EntityObservers(const EntityObservers&) = delete;
+    EntityObservers& operator=(const EntityObservers&) = delete;
     std::vector<std::pair<std::uint64_t, std::unique_ptr<System>>> list;
 };
 
@@ -109,7 +114,7 @@ void World::despawn_tree(Entity e) {
         }
     }
     if (test_bit(index, kChildrenId)) {
-        std::vector<Entity> kids = storage<Children>().get(index)->entities;
+        std::vector<Entity> kids = storage<Children>().get(index)->list_;
         for (Entity kid : kids) {
             if (alive(kid) && !slots_[kid.index()].despawning) despawn_tree(kid);
         }
@@ -136,8 +141,8 @@ void World::despawn_tree(Entity e) {
 
 // ---- components
 
-ComponentId World::register_component(std::uint32_t key, std::string_view name, std::size_t size, bool marker,
-                                      std::unique_ptr<detail::StorageBase> storage) {
+ComponentId World::add_component_info(std::uint32_t key, std::string_view name, std::size_t size, bool marker,
+                                      const detail::ValueOps* ops, std::unique_ptr<detail::StorageBase> storage) {
     auto id = static_cast<ComponentId>(components_.size());
     if (id >= words_ * 64) relayout_bits(words_ * 2);
     auto info = std::make_unique<ComponentInfo>();
@@ -145,11 +150,32 @@ ComponentId World::register_component(std::uint32_t key, std::string_view name, 
     info->name = name;
     info->size = marker ? 0 : size;
     info->is_marker = marker;
+    info->ops = ops;
     info->storage = std::move(storage);
     components_.push_back(std::move(info));
     if (key >= component_by_key_.size()) component_by_key_.resize(key + 1, detail::kNone);
     component_by_key_[key] = id;
     return id;
+}
+
+base::Result<ComponentId> World::give_name(ComponentId id, std::string_view name) {
+    ComponentInfo& info = *components_[id];
+    if (info.named) {
+        if (info.name == name) return id;
+        return base::error(log::format("component {} cannot also be named {}", info.name, name));
+    }
+    for (const auto& other : components_) {
+        if (other->named && other->name == name)
+            return base::error(log::format("the component name {} is taken by another type", name));
+    }
+    info.name = name;
+    info.named = true;
+    return id;
+}
+
+base::Status World::check_id(ComponentId id) const {
+    if (id >= components_.size()) return base::error("no component with id " + std::to_string(id));
+    return {};
 }
 
 void World::relayout_bits(std::uint32_t words) {
@@ -198,10 +224,13 @@ void World::remove_ids(Entity e, const ComponentId* ids, std::size_t n) {
 }
 
 std::optional<ComponentId> World::find_component(std::string_view name) const {
+    std::optional<ComponentId> found;
     for (const auto& info : components_) {
-        if (info->name == name) return info->id;
+        if (info->name != name) continue;
+        if (info->named) return info->id;
+        if (!found) found = info->id;
     }
-    return std::nullopt;
+    return found;
 }
 
 std::vector<ComponentId> World::components_of(Entity e) const {
@@ -233,14 +262,17 @@ void* World::get_mut_by_id(Entity e, ComponentId id) {
     return s.data(d);
 }
 
-bool World::insert_boxes(Entity e, std::span<ComponentBox> values) {
-    if (!alive(e)) return false;
+base::Status World::insert_boxes(Entity e, std::span<ComponentBox> values) {
+    if (!alive(e)) return base::error(log::format("entity {} is not alive", e));
+    for (const ComponentBox& box : values) {
+        if (!box) return base::error("an empty component box");
+        if (auto known = check_id(box.id()); !known) return known;
+    }
     OpScope scope(*this);
     std::vector<ComponentId> ids;
     std::unique_ptr<bool[]> added(new bool[values.size()]);
     bool reacts = has_entity_observers(e);
     for (ComponentBox& box : values) {
-        if (!box || box.id() >= components_.size()) continue;
         ComponentInfo& info = *components_[box.id()];
         detail::StorageBase& s = *info.storage;
         std::uint32_t d = s.find(e.index());
@@ -261,30 +293,102 @@ bool World::insert_boxes(Entity e, std::span<ComponentBox> values) {
         reacts = reacts || info.reacts();
     }
     if (reacts) after_insert(e, ids.data(), added.get(), ids.size());
-    return true;
+    return {};
 }
 
-bool World::remove_by_id(Entity e, ComponentId id) {
-    if (!alive(e) || id >= components_.size()) return false;
+base::Result<bool> World::remove_by_id(Entity e, ComponentId id) {
+    if (auto known = check_id(id); !known) return std::move(known).take_error();
+    if (!alive(e)) return false;
     bool had = test_bit(e.index(), id);
     remove_ids(e, &id, 1);
     return had;
 }
 
-bool World::encode(Entity e, ComponentId id, std::vector<std::uint8_t>& out) const {
+base::Result<ComponentBox> World::clone_box(const ComponentBox& value) const {
+    if (!value) return base::error("an empty component box");
+    if (auto known = check_id(value.id()); !known) return std::move(known).take_error();
+    if (!value.ops_->clone) return base::error(log::format("component {} cannot be copied", components_[value.id()]->name));
+    ComponentBox copy;
+    copy.id_ = value.id_;
+    copy.ops_ = value.ops_;
+    copy.ptr_ = value.ops_->clone(value.ptr_);
+    return copy;
+}
+
+base::Result<ComponentBox> World::clone_component(Entity e, ComponentId id) const {
+    if (auto known = check_id(id); !known) return std::move(known).take_error();
+    const ComponentInfo& info = *components_[id];
     const void* value = get_by_id(e, id);
-    if (!value || !components_[id]->encode) return false;
-    components_[id]->encode(value, out);
-    return true;
+    if (!value) return base::error(log::format("entity {} has no {}", e, info.name));
+    if (!info.ops->clone) return base::error(log::format("component {} cannot be copied", info.name));
+    ComponentBox copy;
+    copy.id_ = id;
+    copy.ops_ = info.ops;
+    copy.ptr_ = info.ops->clone(value);
+    return copy;
+}
+
+base::Result<bool> World::equal_boxes(const ComponentBox& a, const ComponentBox& b) const {
+    if (!a || !b) return base::error("an empty component box");
+    if (auto known = check_id(a.id()); !known) return std::move(known).take_error();
+    if (auto known = check_id(b.id()); !known) return std::move(known).take_error();
+    if (a.id() != b.id()) return false;
+    if (!a.ops_->equal) return base::error(log::format("component {} has no operator==", components_[a.id()]->name));
+    return a.ops_->equal(a.ptr_, b.ptr_);
+}
+
+base::Result<bool> World::component_equals(Entity e, const ComponentBox& value) const {
+    if (!value) return base::error("an empty component box");
+    if (auto known = check_id(value.id()); !known) return std::move(known).take_error();
+    if (!value.ops_->equal)
+        return base::error(log::format("component {} has no operator==", components_[value.id()]->name));
+    const void* current = get_by_id(e, value.id());
+    return current && value.ops_->equal(current, value.ptr_);
+}
+
+base::Status World::restore_component(Entity e, const ComponentBox& value) {
+    if (!alive(e)) return base::error(log::format("entity {} is not alive", e));
+    auto copy = clone_box(value);
+    if (!copy) return std::move(copy).take_error();
+    ComponentInfo& info = *components_[value.id()];
+    detail::StorageBase& s = *info.storage;
+    std::uint32_t d = s.find(e.index());
+    if (d == detail::kNone) return insert_box(e, std::move(*copy));
+    OpScope scope(*this);
+    // The hooks keep derived state (a parent's child list) right; observers stay quiet.
+    if (info.hooks.on_replace) {
+        info.hooks.on_replace(*this, e);
+        d = s.find(e.index());
+    }
+    s.assign_moved(d, copy->get());
+    s.mark_changed(d, change_tick());
+    if (info.hooks.on_insert) info.hooks.on_insert(*this, e);
+    return {};
+}
+
+base::Status World::encode(Entity e, ComponentId id, std::vector<std::uint8_t>& out) const {
+    if (auto known = check_id(id); !known) return known;
+    const ComponentInfo& info = *components_[id];
+    const void* value = get_by_id(e, id);
+    if (!value) return base::error(log::format("entity {} has no {}", e, info.name));
+    if (!info.encode) return base::error("component " + info.name + " has no codec");
+    info.encode(value, out);
+    return {};
 }
 
 base::Result<ComponentBox> World::decode(ComponentId id, std::span<const std::uint8_t> bytes) const {
-    if (id >= components_.size()) return base::error("no component with id " + std::to_string(id));
+    if (auto known = check_id(id); !known) return std::move(known).take_error();
     const ComponentInfo& info = *components_[id];
-    if (!info.decode) return base::error("component " + std::string(info.name) + " has no codec");
+    if (!info.decode) return base::error("component " + info.name + " has no codec");
     auto box = info.decode(bytes);
-    if (!box) return base::error("cannot decode " + std::string(info.name) + ": " + box.error());
+    if (!box) return base::error("cannot decode " + info.name + ": " + box.error());
     return box;
+}
+
+base::Status World::set_hooks(ComponentId id, ComponentHooks hooks) {
+    if (auto known = check_id(id); !known) return known;
+    components_[id]->hooks = hooks;
+    return {};
 }
 
 // ---- hierarchy
@@ -296,7 +400,37 @@ Entity World::parent(Entity e) const {
 
 std::span<const Entity> World::children(Entity e) const {
     const Children* c = get<Children>(e);
-    return c ? std::span<const Entity>(c->entities) : std::span<const Entity>();
+    return c ? c->entities() : std::span<const Entity>();
+}
+
+bool World::insert_child(Entity parent, std::size_t index, Entity child) {
+    if (!alive(parent) || !alive(child)) return false;
+    for (Entity a = parent; !a.is_null(); a = this->parent(a)) {
+        if (a == child) return false;
+    }
+    OpScope scope(*this);
+    const ChildOf* link = get<ChildOf>(child);
+    if (!link || link->parent != parent) insert(child, ChildOf{parent});
+    Mut<Children> children = get_mut<Children>(parent);
+    if (!children) return false;  // the link was refused
+    auto& list = children->list_;
+    auto at = std::find(list.begin(), list.end(), child);
+    if (at == list.end()) return false;
+    list.erase(at);
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), child);
+    return true;
+}
+
+base::Status World::reorder_children(Entity parent, std::span<const Entity> order) {
+    if (!alive(parent)) return base::error(log::format("entity {} is not alive", parent));
+    const Children* current = get<Children>(parent);
+    std::vector<Entity> have = current ? current->list_ : std::vector<Entity>();
+    std::vector<Entity> want(order.begin(), order.end());
+    std::sort(have.begin(), have.end());
+    std::sort(want.begin(), want.end());
+    if (have != want) return base::error(log::format("the new order does not hold each child of {} once", parent));
+    if (current) get_mut<Children>(parent)->list_.assign(order.begin(), order.end());
+    return {};
 }
 
 void World::child_of_inserted(World& w, Entity child) {
@@ -313,9 +447,9 @@ void World::child_of_inserted(World& w, Entity child) {
         return;
     }
     if (Mut<Children> children = w.get_mut<Children>(parent)) {
-        children->entities.push_back(child);
+        children->list_.push_back(child);
     } else {
-        w.insert(parent, Children{{child}});
+        w.insert(parent, Children({child}));
     }
 }
 
@@ -324,7 +458,7 @@ void World::child_of_replaced(World& w, Entity child) {
     if (!w.alive(parent) || w.slots_[parent.index()].despawning) return;
     Mut<Children> children = w.get_mut<Children>(parent);
     if (!children) return;
-    auto& list = children->entities;
+    auto& list = children->list_;
     list.erase(std::remove(list.begin(), list.end(), child), list.end());
     if (list.empty()) w.remove<Children>(parent);
 }
@@ -406,20 +540,16 @@ void World::run_entity_observers(Entity e, std::uint64_t key, detail::TriggerCon
 }
 
 void World::dispatch_event(std::uint32_t type, detail::TriggerContext& ctx, bool bubbles) {
-    auto it = event_observers_.find(type);
-    for (;;) {
-        if (it != event_observers_.end()) {
-            for (std::size_t i = 0; i < it->second.size(); ++i) {
-                detail::RunContext run{&ctx};
-                it->second[i]->run(*this, run);
-            }
+    if (auto it = event_observers_.find(type); it != event_observers_.end()) {
+        for (std::size_t i = 0; i < it->second.size(); ++i) {
+            detail::RunContext run{&ctx};
+            it->second[i]->run(*this, run);
         }
-        if (ctx.target.is_null()) break;
+    }
+    while (!ctx.target.is_null()) {
         run_entity_observers(ctx.target, type, ctx);
         if (!bubbles || !ctx.propagate) break;
-        Entity up = parent(ctx.target);
-        if (up.is_null()) break;
-        ctx.target = up;
+        ctx.target = parent(ctx.target);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,14 +55,23 @@ enum class Schedule : std::uint8_t {
 inline constexpr std::size_t kScheduleCount = 14;
 const char* schedule_name(Schedule s);
 
-// Hierarchy. Insert ChildOf on a child (or call add_child); the parent's Children list follows
-// by itself and must not be written. Despawning an entity despawns its descendants.
+// Hierarchy. Insert ChildOf on a child (or call add_child, insert_child); the parent's Children
+// list follows by itself, in the order children arrived unless insert_child or reorder_children
+// placed them. Despawning an entity despawns its descendants.
 struct ChildOf {
     Entity parent;
     bool operator==(const ChildOf&) const = default;
 };
-struct Children {
-    std::vector<Entity> entities;
+// Read-only: only the world writes it, so it always matches the children's ChildOf.
+class Children {
+public:
+    std::span<const Entity> entities() const { return list_; }
+    bool operator==(const Children&) const = default;
+
+private:
+    friend class World;
+    explicit Children(std::vector<Entity> list) : list_(std::move(list)) {}
+    std::vector<Entity> list_;
 };
 
 // Lifecycle events for observers: Trigger<OnAdd<C>> runs when an entity gains C, OnInsert<C>
@@ -198,7 +208,36 @@ protected:
     Tick last_run_ = 0;
 };
 
-// An owned component value of a type known only by its id.
+namespace detail {
+
+// What the type-erased entry points can do with a value of one component type. A null entry
+// means the type cannot: it is not copyable, not copy-assignable or has no operator==.
+struct ValueOps {
+    void (*destroy)(void*) = nullptr;
+    void* (*clone)(const void*) = nullptr;
+    void (*assign)(void* to, const void* from) = nullptr;
+    bool (*equal)(const void*, const void*) = nullptr;
+};
+
+template <class C>
+constexpr ValueOps value_ops() {
+    ValueOps ops;
+    ops.destroy = [](void* p) { delete static_cast<C*>(p); };
+    if constexpr (std::is_copy_constructible_v<C>)
+        ops.clone = [](const void* p) -> void* { return new C(*static_cast<const C*>(p)); };
+    if constexpr (std::is_copy_assignable_v<C>)
+        ops.assign = [](void* to, const void* from) { *static_cast<C*>(to) = *static_cast<const C*>(from); };
+    if constexpr (std::equality_comparable<C>)
+        ops.equal = [](const void* a, const void* b) { return *static_cast<const C*>(a) == *static_cast<const C*>(b); };
+    return ops;
+}
+template <class C>
+inline constexpr ValueOps kValueOps = value_ops<C>();
+
+}  // namespace detail
+
+// An owned component value of a type known only by its id. Copies and comparisons go through
+// the World (clone_box, equal_boxes), which knows whether the type allows them.
 class ComponentBox {
 public:
     ComponentBox() = default;
@@ -207,16 +246,16 @@ public:
         ComponentBox b;
         b.id_ = id;
         b.ptr_ = new C(std::move(value));
-        b.destroy_ = [](void* p) { delete static_cast<C*>(p); };
+        b.ops_ = &detail::kValueOps<C>;
         return b;
     }
-    ComponentBox(ComponentBox&& o) noexcept : id_(o.id_), ptr_(std::exchange(o.ptr_, nullptr)), destroy_(o.destroy_) {}
+    ComponentBox(ComponentBox&& o) noexcept : id_(o.id_), ptr_(std::exchange(o.ptr_, nullptr)), ops_(o.ops_) {}
     ComponentBox& operator=(ComponentBox&& o) noexcept {
         if (this != &o) {
             reset();
             id_ = o.id_;
             ptr_ = std::exchange(o.ptr_, nullptr);
-            destroy_ = o.destroy_;
+            ops_ = o.ops_;
         }
         return *this;
     }
@@ -229,13 +268,14 @@ public:
     explicit operator bool() const { return ptr_ != nullptr; }
 
 private:
+    friend class World;
     void reset() {
-        if (ptr_) destroy_(ptr_);
+        if (ptr_) ops_->destroy(ptr_);
         ptr_ = nullptr;
     }
     ComponentId id_ = 0;
     void* ptr_ = nullptr;
-    void (*destroy_)(void*) = nullptr;
+    const detail::ValueOps* ops_ = nullptr;
 };
 
 template <class C>
@@ -246,9 +286,13 @@ using Decoder = std::function<base::Result<C>(std::span<const std::uint8_t>)>;
 // One registered component type.
 struct ComponentInfo {
     ComponentId id = 0;
-    std::string_view name;
+    // The compiler's name of the type ("game::Hp"), which differs between compilers, or the
+    // name it was registered under (register_component), which anything on the wire uses.
+    std::string name;
+    bool named = false;  // `name` was given at registration
     std::size_t size = 0;
     bool is_marker = false;  // an empty type: only its presence means anything
+    const detail::ValueOps* ops = nullptr;
     std::unique_ptr<detail::StorageBase> storage;
     ComponentHooks hooks;
     std::function<void(const void*, std::vector<std::uint8_t>&)> encode;
@@ -301,6 +345,12 @@ public:
     void add_child(Entity parent, Entity child) { insert(child, ChildOf{parent}); }
     Entity parent(Entity e) const;
     std::span<const Entity> children(Entity e) const;
+    // Makes `child` the child of `parent` at `index` (past the end: last), moving it there when
+    // it is a child already. False, changing nothing, when either is not alive or the link
+    // would make a loop.
+    bool insert_child(Entity parent, std::size_t index, Entity child);
+    // Puts the children in the given order, which must hold each of them once and nothing else.
+    base::Status reorder_children(Entity parent, std::span<const Entity> order);
 
     // ---- resources: one value per type
     template <class T>
@@ -327,7 +377,7 @@ public:
     void write_message(T message) {
         add_message<T>().write(std::move(message));
     }
-    // Start of a frame: every registered queue drops its older buffer.
+    // Every registered queue drops its older buffer (App::update decides when).
     void update_messages();
 
     // ---- observers and events (defined in system.hpp)
@@ -337,42 +387,74 @@ public:
     // An observer that only runs for events targeting this entity; it goes with the entity.
     template <class F>
     void observe(Entity e, F observer);
-    // Runs the observers of E: global ones, then the target's; a bubbling event repeats this
-    // for each ancestor until an observer stops it.
+    // Runs the observers of E: the global ones once, then the target's; a bubbling event goes
+    // on to each ancestor's own observers until an observer stops it.
     template <class E>
     void trigger(E event, Entity target = Entity());
 
     // ---- runtime component registry
+    // Entry points taking a ComponentId return an error for an id no type was registered under.
     template <class C>
-    ComponentId component_id();  // registers on first use
+    ComponentId component_id();  // registers on first use under the compiler's name
+    // Registers C under a stable name (a protocol's full type name such as "shared::Position"),
+    // or gives an already registered C that name. Fails when the name belongs to another type
+    // or C already carries another given name; the same call again returns the same id.
+    template <class C>
+    base::Result<ComponentId> register_component(std::string_view name);
     std::size_t component_count() const { return components_.size(); }
-    const ComponentInfo& component_info(ComponentId id) const { return *components_[id]; }
+    const ComponentInfo& component_info(ComponentId id) const { return *components_[id]; }  // id < count
+    // A given name first, else the first type whose compiler name matches.
     std::optional<ComponentId> find_component(std::string_view name) const;
     std::vector<ComponentId> components_of(Entity e) const;
     bool has_by_id(Entity e, ComponentId id) const;
-    const void* get_by_id(Entity e, ComponentId id) const;
-    void* get_mut_by_id(Entity e, ComponentId id);  // marks it changed
+    const void* get_by_id(Entity e, ComponentId id) const;  // null when absent or unknown
+    void* get_mut_by_id(Entity e, ComponentId id);  // marks it changed; null when absent or unknown
     template <class C>
     ComponentBox make_box(C value) {
         return ComponentBox::make(component_id<C>(), std::move(value));
     }
     // Adds or replaces each value (moved out of the boxes); observers run after all are in.
-    bool insert_boxes(Entity e, std::span<ComponentBox> values);
-    bool insert_box(Entity e, ComponentBox value) { return insert_boxes(e, std::span<ComponentBox>(&value, 1)); }
-    bool remove_by_id(Entity e, ComponentId id);
+    // Fails, writing nothing, when the entity is not alive or a box is empty or of no known id.
+    base::Status insert_boxes(Entity e, std::span<ComponentBox> values);
+    base::Status insert_box(Entity e, ComponentBox value) { return insert_boxes(e, std::span<ComponentBox>(&value, 1)); }
+    // Whether the entity had the component; fails for an unknown id.
+    base::Result<bool> remove_by_id(Entity e, ComponentId id);
+
+    // Copies, comparisons and restores of values whose type is known only by its id, for a
+    // history of predicted values. Each fails for an unknown id or a type without the copy or
+    // operator== it needs; clone_component also when the entity lacks the component.
+    base::Result<ComponentBox> clone_component(Entity e, ComponentId id) const;
+    base::Result<ComponentBox> clone_box(const ComponentBox& value) const;
+    // Equal when both hold the same type and equal values; boxes of two types are unequal.
+    base::Result<bool> equal_boxes(const ComponentBox& a, const ComponentBox& b) const;
+    // False when the entity lacks the component.
+    base::Result<bool> component_equals(Entity e, const ComponentBox& value) const;
+    // Writes a copy of `value` into the entity. A component the entity has is overwritten in
+    // place and marked changed: its hooks run, OnAdd/OnInsert observers do not (a restored value
+    // is not a new arrival). A missing one is inserted as by insert_boxes, observers included.
+    // Fails when the entity is not alive, the id is unknown or the type is not copyable.
+    base::Status restore_component(Entity e, const ComponentBox& value);
+
     // Gives a type its wire form; the networking layer replicates through these.
     template <class C>
     void set_codec(Encoder<C> encode, Decoder<C> decode);
-    // False when the entity lacks the component or the type has no codec.
-    bool encode(Entity e, ComponentId id, std::vector<std::uint8_t>& out) const;
+    // Appends the entity's value; fails for an unknown id, a missing component or no codec.
+    base::Status encode(Entity e, ComponentId id, std::vector<std::uint8_t>& out) const;
     base::Result<ComponentBox> decode(ComponentId id, std::span<const std::uint8_t> bytes) const;
-    void set_hooks(ComponentId id, ComponentHooks hooks) { components_[id]->hooks = hooks; }
+    // Fails for an unknown id.
+    base::Status set_hooks(ComponentId id, ComponentHooks hooks);
 
     // ---- schedules
     void run_schedule(Schedule s);
     // One fixed tick (FixedFirst to FixedLast) with Time showing the fixed clock, which it does
-    // not advance: the frame loop advances it first; a rollback may call this again.
+    // not advance: the frame loop advances it first.
     void run_fixed_tick();
+    // Runs the fixed schedules again as tick `tick` (1 to FixedTime::tick), with Time showing
+    // that tick's clock and FixedTime::rollback set; FixedTime comes back afterwards. A rollback
+    // restores the values of tick N, then replays N+1 up to the current tick in order. Call it
+    // outside the fixed schedules (a fixed schedule cannot run inside itself: fatal). Fails
+    // for a tick that has not run.
+    base::Status replay_fixed_tick(std::uint64_t tick);
     detail::Schedules& schedules() { return *schedules_; }
 
     // ---- change ticks
@@ -432,8 +514,10 @@ private:
     };
 
     Entity alloc_entity();
-    ComponentId register_component(std::uint32_t key, std::string_view name, std::size_t size, bool marker,
-                                   std::unique_ptr<detail::StorageBase> storage);
+    ComponentId add_component_info(std::uint32_t key, std::string_view name, std::size_t size, bool marker,
+                                   const detail::ValueOps* ops, std::unique_ptr<detail::StorageBase> storage);
+    base::Status check_id(ComponentId id) const;
+    base::Result<ComponentId> give_name(ComponentId id, std::string_view name);
     void set_bit(std::uint32_t index, ComponentId id) { bits_[index * words_ + (id >> 6)] |= std::uint64_t{1} << (id & 63); }
     void clear_bit(std::uint32_t index, ComponentId id) {
         bits_[index * words_ + (id >> 6)] &= ~(std::uint64_t{1} << (id & 63));
@@ -494,8 +578,13 @@ ComponentId World::component_id() {
     using D = std::remove_cvref_t<C>;
     std::uint32_t key = type_key<D>();
     if (key < component_by_key_.size() && component_by_key_[key] != detail::kNone) return component_by_key_[key];
-    return register_component(key, type_name<D>(), sizeof(D), std::is_empty_v<D>,
+    return add_component_info(key, type_name<D>(), sizeof(D), std::is_empty_v<D>, &detail::kValueOps<D>,
                               std::make_unique<detail::SparseSet<D>>());
+}
+
+template <class C>
+base::Result<ComponentId> World::register_component(std::string_view name) {
+    return give_name(component_id<C>(), name);
 }
 
 template <class C, class V>

@@ -129,11 +129,12 @@ struct Tree : ::testing::Test {
 TEST_F(Tree, ClicksBubbleFromTheTargetThroughItsAncestors) {
     w.observe(button, recorder("button"));
     w.observe(root, recorder("root"));
-    w.add_observer([this](Trigger<Click> t) {
-        if (t.target() == t.original_target()) log.push_back("global");
+    w.add_observer([this](Trigger<Click> t, Query<const Body> bodies) {
+        log.push_back("global@" + bodies.get(t.target())->name);
     });
     w.trigger(Click{1}, button);
-    EXPECT_EQ(log, (std::vector<std::string>{"global", "button@button:1", "root@root:1"}));
+    // The global observer once per trigger, each entity's own at its level.
+    EXPECT_EQ(log, (std::vector<std::string>{"global@button", "button@button:1", "root@root:1"}));
 }
 
 TEST_F(Tree, StopPropagationEndsTheBubbling) {

@@ -107,6 +107,29 @@ TEST_F(Recorder, OrderInsideASchedule) {
     }
 }
 
+TEST_F(Recorder, AnOrderAgainstASetWithoutSystemsIsReportedWithBothNames) {
+    std::vector<std::string> errors;
+    log::set_sink([&errors](log::Level level, std::string_view, std::string_view message) {
+        if (level == log::Level::Error) errors.emplace_back(message);
+    });
+    app.add_systems(Schedule::Update, systems(sys_a).named("a").after(NpcTalk{}));
+    app.add_systems(Schedule::Update, systems(sys_b).named("b").before(Phase::Overlays));
+    app.add_systems(Schedule::PostUpdate, systems(sys_c).in_set(NpcTalk{}));  // another schedule
+    app.configure_sets(Schedule::Update, sets(Outer{}).after(Phase::Camera));
+    app.add_systems(Schedule::Update, systems(sys_d).in_set(Outer{}));
+    app.add_systems(Schedule::Update, systems(sys_c).in_set(Phase::Bodies).before(sys_b));  // has members
+    app.update();
+    log::set_sink({});
+    const std::string outer(type_name<Outer>());
+    const std::string talk(type_name<NpcTalk>());
+    const std::string phase(type_name<Phase>());
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "in Update, system a is ordered after set " + talk + ", which has no systems there",
+                          "in Update, system b is ordered before set " + phase + "(2), which has no systems there",
+                          "in Update, set " + outer + " is ordered after set " + phase + "(1), which has no systems there",
+                      }));
+}
+
 TEST(ScheduleDeathTest, ACycleIsFatalAndNamesItsSystems) {
     App app;
     app.add_systems(Schedule::Update, systems(systems([] {}).named("one").after(sys_b), sys_b).chain());

@@ -2,7 +2,9 @@
 // frames of an App.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -132,7 +134,7 @@ TEST_F(ChangeDetection, ReplicatedArrivalsCountAsChanges) {
     app.update();
     std::vector<std::uint8_t> same{7};
     auto box = w.decode(w.component_id<Pos>(), same);
-    w.insert_box(e, std::move(*box));  // the value did not change
+    ASSERT_TRUE(w.insert_box(e, std::move(*box)));  // the value did not change
     app.update();
     EXPECT_EQ(seen, 2);
 }
@@ -228,8 +230,8 @@ TEST_F(Messaging, EveryReaderSeesEachMessageOnceInOrder) {
     EXPECT_TRUE(twice.empty());
 }
 
-TEST_F(Messaging, AMessageLivesUntilTheEndOfTheFrameAfterItWasWritten) {
-    // A reader that skips frames finds only what was written in its frame or the one before.
+TEST_F(Messaging, AReaderThatSkipsFramesFindsWhatWasWrittenSinceTheTickBeforeItsLastRead) {
+    // 10 ms frames, 33.3 ms ticks: ticks run in frames 3 and 6, buffers swap in frames 4 and 7.
     int frame = 0;
     std::vector<std::vector<int>> got;
     app.add_systems(Schedule::Update, [&](MessageWriter<Ping> wr) { wr.write(Ping{frame}); });
@@ -237,10 +239,44 @@ TEST_F(Messaging, AMessageLivesUntilTheEndOfTheFrameAfterItWasWritten) {
                                          std::vector<int> seen;
                                          for (const Ping& p : r.read()) seen.push_back(p.n);
                                          got.push_back(seen);
-                                     }).run_if([&] { return frame == 2 || frame == 5; }));
-    for (frame = 0; frame < 6; ++frame) app.update();
-    // In First of frame 2 the messages of frames 0 and 1 are held: 0 is gone, 1 stays.
-    EXPECT_EQ(got, (std::vector<std::vector<int>>{{1}, {4}}));
+                                     }).run_if([&] { return frame == 2 || frame == 5 || frame == 9; }));
+    for (frame = 0; frame < 10; ++frame) app.update();
+    // In frame 9 the messages of frames 2 to 3 went with the swap of frame 7.
+    EXPECT_EQ(got, (std::vector<std::vector<int>>{{0, 1}, {2, 3, 4}, {5, 6, 7, 8}}));
+}
+
+TEST_F(Messaging, FixedTickReadersMissNoMessageWhenFramesOutpaceTicks) {
+    w.resource_mut<TimeSource>().manual_step = std::chrono::nanoseconds(1'000'000'000 / 144);
+    int written = 0;
+    std::vector<int> in_tick;
+    std::vector<int> in_frame;
+    app.add_systems(Schedule::Update, [&](MessageWriter<Ping> wr) { wr.write(Ping{written++}); });
+    app.add_systems(Schedule::FixedUpdate, [&](MessageReader<Ping> r) {
+        for (const Ping& p : r.read()) in_tick.push_back(p.n);
+    });
+    app.add_systems(Schedule::PostUpdate, [&](MessageReader<Ping> r) {
+        for (const Ping& p : r.read()) in_frame.push_back(p.n);
+    });
+    for (int i = 0; i < 144; ++i) app.update();
+    ASSERT_EQ(written, 144);
+    ASSERT_EQ(w.resource<FixedTime>().tick, 29u);
+    std::vector<int> all(144);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(in_frame, all);
+    // Every message written up to the last tick, in order; the rest wait for the next tick.
+    ASSERT_GE(in_tick.size(), 139u);
+    EXPECT_EQ(in_tick, std::vector<int>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(in_tick.size())));
+}
+
+TEST_F(Messaging, WithoutTicksBuffersStillSwapSoMemoryStaysBounded) {
+    w.resource_mut<VirtualTime>().paused = true;
+    app.add_systems(Schedule::Update, [](MessageWriter<Ping> wr) { wr.write(Ping{}); });
+    std::size_t most = 0;
+    for (std::uint32_t i = 0; i < App::kMaxMessageHoldFrames * 3; ++i) {
+        app.update();
+        most = std::max(most, w.resource<Messages<Ping>>().len());
+    }
+    EXPECT_LE(most, 2u * App::kMaxMessageHoldFrames);
 }
 
 TEST_F(Messaging, OnMessageCondition) {

@@ -140,6 +140,60 @@ TEST(Hierarchy, ChildrenFollowChildOf) {
     EXPECT_TRUE(w.parent(b).is_null());
 }
 
+TEST(Hierarchy, ChildrenCanBePlacedAtAnIndexAndReordered) {
+    World w;
+    Entity p = w.spawn();
+    Entity other = w.spawn();
+    Entity a = w.spawn(ChildOf{p});
+    Entity b = w.spawn(ChildOf{p});
+    Entity c = w.spawn(ChildOf{other});
+    struct Case {
+        const char* what;
+        std::size_t index;
+        Entity child;
+        std::vector<Entity> after;
+    };
+    const Case cases[] = {
+        {"a child from another parent, at the front", 0, c, {c, a, b}},
+        {"a child of this parent, moved to the middle", 1, b, {c, b, a}},
+        {"an index past the end means last", 99, c, {b, a, c}},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(w.insert_child(p, k.index, k.child)) << k.what;
+        EXPECT_EQ(kids(w, p), k.after) << k.what;
+        EXPECT_EQ(w.parent(k.child), p) << k.what;
+    }
+    EXPECT_FALSE(w.has<Children>(other));
+
+    EXPECT_FALSE(w.insert_child(a, 0, p));  // a loop is refused and nothing moves
+    EXPECT_EQ(kids(w, p), (std::vector<Entity>{b, a, c}));
+    EXPECT_TRUE(w.parent(p).is_null());
+    EXPECT_FALSE(w.insert_child(p, 0, Entity(99, 0)));
+
+    std::vector<Entity> order{c, a, b};
+    ASSERT_TRUE(w.reorder_children(p, order));
+    EXPECT_EQ(kids(w, p), order);
+    for (const std::vector<Entity>& bad : {std::vector<Entity>{c, a}, {c, a, a}, {c, a, b, other}}) {
+        EXPECT_EQ(w.reorder_children(p, bad).error(),
+                  log::format("the new order does not hold each child of {} once", p));
+    }
+    EXPECT_EQ(kids(w, p), order);
+}
+
+TEST(Hierarchy, CommandsPlaceAndReorderChildrenWhenTheScheduleEnds) {
+    App app;
+    World& w = app.world();
+    Entity p = w.spawn();
+    Entity a = w.spawn(ChildOf{p});
+    Entity b = w.spawn(ChildOf{p});
+    Entity c = w.spawn();
+    app.add_systems(Schedule::Update, [&](Commands cmd) {
+        cmd.entity(p).insert_child(1, c).reorder_children({b, a, c}).reorder_children({a});  // the last is refused
+    });
+    app.update();
+    EXPECT_EQ(kids(w, p), (std::vector<Entity>{b, a, c}));
+}
+
 TEST(Hierarchy, DespawnTakesTheWholeSubtreeAndLeavesTheParentConsistent) {
     World w;
     Entity root = w.spawn(Name{"root"});
@@ -212,9 +266,9 @@ TEST(Registry, TypeErasedAccessMatchesTypedAccess) {
     EXPECT_EQ(w.get<Health>(e)->hp, 4);
     EXPECT_TRUE(w.insert_box(e, w.make_box(Frozen{})));
     EXPECT_TRUE(w.has<Frozen>(e));
-    EXPECT_TRUE(w.remove_by_id(e, fid));
+    EXPECT_TRUE(*w.remove_by_id(e, fid));
     EXPECT_FALSE(w.has_by_id(e, fid));
-    EXPECT_FALSE(w.remove_by_id(e, fid));
+    EXPECT_FALSE(*w.remove_by_id(e, fid));
 }
 
 TEST(Registry, CodecRoundTripAndDecodeErrorsNameTheComponent) {
@@ -227,13 +281,13 @@ TEST(Registry, CodecRoundTripAndDecodeErrorsNameTheComponent) {
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(w.encode(source, hid, bytes));
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{42}));
-    EXPECT_FALSE(w.encode(source, nid, bytes));  // no codec
+    EXPECT_EQ(w.encode(source, nid, bytes).error(), "component " + std::string(type_name<Name>()) + " has no codec");
     EXPECT_FALSE(w.encode(w.spawn(), hid, bytes));  // no component
 
     Entity copy = w.spawn();
     auto box = w.decode(hid, bytes);
     ASSERT_TRUE(box.ok()) << box.error();
-    w.insert_box(copy, std::move(*box));
+    ASSERT_TRUE(w.insert_box(copy, std::move(*box)));
     EXPECT_EQ(w.get<Health>(copy)->hp, 42);
 
     std::vector<std::uint8_t> bad{1, 2};
@@ -255,9 +309,58 @@ TEST(Registry, BatchInsertFiresAddObserversAfterEveryValueIsIn) {
     std::vector<ComponentBox> boxes;
     boxes.push_back(w.make_box(Health{1}));
     boxes.push_back(w.make_box(Name{"arrived"}));
-    w.insert_boxes(e, boxes);
+    ASSERT_TRUE(w.insert_boxes(e, boxes));
     w.spawn(Health{2}, Name{"typed"});
     EXPECT_EQ(seen, (std::vector<std::string>{"arrived", "typed"}));
+}
+
+TEST(Registry, GivenNamesAreStableAndBelongToOneType) {
+    World w;
+    ComponentId early = w.component_id<Name>();  // used before it was named
+    ASSERT_EQ(w.register_component<Name>("shared::Name").value(), early);
+    auto hp = w.register_component<Health>("shared::Health");
+    ASSERT_TRUE(hp.ok()) << hp.error();
+    EXPECT_EQ(w.component_info(*hp).name, "shared::Health");
+    EXPECT_EQ(w.find_component("shared::Health"), *hp);
+    EXPECT_EQ(w.find_component("shared::Name"), early);
+    EXPECT_EQ(w.find_component(type_name<Health>()), std::nullopt);  // the compiler's name is gone
+    EXPECT_EQ(w.register_component<Health>("shared::Health").value(), *hp);  // idempotent
+
+    EXPECT_EQ(w.register_component<Health>("shared::Hp").error(),
+              "component shared::Health cannot also be named shared::Hp");
+    EXPECT_EQ(w.register_component<Frozen>("shared::Health").error(),
+              "the component name shared::Health is taken by another type");
+    EXPECT_EQ(w.component_info(w.component_id<Frozen>()).name, type_name<Frozen>());
+}
+
+TEST(Registry, AnUnknownIdIsAnErrorAtEveryTypeErasedEntryPoint) {
+    World w;
+    Entity e = w.spawn(Health{1});
+    const ComponentId unknown = 9999;
+    const std::string message = "no component with id 9999";
+    std::vector<std::uint8_t> bytes;
+
+    // A batch with one bad box writes nothing.
+    std::vector<ComponentBox> boxes;
+    boxes.push_back(w.make_box(Health{2}));
+    boxes.push_back(ComponentBox::make(unknown, Health{3}));
+    EXPECT_EQ(w.insert_boxes(e, boxes).error(), message);
+    EXPECT_EQ(w.get<Health>(e)->hp, 1);
+
+    EXPECT_EQ(w.remove_by_id(e, unknown).error(), message);
+    EXPECT_EQ(w.encode(e, unknown, bytes).error(), message);
+    EXPECT_EQ(w.decode(unknown, bytes).error(), message);
+    EXPECT_EQ(w.clone_component(e, unknown).error(), message);
+    EXPECT_EQ(w.set_hooks(unknown, {}).error(), message);
+    ComponentBox stray = ComponentBox::make(unknown, Health{1});
+    EXPECT_EQ(w.clone_box(stray).error(), message);
+    EXPECT_EQ(w.component_equals(e, stray).error(), message);
+    EXPECT_EQ(w.restore_component(e, stray).error(), message);
+    EXPECT_EQ(w.get_by_id(e, unknown), nullptr);
+    EXPECT_FALSE(w.has_by_id(e, unknown));
+
+    EXPECT_FALSE(w.insert_box(Entity(77, 0), w.make_box(Health{1})));
+    EXPECT_FALSE(w.insert_box(e, ComponentBox()));
 }
 
 }  // namespace
