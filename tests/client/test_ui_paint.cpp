@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/ui_paint.hpp"
+#include "engine/app.hpp"
 
 namespace {
 
@@ -323,6 +324,32 @@ TEST(UiArt, GoldenPixels) {
     for (std::size_t i = 0; i < ART_COUNT; ++i)
         EXPECT_EQ(digest(art.at(i)), GOLDEN[i])
             << ART_NAMES[i] << " 0x" << std::hex << digest(art.at(i));
+}
+
+TEST(UiArt, PaintKitStoresEveryCanvasAsAnSrgbImageBeforeStartup) {
+    engine::App app;
+    app.init_resource<engine::Assets<engine::Image>>();
+    app.add_systems(engine::Schedule::PreStartup, engine::systems(paint_kit));
+    bool seen_in_startup = false;
+    app.add_systems(engine::Schedule::Startup,
+                    engine::systems([&](engine::OptRes<UiArt> art) { seen_in_startup = bool(art); }));
+    app.update();
+    EXPECT_TRUE(seen_in_startup);
+
+    const auto& art = app.world().resource<UiArt>();
+    const auto& images = app.world().resource<engine::Assets<engine::Image>>();
+    const auto canvases = paint_art();
+    for (std::size_t i = 0; i < ART_COUNT; ++i) {
+        const engine::Image* image = images.get(art.at(i));
+        ASSERT_NE(image, nullptr) << ART_NAMES[i];
+        EXPECT_EQ(image->width, static_cast<std::uint32_t>(canvases.at(i).width));
+        EXPECT_EQ(image->height, static_cast<std::uint32_t>(canvases.at(i).height));
+        EXPECT_EQ(image->format, engine::ImageFormat::Rgba8Srgb);
+        EXPECT_FALSE(image->sampler.has_value());  // the app's nearest default
+        const auto bytes = canvases.at(i).bytes();
+        EXPECT_EQ(image->data, std::vector<std::uint8_t>(bytes.begin(), bytes.end())) << ART_NAMES[i];
+    }
+    EXPECT_NE(art.icon_pouch, art.icon_pouch_alt);
 }
 
 }  // namespace
