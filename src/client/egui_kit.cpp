@@ -17,6 +17,17 @@ void paint(ImDrawList* list, const FramedImage& art, Rect rect) {
     if (art.texture) engine::imgui::add_mesh(list, nine_slice_mesh(art, rect));
 }
 
+// Ends a group begun inside margins at `origin`, reserves its right and bottom margins in the
+// layout, and returns the whole box.
+Rect end_margined_group(ImVec2 origin, float right, float bottom) {
+    ImGui::EndGroup();
+    const ImVec2 content_max = ImGui::GetItemRectMax();
+    const Rect box{origin.x, origin.y, content_max.x + right, content_max.y + bottom};
+    ImGui::SetCursorScreenPos({box.min_x, content_max.y});
+    ImGui::Dummy({box.max_x - box.min_x, bottom});
+    return box;
+}
+
 }  // namespace
 
 void paint_nine_slice(Mesh& mesh, const FramedImage& art, Rect rect) {
@@ -90,12 +101,7 @@ DecoratedFrame::DecoratedFrame(std::string_view title, bool closable)
 }
 
 bool DecoratedFrame::finish(const EguiArt& art) {
-    ImGui::EndGroup();
-    const ImVec2 content_max = ImGui::GetItemRectMax();
-    const Rect frame{origin_.x, origin_.y, content_max.x + SIDE_MARGIN, content_max.y + BOTTOM_MARGIN};
-    ImGui::SetCursorScreenPos({frame.min_x, content_max.y});
-    ImGui::Dummy({frame.max_x - frame.min_x, BOTTOM_MARGIN});
-
+    const Rect frame = end_margined_group(origin_, SIDE_MARGIN, BOTTOM_MARGIN);
     const WindowParts parts = window_parts(frame);
     ImDrawList* list = slot_.paint();
     paint(list, art.panel, parts.panel);
@@ -122,12 +128,7 @@ CardFrame::CardFrame() : origin_(ImGui::GetCursorScreenPos()) {
 }
 
 void CardFrame::finish(const EguiArt& art) {
-    ImGui::EndGroup();
-    const ImVec2 content_max = ImGui::GetItemRectMax();
-    const Rect rect{origin_.x, origin_.y, content_max.x + CARD_MARGIN, content_max.y + CARD_MARGIN};
-    ImGui::SetCursorScreenPos({rect.min_x, content_max.y});
-    ImGui::Dummy({rect.max_x - rect.min_x, CARD_MARGIN});
-    paint(slot_.paint(), art.inset, rect);
+    paint(slot_.paint(), art.inset, end_margined_group(origin_, CARD_MARGIN, CARD_MARGIN));
     slot_.close();
 }
 
