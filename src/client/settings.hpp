@@ -5,26 +5,23 @@
 // Sections: the record · the file · resources · the autosave state.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
 #include "client/fog.hpp"
+#include "client/quickbar.hpp"
 #include "shared/data.hpp"
 
 namespace client::settings {
 
 // ---- the record ---------------------------------------------------------------------------
 
-// A character's three quick slots: the item keys put there, if any.
-using QuickSlotRow = std::array<std::optional<std::string>, 3>;
-// Character name to its quick slots, ascending by name.
-using QuickSlotMap = std::map<std::string, QuickSlotRow>;
+using quickbar::QuickSlotMap;
+using quickbar::QuickSlotRow;
 
 // settings.ron. Every field is optional: an absent one leaves the game's own value in place.
 // Declaration order is the order of writing and comparing.
