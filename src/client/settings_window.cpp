@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <type_traits>
 
 #include "engine/log.hpp"
 
@@ -54,6 +55,38 @@ std::string_view fog_key(fog::FogQuality q) {
         case fog::FogQuality::Off: break;
     }
     return "settings.off";
+}
+
+Shown shown(const Readout& readout, const LiveView& live) {
+    const auto on_off = [&](bool on) { return std::string(live.lang.get(on ? "settings.on" : "settings.off")); };
+    return std::visit(
+        [&](const auto& r) -> Shown {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, readout::VolumePercent>) {
+                return {percent_text(volume_of(live.mixer, r.slot))};
+            } else if constexpr (std::is_same_v<R, readout::VolumeSegment>) {
+                if (!segment_lit(volume_of(live.mixer, r.slot), r.index)) return {{}, Shade::Unlit};
+                return {{}, live.mixer.muted ? Shade::Note : Shade::Segment};
+            } else if constexpr (std::is_same_v<R, readout::Sound>) {
+                return {on_off(!live.mixer.muted)};
+            } else if constexpr (std::is_same_v<R, readout::Fullscreen>) {
+                return {on_off(live.fullscreen)};
+            } else if constexpr (std::is_same_v<R, readout::Zoom>) {
+                return {zoom_text(live.zoom)};
+            } else if constexpr (std::is_same_v<R, readout::Fog>) {
+                return {std::string(live.lang.get(fog_key(live.fog)))};
+            } else {
+                return {{}, r.code == live.language ? Shade::Heading : Shade::Note};
+            }
+        },
+        readout.what);
+}
+
+Toggle decide_toggle(const ToggleInput& in) {
+    if (in.o_pressed && !in.gui_wants_keyboard) return Toggle::Toggle;
+    if (in.hud_button_pressed) return Toggle::Toggle;
+    if (in.open && ((in.escape_pressed && !in.gui_wants_keyboard) || in.close_button_pressed)) return Toggle::Close;
+    return Toggle::Nothing;
 }
 
 void apply_balance_notice(shared::balance::Balance& balance, const shared::balance::BalanceNotice& notice) {

@@ -11,6 +11,7 @@
 #include "client/audio.hpp"
 #include "client/fog.hpp"
 #include "shared/balance_rules.hpp"
+#include "shared/lang.hpp"
 #include "shared/protocol/housing.hpp"
 
 namespace client::settings {
@@ -101,6 +102,42 @@ bool segment_lit(float v, std::uint8_t index);
 std::string zoom_text(std::uint32_t zoom);
 // The language key of the fog readout.
 std::string_view fog_key(fog::FogQuality q);
+
+// The window's named colours (the UI maps them to values).
+enum class Shade : std::uint8_t { Label, Heading, Note, Segment, Unlit };
+
+// What a readout shows now: a text (for texts) and a colour (for text colours and segments).
+struct Shown {
+    std::string text;
+    Shade shade = Shade::Label;
+    bool operator==(const Shown&) const = default;
+};
+
+// The live values the readouts show.
+struct LiveView {
+    const audio::Mixer& mixer;
+    std::uint32_t zoom;
+    bool fullscreen;  // the primary window is not windowed
+    fog::FogQuality fog;
+    std::string_view language;  // LanguageChoice
+    const shared::lang::Lang& lang;
+};
+Shown shown(const Readout& readout, const LiveView& live);
+
+// What the window's key and button handling does this frame.
+enum class Toggle : std::uint8_t { Nothing, Toggle, Close };
+struct ToggleInput {
+    bool o_pressed = false;
+    bool escape_pressed = false;
+    bool gui_wants_keyboard = false;  // an immediate-mode text field or popup has the keyboard
+    bool hud_button_pressed = false;  // its interaction changed to pressed
+    bool close_button_pressed = false;
+    bool open = false;
+};
+// O toggles unless the immediate-mode GUI has the keyboard; else the HUD button toggles; else an
+// open window closes on Escape (also only while the GUI does not have the keyboard, so leaving
+// a text field with Escape keeps the window) or on its close button.
+Toggle decide_toggle(const ToggleInput& in);
 
 // The server's balance notice put in force. A Custom notice's multiplier that is negative or
 // not finite is refused with a warning naming it, and the multiplier in force is kept.

@@ -69,6 +69,63 @@ TEST(SettingsRules, ReadoutsShowPercentSegmentsZoomAndFog) {
     for (std::uint8_t slot = 0; slot < kVolumeSlots; ++slot) EXPECT_FLOAT_EQ(volume_of(m, slot), 0.1f * (slot + 1));
 }
 
+shared::lang::Lang english() {
+    auto l = shared::lang::Lang::load("en");
+    EXPECT_TRUE(l) << l.error();
+    return std::move(l).value();
+}
+
+TEST(SettingsReadouts, FollowTheLiveValues) {
+    const auto lang = english();
+    client::audio::Mixer mixer{0.04f, 0.05f, 1.0f, 0.55f, 0.0f, false};
+    LiveView live{mixer, 3, false, FogQuality::Low, "en", lang};
+    auto text = [&](auto r) { return shown(Readout{r}, live).text; };
+    auto shade = [&](auto r) { return shown(Readout{r}, live).shade; };
+    EXPECT_EQ(text(readout::VolumePercent{0}), "4%");
+    EXPECT_EQ(text(readout::VolumePercent{3}), "55%");
+    EXPECT_EQ(shade(readout::VolumeSegment{0, 0}), Shade::Unlit);
+    EXPECT_EQ(shade(readout::VolumeSegment{1, 0}), Shade::Segment);
+    EXPECT_EQ(shade(readout::VolumeSegment{2, 9}), Shade::Segment);
+    EXPECT_EQ(text(readout::Sound{}), "On");
+    EXPECT_EQ(text(readout::Fullscreen{}), "Off");
+    EXPECT_EQ(text(readout::Zoom{}), "\u00D73");
+    EXPECT_EQ(text(readout::Fog{}), "Low");
+    EXPECT_EQ(shade(readout::Language{"en"}), Shade::Heading);
+    EXPECT_EQ(shade(readout::Language{"th"}), Shade::Note);
+
+    // Muting keeps lit segments lit, in the note colour, and the sound toggle reads Off.
+    mixer.muted = true;
+    EXPECT_EQ(shade(readout::VolumeSegment{2, 9}), Shade::Note);
+    EXPECT_EQ(shade(readout::VolumeSegment{0, 0}), Shade::Unlit);
+    EXPECT_EQ(text(readout::Sound{}), "Off");
+    live.fullscreen = true;
+    live.fog = FogQuality::Off;
+    EXPECT_EQ(text(readout::Fullscreen{}), "On");
+    EXPECT_EQ(text(readout::Fog{}), "Off");
+}
+
+TEST(SettingsToggle, KeysAndButtonsOpenAndClose) {
+    struct Case {
+        const char* name;
+        ToggleInput in;
+        Toggle want;
+    };
+    const Case cases[] = {
+        {"O toggles a closed window", {.o_pressed = true}, Toggle::Toggle},
+        {"O toggles an open window", {.o_pressed = true, .open = true}, Toggle::Toggle},
+        {"O while a text field has the keyboard", {.o_pressed = true, .gui_wants_keyboard = true}, Toggle::Nothing},
+        {"HUD button toggles an open window", {.hud_button_pressed = true, .open = true}, Toggle::Toggle},
+        {"Escape closes an open window", {.escape_pressed = true, .open = true}, Toggle::Close},
+        {"Escape while a text field has the keyboard",
+         {.escape_pressed = true, .gui_wants_keyboard = true, .open = true},
+         Toggle::Nothing},
+        {"close button closes", {.close_button_pressed = true, .open = true}, Toggle::Close},
+        {"Escape on a closed window", {.escape_pressed = true}, Toggle::Nothing},
+        {"close button of a closed window", {.close_button_pressed = true}, Toggle::Nothing},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decide_toggle(c.in), c.want) << c.name;
+}
+
 TEST(BalanceNotices, PutTheDifficultyInForceAndRefuseBadMultipliers) {
     using shared::balance::Difficulty;
     shared::balance::Balance b;
