@@ -1,32 +1,10 @@
 #include "launcher/status.hpp"
 
-#include <cstdio>
+#include "shared/ron_write.hpp"
 
 namespace launcher::status {
 
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (u < 0x20 || u == 0x7f) {
-                    char buf[12];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", u);
-                    out += buf;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
+std::string quoted(std::string_view text) { return shared::ron::quoted(text); }
 
 std::string debug_form(const LauncherStatus& status) {
     struct Visitor {

@@ -68,17 +68,40 @@ void sync_dir(const std::filesystem::path& dir) {
     ::close(fd);
 }
 
+base::Result<std::string> read_all(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return os_error(errno);
+    std::string out;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return os_error(e);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
 base::Status write_atomic(const std::filesystem::path& path, std::span<const std::byte> bytes) {
     auto tmp = path;
     tmp += ".tmp";
+    auto named = [](const std::filesystem::path& p, const std::string& cause) {
+        return base::error(p.string() + ": " + cause);
+    };
     auto file = OutFile::create(tmp);
-    if (!file) return std::move(file).take_error();
-    if (auto st = file->write(bytes); !st) return st;
-    if (auto st = file->sync(); !st) return st;
-    if (auto st = file->close(); !st) return st;
+    if (!file) return named(tmp, file.error());
+    if (auto st = file->write(bytes); !st) return named(tmp, st.error());
+    if (auto st = file->sync(); !st) return named(tmp, st.error());
+    if (auto st = file->close(); !st) return named(tmp, st.error());
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
-    if (ec) return base::error(ec.message());
+    if (ec) return named(path, ec.message());
     sync_dir(path.parent_path());
     return {};
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -32,10 +33,16 @@ private:
     int fd_ = -1;
 };
 
+// The whole file's bytes. The error is the system's message only.
+base::Result<std::string> read_all(const std::filesystem::path& path);
+
 // Flushes a folder's entries (a rename into it) to the disk; errors are ignored.
 void sync_dir(const std::filesystem::path& dir);
 
-// Writes `bytes` to `path` + ".tmp", flushes it and renames it over `path`.
+// Writes `bytes` to `path` + ".tmp", flushes it and renames it over `path`. Unlike the calls
+// above, an error names the file the failing step worked on: "{path}.tmp: {cause}" for creating,
+// writing or flushing the temporary file, "{path}: {cause}" for the rename (which leaves the
+// temporary file where it is).
 base::Status write_atomic(const std::filesystem::path& path, std::span<const std::byte> bytes);
 inline base::Status write_atomic(const std::filesystem::path& path, std::string_view text) {
     return write_atomic(path, std::as_bytes(std::span(text.data(), text.size())));

@@ -383,6 +383,21 @@ struct shares_parens<std::pair<A, B>> : std::true_type {};
 template <class... Ts>
 struct shares_parens<std::tuple<Ts...>> : std::true_type {};
 
+// A fixed array is a tuple of its length: "(", exactly N elements, ")".
+template <class T, std::size_t N>
+struct Codec<std::array<T, N>> {
+    static void read(Reader& r, std::array<T, N>& out) {
+        bool unwrapped = r.take_unwrapped();
+        if (!unwrapped) r.expect('(', "Expected opening `(`");
+        Reader::Nest nest(r);
+        static const std::string expected = "an array of length " + std::to_string(N);
+        std::apply([&](auto&... e) { detail::read_tuple_elements(r, expected, e...); }, out);
+        detail::close_named_tuple(r, unwrapped);
+    }
+};
+template <class T, std::size_t N>
+struct shares_parens<std::array<T, N>> : std::true_type {};
+
 template <>
 struct Codec<Vec2> {
     static void read(Reader& r, Vec2& out);

@@ -132,7 +132,7 @@ TEST(Files, WriteAtomicReplacesWholeAndLeavesNoTemporary) {
     EXPECT_FALSE(fs::exists(t.path / "settings.ron.tmp"));
     auto st = os::files::write_atomic(t.path / "missing/settings.ron", "x");
     ASSERT_FALSE(st);
-    EXPECT_EQ(st.error(), "No such file or directory");
+    EXPECT_EQ(st.error(), (t.path / "missing/settings.ron.tmp").string() + ": No such file or directory");
     EXPECT_EQ(read(p), "second, longer");
 }
 

@@ -1,0 +1,63 @@
+#include "client/fog_panel.hpp"
+
+#include <algorithm>
+
+namespace client::fog_panel {
+
+namespace {
+
+using fog::FogSettings;
+
+constexpr SliderRow kLook[] = {{"amount", &FogSettings::amount, 0, 3},
+                               {"color", nullptr},
+                               {"exposure", &FogSettings::exposure, 0.5f, 1.5f},
+                               {"height_min", &FogSettings::height_min, 0, 80},
+                               {"height_max", &FogSettings::height_max, 1, 160}};
+constexpr SliderRow kWind[] = {{"wind_coupling", &FogSettings::wind_coupling, 0, 5},
+                               {"local_warp", &FogSettings::local_warp, 0, 3}};
+constexpr SliderRow kDensity[] = {{"injection", &FogSettings::injection, 0, 3},
+                                  {"max_density", &FogSettings::max_density, 0.1f, 2},
+                                  {"density_power", &FogSettings::density_power, 0.3f, 3},
+                                  {"dissipation", &FogSettings::dissipation, 0, 1},
+                                  {"obstacle_damping", &FogSettings::obstacle_damping, 0, 20},
+                                  {"water_fog", &FogSettings::water_fog, 0, 2}};
+constexpr SliderRow kNoise[] = {{"noise_scale", &FogSettings::noise_scale, 20, 1000},
+                                {"warp_q", &FogSettings::warp_q, 0, 4},
+                                {"warp_r", &FogSettings::warp_r, 0, 6},
+                                {"detail", &FogSettings::detail, 0, 1},
+                                {"patch_scale", &FogSettings::patch_scale, 50, 2000}};
+constexpr SliderRow kGrid[] = {{"cell", &FogSettings::cell, 4, 32}, {"volume", &FogSettings::volume, 1, 2}};
+constexpr SliderRow kLight[] = {{"scattering", &FogSettings::scattering, 0, 3},
+                                {"absorption", &FogSettings::absorption, 0, 1},
+                                {"bleed_radius", &FogSettings::bleed_radius, 0, 200}};
+constexpr SliderRow kKinetics[] = {{"stir_radius", &FogSettings::stir_radius, 0, 80},
+                                   {"stir_decay", &FogSettings::stir_decay, 0.1f, 10}};
+constexpr SliderRow kTime[] = {{"night", &FogSettings::night, 0, 2},
+                               {"dawn", &FogSettings::dawn, 0, 2},
+                               {"day", &FogSettings::day, 0, 2},
+                               {"dusk", &FogSettings::dusk, 0, 2}};
+
+constexpr Section kSections[] = {{"Look", true, kLook},         {"Wind", false, kWind},
+                                 {"Density", false, kDensity},  {"Noise", false, kNoise},
+                                 {"Grid", false, kGrid},        {"Light", false, kLight},
+                                 {"Kinetics", false, kKinetics}, {"Time of day", false, kTime}};
+
+}  // namespace
+
+std::span<const Section> sections() { return kSections; }
+
+void save_clicked(PanelOpen& panel, const fog::FogSettings& settings, const std::string& path) {
+    auto st = fog::save_settings(settings, path);
+    panel.status = st ? "saved " + path : "cannot save: " + st.error();
+}
+
+void defaults_clicked(fog::FogSettings& settings) { settings = fog::FogSettings{}; }
+
+void hold_in_range(const Section& section, fog::FogSettings& settings) {
+    for (const SliderRow& row : section.rows)
+        if (row.number) settings.*row.number = std::clamp(settings.*row.number, row.min, row.max);
+}
+
+bool differs(const fog::FogSettings& copy, const fog::FogSettings& live) { return !(copy == live); }
+
+}  // namespace client::fog_panel
