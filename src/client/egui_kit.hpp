@@ -1,13 +1,21 @@
 // The immediate-mode kit: five painted images registered as toolkit textures with their
-// nine-slice margins, the tiled nine-slice painter, and the geometry of the decorated panel
-// window (wooden panel, header plate with the title, divider, close button) and of cards.
+// nine-slice margins, the tiled nine-slice painter, the decorated panel window (wooden panel,
+// header plate with the title, divider, close button) and cards.
 // Art is drawn at two toolkit points per image pixel; edges and centres repeat, never stretch.
+//
+// EguiKitPlugin registers the art in Startup, after the UI kit painted it in PreStartup, so
+// EguiArt exists before any Update or Gui system runs.
 #pragma once
 
 #include <imgui.h>
 
 #include <cstdint>
-#include <vector>
+#include <string_view>
+#include <utility>
+
+#include "engine/app.hpp"
+#include "engine/imgui/painting.hpp"
+#include "engine/scene/image.hpp"
 
 namespace client::egui_kit {
 
@@ -20,12 +28,10 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// One painted image as a toolkit texture with its nine-slice margin (both in image pixels).
-struct FramedImage {
-    ImTextureID texture{};
-    ImVec2 size{1, 1};    // (1, 1) when the image was missing at registration
-    ImVec2 margin{0, 0};  // x: left and right columns; y: top and bottom rows
-};
+// One painted image as a toolkit texture with its size and nine-slice margin in image pixels
+// (x: left and right columns; y: top and bottom rows). The size is (1, 1) when the image was
+// missing at registration.
+using FramedImage = engine::imgui::FramedImage;
 
 // Resource, inserted once at start-up.
 struct EguiArt {
@@ -37,11 +43,7 @@ struct EguiArt {
 };
 
 // Vertices and triangles for one texture, ready to append to a draw list.
-struct Mesh {
-    ImTextureID texture{};
-    std::vector<ImDrawVert> vertices;
-    std::vector<std::uint32_t> indices;
-};
+using Mesh = engine::imgui::Mesh;
 
 // Appends the tiled nine-slice of `art` over `rect`. Each tile is a quad of four white
 // vertices (top-left, top-right, bottom-left, bottom-right) and the triangles (0, 1, 2),
@@ -75,5 +77,66 @@ struct WindowParts {
     Rect close;             // the close button
 };
 WindowParts window_parts(Rect frame);
+
+// ---- registration -------------------------------------------------------------------------
+
+// Registers the image as a toolkit texture (none without a renderer, as in headless runs).
+FramedImage framed_image(engine::World& world, engine::Handle<engine::Image> image, float margin_x,
+                         float margin_y);
+// System (Startup): EguiArt from the painted art: panel, plate, inset, bar and close.
+void register_art(engine::World& world);
+
+struct EguiKitPlugin {
+    void build(engine::App& app) const;
+};
+
+// ---- windows and cards ----------------------------------------------------------------------
+
+// The body of a decorated panel window, laid out in the current window from its cursor: the
+// content sits inside the margins, 70 points below the header's top. Use through
+// decorated_window. The window itself should have no title bar, background or padding.
+class DecoratedFrame {
+public:
+    DecoratedFrame(std::string_view title, bool closable);
+    // Paints the frame under the content; true when the close button was clicked.
+    bool finish(const EguiArt& art);
+
+private:
+    engine::imgui::BackgroundSlot slot_;
+    std::string_view title_;
+    bool closable_;
+    ImVec2 origin_;
+    float title_height_;
+};
+
+// Runs `content` as the body of a decorated window titled `title`; returns whether its close
+// button (only when `closable`) was clicked this frame. The caller closes its window then.
+template <class F>
+bool decorated_window(std::string_view title, bool closable, const EguiArt& art, F&& content) {
+    DecoratedFrame frame(title, closable);
+    std::forward<F>(content)();
+    return frame.finish(art);
+}
+
+// A boxed group of content: 16 points of margin around it over the inset art.
+class CardFrame {
+public:
+    CardFrame();
+    void finish(const EguiArt& art);
+
+private:
+    engine::imgui::BackgroundSlot slot_;
+    ImVec2 origin_;
+};
+
+template <class F>
+void card(const EguiArt& art, F&& content) {
+    CardFrame frame;
+    std::forward<F>(content)();
+    frame.finish(art);
+}
+
+// A section heading line: 18 points in the title gold.
+void section_heading(std::string_view text);
 
 }  // namespace client::egui_kit

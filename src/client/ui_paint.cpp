@@ -295,4 +295,13 @@ Canvas paint_studded_plate(Rgb fill) {
     return canvas;
 }
 
+engine::Handle<engine::Image> to_image(engine::Assets<engine::Image>& images, Canvas canvas) {
+    const auto bytes = canvas.bytes();
+    engine::Image image = engine::Image::rgba8(static_cast<std::uint32_t>(canvas.width),
+                                               static_cast<std::uint32_t>(canvas.height),
+                                               {bytes.begin(), bytes.end()});
+    image.keep_cpu = false;
+    return images.add(std::move(image));
+}
+
 }  // namespace client::ui_paint

@@ -4,7 +4,10 @@
 // run and machine.
 //
 // Sections: colours and palettes; the canvas; primitives; membership-driven passes (templates);
-// shape and family painters; the interface art catalogue.
+// shape and family painters; the interface art catalogue and its engine images.
+//
+// paint_kit runs once in PreStartup (added by ui_kit::UiKitPlugin), so UiArt exists for every
+// Startup system.
 #pragma once
 
 #include <array>
@@ -14,6 +17,9 @@
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "engine/app.hpp"
+#include "engine/scene/image.hpp"
 
 namespace client::ui_paint {
 
@@ -233,5 +239,15 @@ extern const std::array<std::string_view, ART_COUNT> ART_NAMES;
 
 // Paints the whole interface art set.
 ArtSet<Canvas> paint_art();
+
+// Resource: the interface images, inserted once at start-up and never changed.
+using UiArt = ArtSet<engine::Handle<engine::Image>>;
+
+// Adds the canvas to the store as an RGBA8 sRGB picture with the default (nearest) sampler,
+// whose pixels live on the GPU only once uploaded.
+engine::Handle<engine::Image> to_image(engine::Assets<engine::Image>& images, Canvas canvas);
+
+// System (PreStartup): paints the art set into the image store and queues UiArt.
+void paint_kit(engine::ResMut<engine::Assets<engine::Image>> images, engine::Commands commands);
 
 }  // namespace client::ui_paint

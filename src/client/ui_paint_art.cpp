@@ -434,4 +434,12 @@ ArtSet<Canvas> paint_art() {
     return art;
 }
 
+void paint_kit(engine::ResMut<engine::Assets<engine::Image>> images, engine::Commands commands) {
+    ArtSet<Canvas> canvases = paint_art();
+    UiArt art;
+    for (std::size_t i = 0; i < ART_COUNT; ++i)
+        art.at(i) = to_image(*images, std::move(canvases.at(i)));
+    commands.insert_resource(std::move(art));
+}
+
 }  // namespace client::ui_paint

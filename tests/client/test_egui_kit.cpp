@@ -53,7 +53,7 @@ TEST(NineSlice, VerticesAreWhiteQuadsAppendedAfterExistingOnes) {
     mesh.vertices.resize(5);  // something already in the mesh
     paint_nine_slice(mesh, CLOSE, {10, 20, 50, 60});
     ASSERT_EQ(mesh.vertices.size(), 9u);
-    EXPECT_EQ(mesh.indices, (std::vector<std::uint32_t>{5, 6, 7, 7, 6, 8}));
+    EXPECT_EQ(mesh.indices, (std::vector<ImDrawIdx>{5, 6, 7, 7, 6, 8}));
     const std::vector<ImVec2> corners{{10, 20}, {50, 20}, {10, 60}, {50, 60}};
     const std::vector<ImVec2> uvs{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (std::size_t i = 0; i < 4; ++i) {
