@@ -26,6 +26,8 @@ struct Host::Impl {
     std::optional<image::Image> shot_pending;  // captured, handed over next frame
     std::optional<image::Image> shot_ready;
     text::Fonts fonts;
+    std::function<void(const SDL_Event&)> on_event;
+    std::function<void(int, int)> draw_scene;
 
     double now() const {
         return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -64,7 +66,7 @@ base::Result<std::unique_ptr<Host>> Host::open(const Options& options) {
     im->gl = SDL_GL_CreateContext(im->window);
     if (!im->gl) return base::error(std::string("OpenGL 3.3 is not available: ") + SDL_GetError());
     SDL_GL_MakeCurrent(im->window, im->gl);
-    SDL_GL_SetSwapInterval(1);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     if (epoxy_gl_version() < 33) return base::error("OpenGL 3.3 is not available");
 
     IMGUI_CHECKVERSION();
@@ -87,6 +89,7 @@ bool Host::begin_frame() {
     bool input = false;
     auto handle = [&](const SDL_Event& e) {
         ImGui_ImplSDL2_ProcessEvent(&e);
+        if (im.on_event) im.on_event(e);
         if (e.type == SDL_QUIT) im.close = true;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
             e.window.windowID == SDL_GetWindowID(im.window))
@@ -133,6 +136,7 @@ void Host::end_frame() {
     ImVec4 c = ImGui::ColorConvertU32ToFloat4(im.clear);
     glClearColor(c.x, c.y, c.z, c.w);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (im.draw_scene) im.draw_scene(w, h);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (im.shot_requested && w > 0 && h > 0) {
         im.shot_requested = false;
@@ -176,5 +180,11 @@ ImVec2 Host::size() const {
 }
 
 text::Fonts& Host::fonts() { return impl_->fonts; }
+
+void Host::set_event_hook(std::function<void(const SDL_Event&)> on_event) { impl_->on_event = std::move(on_event); }
+
+void Host::set_draw_hook(std::function<void(int, int)> draw_scene) { impl_->draw_scene = std::move(draw_scene); }
+
+SDL_Window* Host::sdl_window() const { return impl_->window; }
 
 }  // namespace window::host
