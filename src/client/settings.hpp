@@ -12,8 +12,13 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "client/audio.hpp"
 #include "client/fog.hpp"
 #include "client/quickbar.hpp"
+#include "client/render.hpp"
+#include "engine/app.hpp"
+#include "engine/scene/window.hpp"
+#include "shared/lang.hpp"
 #include "shared/data.hpp"
 
 namespace client::settings {
@@ -133,6 +138,51 @@ struct Autosave {
     // the clock. Returns the state to write now, if any; report the outcome with `settle`.
     std::optional<SavedSettings> step(std::optional<SavedSettings> snapshot, bool exiting, float now);
     void settle(WriteOutcome outcome);
+};
+
+// The live state as the file would hold it: every field present.
+SavedSettings snapshot_of(const audio::Mixer& mixer, std::uint32_t zoom, bool fullscreen, const LanguageChoice& language,
+                          fog::FogQuality fog, const HudHidden& hud, const quickbar::QuickSlots& slots);
+
+// ---- the plugin ---------------------------------------------------------------------------
+
+// Which per-run overrides are in force: TOVEL_MUTE set at all (every build), TOVEL_ZOOM
+// present (development builds).
+struct StartOverrides {
+    bool mute = false;
+    bool zoom = false;
+};
+StartOverrides start_overrides();
+
+// PostStartup: pushes `saved` into the live resources and inserts LanguageChoice; an override in
+// force keeps its live value (mute, zoom). The mixer, quick slots and HUD flags always count as
+// changed; the fog quality, pixel view and window only when a value is set.
+void apply_saved_record(const SavedSettings& saved, StartOverrides overrides, engine::ResMut<audio::Mixer> mixer,
+                        engine::ResMut<render::PixelView> view,
+                        engine::Single<engine::Window, engine::With<engine::PrimaryWindow>> window,
+                        engine::ResMut<fog::FogQuality> fog, engine::ResMut<HudHidden> hud,
+                        engine::ResMut<quickbar::QuickSlots> slots, engine::Res<shared::lang::Lang> lang,
+                        engine::ResMut<Autosave> autosave, engine::Commands commands);
+// apply_saved_record with saved_settings() and start_overrides().
+void apply_saved(engine::ResMut<audio::Mixer> mixer, engine::ResMut<render::PixelView> view,
+                 engine::Single<engine::Window, engine::With<engine::PrimaryWindow>> window,
+                 engine::ResMut<fog::FogQuality> fog, engine::ResMut<HudHidden> hud,
+                 engine::ResMut<quickbar::QuickSlots> slots, engine::Res<shared::lang::Lang> lang,
+                 engine::ResMut<Autosave> autosave, engine::Commands commands);
+
+// Last, every frame (not under TOVEL_BOT): snapshots the live state while the zoom is chosen and
+// there is one primary window, and writes a settled change to settings_path().
+void autosave(engine::Res<engine::Time> time, engine::Res<audio::Mixer> mixer, engine::Res<render::PixelView> view,
+              engine::Query<const engine::Window, engine::With<engine::PrimaryWindow>> windows,
+              engine::OptRes<LanguageChoice> language, engine::Res<fog::FogQuality> fog, engine::Res<HudHidden> hud,
+              engine::Res<quickbar::QuickSlots> slots, engine::MessageReader<engine::AppExit> exits,
+              engine::ResMut<Autosave> state);
+
+// Registers the settings resources, the start-up apply, the window's systems and the autosave.
+// Systems run in PostStartup (apply, then the window is built), Update (the window) and Last
+// (the autosave, after every change of the frame).
+struct SettingsPlugin {
+    void build(engine::App& app) const;
 };
 
 }  // namespace client::settings
