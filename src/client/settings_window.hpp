@@ -45,17 +45,28 @@ namespace action {
 struct Volume {
     std::uint8_t slot = 0;  // 0 master, 1 music, 2 ambience, 3 sfx, 4 ui
     bool up = false;
+    bool operator==(const Volume&) const = default;
 };
-struct ToggleMute {};
-struct ToggleFullscreen {};
+struct ToggleMute {
+    bool operator==(const ToggleMute&) const = default;
+};
+struct ToggleFullscreen {
+    bool operator==(const ToggleFullscreen&) const = default;
+};
 struct Zoom {
     std::int32_t step = 0;  // -1 or +1
+    bool operator==(const Zoom&) const = default;
 };
 struct Language {
     std::string_view code;  // "th" or "en"
+    bool operator==(const Language&) const = default;
 };
-struct CycleFog {};
-struct BindAccount {};
+struct CycleFog {
+    bool operator==(const CycleFog&) const = default;
+};
+struct BindAccount {
+    bool operator==(const BindAccount&) const = default;
+};
 }  // namespace action
 
 // What pressing a button of the window does.
@@ -63,22 +74,34 @@ struct Action {
     std::variant<action::Volume, action::ToggleMute, action::ToggleFullscreen, action::Zoom, action::Language,
                  action::CycleFog, action::BindAccount>
         what;
+    bool operator==(const Action&) const = default;
 };
 
 namespace readout {
 struct VolumePercent {
     std::uint8_t slot = 0;
+    bool operator==(const VolumePercent&) const = default;
 };
 struct VolumeSegment {
     std::uint8_t slot = 0;
     std::uint8_t index = 0;  // 0..9
+    bool operator==(const VolumeSegment&) const = default;
 };
-struct Sound {};
-struct Fullscreen {};
-struct Zoom {};
-struct Fog {};
+struct Sound {
+    bool operator==(const Sound&) const = default;
+};
+struct Fullscreen {
+    bool operator==(const Fullscreen&) const = default;
+};
+struct Zoom {
+    bool operator==(const Zoom&) const = default;
+};
+struct Fog {
+    bool operator==(const Fog&) const = default;
+};
 struct Language {
     std::string_view code;
+    bool operator==(const Language&) const = default;
 };
 }  // namespace readout
 
@@ -87,6 +110,7 @@ struct Readout {
     std::variant<readout::VolumePercent, readout::VolumeSegment, readout::Sound, readout::Fullscreen, readout::Zoom,
                  readout::Fog, readout::Language>
         what;
+    bool operator==(const Readout&) const = default;
 };
 
 // ---- rules --------------------------------------------------------------------------------
