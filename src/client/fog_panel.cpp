@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <imgui.h>
+
+#include "engine/imgui/widgets.hpp"
+
 namespace client::fog_panel {
 
 namespace {
@@ -59,5 +63,56 @@ void hold_in_range(const Section& section, fog::FogSettings& settings) {
 }
 
 bool differs(const fog::FogSettings& copy, const fog::FogSettings& live) { return !(copy == live); }
+
+namespace {
+
+// Enough decimals to tell the steps of a range apart.
+int decimals_for(const SliderRow& row) {
+    const float span = row.max - row.min;
+    return span <= 2.0f ? 3 : span <= 20.0f ? 2 : span <= 200.0f ? 1 : 0;
+}
+
+// A section's header starts open or closed as the table says, then remembers the player's
+// choice (the widget's own default is open).
+bool section_header(const Section& s) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID id = ImGui::GetID(s.title.data(), s.title.data() + s.title.size());
+    if (storage->GetInt(id, -1) == -1) storage->SetInt(id, s.open_at_first ? 1 : 0);
+    return engine::imgui::collapsing_header(s.title);
+}
+
+}  // namespace
+
+void body(fog::FogQuality& quality, fog::FogSettings& settings, PanelOpen& panel) {
+    namespace gui = engine::imgui;
+    for (std::size_t i = 0; i < kQualityRow.size(); ++i) {
+        if (i) ImGui::SameLine();
+        if (gui::selectable(kQualityRow[i].label, quality == kQualityRow[i].value)) quality = kQualityRow[i].value;
+    }
+
+    gui::begin_scroll_area("fog_sections", 560);
+    for (const Section& s : sections()) {
+        if (!section_header(s)) continue;
+        hold_in_range(s, settings);
+        for (const SliderRow& row : s.rows) {
+            if (!row.number) {
+                float rgb[3] = {settings.color.r, settings.color.g, settings.color.b};
+                if (gui::colour_button("color", rgb)) settings.color = {rgb[0], rgb[1], rgb[2]};
+                ImGui::SameLine();
+                gui::label("color");
+                continue;
+            }
+            gui::range_slider(row.field, settings.*row.number, row.min, row.max, decimals_for(row));
+        }
+    }
+    gui::end_scroll_area();
+
+    gui::separator();
+    if (gui::button("Save to fog.ron")) save_clicked(panel, settings, fog::fog_file_path());
+    ImGui::SameLine();
+    if (gui::button("Defaults")) defaults_clicked(settings);
+    // Read after the buttons, so a save shows its outcome in the same frame.
+    if (!panel.status.empty()) gui::label_weak(panel.status);
+}
 
 }  // namespace client::fog_panel

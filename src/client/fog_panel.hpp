@@ -49,6 +49,11 @@ void defaults_clicked(fog::FogSettings& settings);
 // Holds each number of a shown section within its slider's range.
 void hold_in_range(const Section& section, fog::FogSettings& settings);
 
+// The panel's content, laid out anew each frame inside the panel window: the quality row, the
+// sections in a scroll area at most 560 high, a separator, Save and Defaults, and the status
+// line when it is not empty. Works on the copies; writes only the status text in place.
+void body(fog::FogQuality& quality, fog::FogSettings& settings, PanelOpen& panel);
+
 // Whether the panel's copy must replace the resource: some number differs (a NaN always does).
 bool differs(const fog::FogSettings& copy, const fog::FogSettings& live);
 

@@ -92,7 +92,9 @@ void autosave(engine::Res<engine::Time> time, engine::Res<audio::Mixer> mixer, e
 void SettingsPlugin::build(engine::App& app) const {
     using engine::Schedule;
     app.init_resource<Autosave>().init_resource<HudHidden>();
-    app.add_systems(Schedule::PostStartup, engine::systems(apply_saved));
+    app.add_systems(Schedule::PostStartup,
+                    engine::systems(engine::systems(apply_saved, spawn_window).chain(), spawn_button));
+    app.add_systems(Schedule::Update, engine::systems(toggle_window, press_buttons, refresh, refresh_button).chain());
     app.add_systems(Schedule::Last, engine::systems(autosave).run_if(engine::Condition(
                                          [] { return !shared::dev_env_var_os("TOVEL_BOT").has_value(); })));
 }

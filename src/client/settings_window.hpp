@@ -8,7 +8,18 @@
 #include <string_view>
 #include <variant>
 
+#include "client/account_ui.hpp"
 #include "client/audio.hpp"
+#include "client/player.hpp"
+#include "client/render.hpp"
+#include "client/settings.hpp"
+#include "client/ui_paint.hpp"
+#include "engine/imgui/gui.hpp"
+#include "engine/scene/asset.hpp"
+#include "engine/scene/image.hpp"
+#include "engine/scene/input.hpp"
+#include "engine/scene/window.hpp"
+#include "engine/ui/node.hpp"
 #include "client/fog.hpp"
 #include "shared/balance_rules.hpp"
 #include "shared/lang.hpp"
@@ -34,17 +45,28 @@ namespace action {
 struct Volume {
     std::uint8_t slot = 0;  // 0 master, 1 music, 2 ambience, 3 sfx, 4 ui
     bool up = false;
+    bool operator==(const Volume&) const = default;
 };
-struct ToggleMute {};
-struct ToggleFullscreen {};
+struct ToggleMute {
+    bool operator==(const ToggleMute&) const = default;
+};
+struct ToggleFullscreen {
+    bool operator==(const ToggleFullscreen&) const = default;
+};
 struct Zoom {
     std::int32_t step = 0;  // -1 or +1
+    bool operator==(const Zoom&) const = default;
 };
 struct Language {
     std::string_view code;  // "th" or "en"
+    bool operator==(const Language&) const = default;
 };
-struct CycleFog {};
-struct BindAccount {};
+struct CycleFog {
+    bool operator==(const CycleFog&) const = default;
+};
+struct BindAccount {
+    bool operator==(const BindAccount&) const = default;
+};
 }  // namespace action
 
 // What pressing a button of the window does.
@@ -52,22 +74,34 @@ struct Action {
     std::variant<action::Volume, action::ToggleMute, action::ToggleFullscreen, action::Zoom, action::Language,
                  action::CycleFog, action::BindAccount>
         what;
+    bool operator==(const Action&) const = default;
 };
 
 namespace readout {
 struct VolumePercent {
     std::uint8_t slot = 0;
+    bool operator==(const VolumePercent&) const = default;
 };
 struct VolumeSegment {
     std::uint8_t slot = 0;
     std::uint8_t index = 0;  // 0..9
+    bool operator==(const VolumeSegment&) const = default;
 };
-struct Sound {};
-struct Fullscreen {};
-struct Zoom {};
-struct Fog {};
+struct Sound {
+    bool operator==(const Sound&) const = default;
+};
+struct Fullscreen {
+    bool operator==(const Fullscreen&) const = default;
+};
+struct Zoom {
+    bool operator==(const Zoom&) const = default;
+};
+struct Fog {
+    bool operator==(const Fog&) const = default;
+};
 struct Language {
     std::string_view code;
+    bool operator==(const Language&) const = default;
 };
 }  // namespace readout
 
@@ -76,6 +110,7 @@ struct Readout {
     std::variant<readout::VolumePercent, readout::VolumeSegment, readout::Sound, readout::Fullscreen, readout::Zoom,
                  readout::Fog, readout::Language>
         what;
+    bool operator==(const Readout&) const = default;
 };
 
 // ---- rules --------------------------------------------------------------------------------
@@ -142,5 +177,59 @@ Toggle decide_toggle(const ToggleInput& in);
 // The server's balance notice put in force. A Custom notice's multiplier that is negative or
 // not finite is refused with a warning naming it, and the multiplier in force is kept.
 void apply_balance_notice(shared::balance::Balance& balance, const shared::balance::BalanceNotice& notice);
+
+// ---- the window's systems (registered by SettingsPlugin) ---------------------------------
+
+// Builders of the window's pieces; each spawns under `parent` and copies its texts.
+engine::Entity section(engine::Commands& commands, const ui_paint::UiArt& art, engine::Entity parent,
+                       std::string heading, bool grow);
+engine::Entity label_row(engine::Commands& commands, engine::Entity parent, std::string label, float width);
+void step_button(engine::Commands& commands, engine::Entity parent, const ui_paint::UiArt& art, std::string label,
+                 Action action);
+void toggle_button(engine::Commands& commands, engine::Entity parent, const ui_paint::UiArt& art, Readout readout,
+                   Action action);
+void readout_cell(engine::Commands& commands, engine::Entity parent, float width, engine::ui::JustifyContent justify,
+                  Readout readout);
+
+// PostStartup: the HUD button (placed by the inventory's HUD button row) and the hidden window
+// (shown at start when TOVEL_OPEN_SETTINGS is "1" in a development build).
+void spawn_button(engine::Res<ui_paint::UiArt> art, engine::Res<engine::Assets<engine::Image>> images,
+                  engine::Commands commands);
+void spawn_window(engine::Res<ui_paint::UiArt> art, engine::Res<shared::lang::Lang> lang, engine::Commands commands);
+
+// Update, chained in this order.
+void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::imgui::GuiInput> gui,
+                   engine::Query<const engine::ui::Interaction, engine::With<SettingsButton>,
+                                 engine::Changed<engine::ui::Interaction>>
+                       hud,
+                   engine::Query<const engine::ui::Interaction, engine::With<CloseButton>,
+                                 engine::Changed<engine::ui::Interaction>>
+                       close,
+                   engine::Single<engine::ui::Visibility, engine::With<SettingsWindow>> window,
+                   engine::MessageWriter<audio::Sfx> sfx);
+void press_buttons(engine::Query<const engine::ui::Interaction, Hover, engine::ui::UiImage, engine::Opt<const Action>,
+                                 engine::Changed<engine::ui::Interaction>>
+                       buttons,
+                   engine::ResMut<audio::Mixer> mixer, engine::ResMut<render::PixelView> view,
+                   engine::Query<engine::Window, engine::With<engine::PrimaryWindow>> windows,
+                   engine::OptResMut<LanguageChoice> language, engine::ResMut<fog::FogQuality> fog,
+                   engine::OptResMut<account_ui::BindView> bind,
+                   engine::Single<engine::ui::Visibility, engine::With<SettingsWindow>> window,
+                   engine::MessageWriter<audio::Sfx> sfx);
+void refresh(engine::Single<const engine::ui::Visibility, engine::With<SettingsWindow>> window,
+             engine::Res<audio::Mixer> mixer, engine::Res<render::PixelView> view,
+             engine::Query<const engine::Window, engine::With<engine::PrimaryWindow>> windows,
+             engine::OptRes<LanguageChoice> language, engine::Res<fog::FogQuality> fog,
+             engine::Res<shared::lang::Lang> lang, engine::OptRes<account_ui::GuestAccount> guest,
+             engine::Single<engine::ui::Node, engine::With<GuestOnly>> account,
+             engine::Query<const Readout, engine::Opt<engine::ui::Text>, engine::Opt<engine::ui::TextColour>,
+                           engine::Opt<engine::ui::BackgroundColour>>
+                 readouts);
+void refresh_button(engine::Single<const engine::ui::Visibility, engine::With<SettingsWindow>> window,
+                    engine::Query<engine::Entity, engine::With<player::LocalPlayer>> players,
+                    engine::Single<engine::ui::Visibility, const engine::ui::Interaction, engine::ui::BorderColour,
+                                   engine::With<SettingsButton>, engine::Without<SettingsWindow>>
+                        button,
+                    engine::Single<engine::ui::UiImage, engine::With<SettingsButtonIcon>> icon);
 
 }  // namespace client::settings
