@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "client/audio.hpp"
 #include "shared/balance_rules.hpp"
 #include "shared/items.hpp"
 #include "shared/protocol/game_data.hpp"
@@ -25,6 +26,11 @@ std::vector<Requirement> game_requirements() {
         {"data.pak",
          [](const shared::DataSource& s) -> base::Status {
              if (auto data = shared::protocol::load_game_data(s); !data) return std::move(data).take_error();
+             return {};
+         }},
+        {"data/sounds.ron",
+         [](const shared::DataSource& s) -> base::Status {
+             if (auto sounds = audio::load_catalog(s); !sounds) return std::move(sounds).take_error();
              return {};
          }},
     };

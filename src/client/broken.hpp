@@ -27,7 +27,8 @@ struct Requirement {
 };
 
 // The language tables (Thai and English), then everything the protocol's build loads (houses,
-// balance and monster numbers, item and economy data, perks, the world and its maps).
+// balance and monster numbers, item and economy data, perks, the world and its maps), then the
+// sound table.
 std::vector<Requirement> game_requirements();
 
 struct DataFailure {

@@ -35,7 +35,8 @@ TEST_F(DataCheck, EachDamagedOrMissingFileIsNamed) {
         {"data/balance.ron", false, "data/balance.ron"},  {"data/houses.ron", false, "data/houses.ron"},
         {"data/perks.ron", false, "data/perks.ron"}, {"maps/world.ron", true, "maps/world.ron"},
         {"maps/village.ron", false, "maps/village.ron"},  {"server/monsters.ron", false, "server/monsters.ron"},
-        {"server/loot.ron", false, "server/loot.ron"},
+        {"server/loot.ron", false, "server/loot.ron"}, {"data/sounds.ron", false, "data/sounds.ron"},
+        {"data/sounds.ron", true, "data/sounds.ron"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
