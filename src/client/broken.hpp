@@ -65,4 +65,13 @@ struct Broken {
 // The window's message: "patch.data_unreadable" with the failed file.
 std::string message(const Broken& broken);
 
+// The status a broken installation ends the program with, however the window closes: the
+// launcher and scripts must not take it for a normal end of play.
+inline constexpr int kBrokenExit = 1;
+
+// Shows the window (720 x 300, "Dunmarsh Online") until it is closed or Quit is clicked; returns
+// kBrokenExit, or 0 when TOVEL_SHOT asked for a screenshot (taken after 5 s, the end after 8 s).
+// The font is read from disk; without it the toolkit's own font draws the texts.
+int run(const Broken& broken);
+
 }  // namespace client::broken

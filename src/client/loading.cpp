@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/player.hpp"
 #include "engine/log.hpp"
+#include "shared/movement.hpp"
 
 namespace client::loading {
 
@@ -81,6 +83,36 @@ std::optional<Plan> plan(const Loading& loading, float now, float screen_w, floa
             i == lit ? title : Rgba{body.r, body.g, body.b, static_cast<std::uint8_t>(a / 4)};
     }
     return p;
+}
+
+namespace {
+
+void decide_system(engine::ResMut<Loading> loading, engine::Res<engine::Time> time,
+                   engine::Res<reconnect::Link> link, engine::Res<reconnect::RestartNotice> notice,
+                   engine::Res<shared::lang::Lang> lang,
+                   engine::Query<const shared::Position, engine::With<player::LocalPlayer>> players) {
+    Scene scene;
+    scene.now = static_cast<float>(time->elapsed_secs());
+    if (players.count() == 1)
+        for (const shared::Position& p : players) scene.player = {{p.x, p.y}};
+    scene.link = *link;
+    if (notice->at)
+        scene.restart_notice_age =
+            std::chrono::duration<float>(std::chrono::steady_clock::now() - *notice->at).count();
+    decide(*loading, scene, *lang);
+}
+
+void fade_system(engine::ResMut<Loading> loading, engine::Res<engine::Time> time) {
+    fade(*loading, time->delta_secs());
+}
+
+}  // namespace
+
+void LoadingPlugin::build(engine::App& app) const {
+    app.init_resource<Loading>();
+    if (!app.world().has_resource<reconnect::Link>()) app.init_resource<reconnect::Link>();
+    if (!app.world().has_resource<reconnect::RestartNotice>()) app.init_resource<reconnect::RestartNotice>();
+    app.add_systems(engine::Schedule::Update, engine::systems(decide_system, fade_system).chain());
 }
 
 }  // namespace client::loading

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "client/reconnect.hpp"
+#include "engine/app.hpp"
 #include "shared/lang.hpp"
 
 namespace client::loading {
@@ -54,6 +55,12 @@ void decide(Loading& loading, const Scene& scene, const shared::lang::Lang& lang
 
 // Moves the opacity towards shown (text present) or hidden over the frame's `dt` seconds.
 void fade(Loading& loading, float dt);
+
+// Creates Loading (and the link resources when nobody has yet); decide then fade, chained, in
+// Update. The window paints the curtain from Loading after the frame's systems.
+struct LoadingPlugin {
+    void build(engine::App& app) const;
+};
 
 // ---- painting ------------------------------------------------------------------------------
 

@@ -30,6 +30,11 @@ std::string shader_path(std::string_view name, bool release) {
     return (release ? std::string("embedded://client/shaders/") : std::string("shaders/")) + std::string(name);
 }
 
+void ShadersPlugin::build(engine::App&) const {
+    // The engine's embedded asset source takes the copies once the drawing platform offers it;
+    // until then every build reads the assets folder.
+}
+
 std::string shader_path(std::string_view name) { return shader_path(name, patchkit::manifest::has_release_key()); }
 
 }  // namespace client::shaders

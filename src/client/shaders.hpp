@@ -10,7 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/app.hpp"
+
 namespace client::shaders {
+
+// Registers the embedded copies in a release build; nothing otherwise.
+struct ShadersPlugin {
+    void build(engine::App& app) const;
+};
 
 // The shader files, in registration order. Fragment stages end in ".frag", vertex stages in
 // ".vert"; the sway material has both.
