@@ -87,8 +87,9 @@ void swing_sounds(engine::MessageReader<effects::SwingFx> swings, Bodies bodies,
 void footstep_sounds(engine::MessageReader<Footstep> steps, engine::OptRes<shared::world::WorldMap> world,
                      engine::Query<engine::Has<shared::PlayerId>, engine::Has<player::LocalPlayer>> walkers,
                      engine::MessageWriter<Sfx> sfx) {
-    if (!world) return;  // the steps wait until the world is loaded
-    for (const Footstep& step : steps.read()) {
+    auto arrived = steps.read();
+    if (!world) return;  // steps taken before the world is loaded are dropped, not played late
+    for (const Footstep& step : arrived) {
         auto walker = walkers.get(step.entity);
         if (!walker) continue;
         auto [player, local] = *walker;
