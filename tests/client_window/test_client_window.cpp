@@ -91,16 +91,24 @@ TEST_F(BrokenInstall, ClosingWithoutTheHookEndsWithTheBrokenStatus) {
 }
 
 // The game's window with the shell's systems; `setup` changes the world before the first frame.
+// It runs in a child process that ends as the program does, leaving the window system's
+// libraries to the operating system.
 template <class F>
 Picture run_shell(const std::string& name, F setup, const char* lang = "en", const char* after = "0.5") {
     const fs::path shot = kShots / name;
     fs::remove(shot);
     fixture::EnvGuard s("TOVEL_SHOT", shot.string()), a("TOVEL_SHOT_AFTER", after), l("TOVEL_LANG", lang);
-    engine::App app;
-    app.set_runner(client::shell_window::run);
-    client::app::build(app, client::patcher::PatchStatus::unchecked());
-    setup(app.world());
-    EXPECT_EQ(app.run(), 0);
+    EXPECT_EXIT(
+        {
+            engine::App app;
+            app.set_runner(client::shell_window::run);
+            client::app::build(app, client::patcher::PatchStatus::unchecked());
+            setup(app.world());
+            const int code = app.run();
+            std::fflush(nullptr);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
     return Picture(shot);
 }
 
