@@ -53,13 +53,22 @@ struct PatchStatus {
 // per process by the check; "unchecked" until then. Safe to read from any thread.
 [[nodiscard]] std::string_view outcome_text();
 
+// Connecting, and any stretch without a byte, limited to kTimeoutSeconds; a download that keeps
+// arriving may take as long as it needs.
+inline http::client::Options patch_http_options() {
+    http::client::Options o;
+    o.connect_timeout_s = kTimeoutSeconds;
+    o.stall_timeout_s = kTimeoutSeconds;
+    return o;
+}
+
 struct Options {
     std::filesystem::path assets_dir;
     std::string account_base;  // "{account_base}/version"
     std::string patch_base;    // no trailing '/'
     // The page shown with a blocked notice when the service names none we trust.
     std::string built_in_page;
-    http::client::Options http{kTimeoutSeconds, kTimeoutSeconds, {}};
+    http::client::Options http = patch_http_options();
 };
 
 // The options of this process: the assets folder, the service addresses from the environment

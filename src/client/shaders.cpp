@@ -1,5 +1,6 @@
 #include "client/shaders.hpp"
 
+#include "engine/scene/asset_server.hpp"
 #include "patchkit/manifest.hpp"
 
 namespace embedded {
@@ -31,8 +32,10 @@ std::string shader_path(std::string_view name, bool release) {
 }
 
 void ShadersPlugin::build(engine::App&) const {
-    // The engine's embedded asset source takes the copies once the drawing platform offers it;
-    // until then every build reads the assets folder.
+    if (!patchkit::manifest::has_release_key()) return;
+    for (const auto& file : embedded_files())
+        engine::embed_asset("client/shaders/" + std::string(file.name),
+                            std::span(reinterpret_cast<const std::uint8_t*>(file.text.data()), file.text.size()));
 }
 
 std::string shader_path(std::string_view name) { return shader_path(name, patchkit::manifest::has_release_key()); }
