@@ -1,0 +1,13 @@
+// dunmarsh: the game client.
+#include <cstdio>
+#include <cstdlib>
+
+#include "client/app.hpp"
+
+int main() {
+    const int code = client::app::run();
+    // Everything worth keeping is written; the process ends without running static destructors
+    // under threads the system libraries may still hold (audio, desktop bus).
+    std::fflush(nullptr);
+    std::_Exit(code);
+}

@@ -1,0 +1,139 @@
+// The client in a real window (run under Xvfb): the broken-install window in both languages from
+// the program itself, and the shell's status line and loading curtain in the game's window.
+// Screenshots are kept in the build tree for a look.
+#include <gtest/gtest.h>
+
+#include "../launcher/fixture.hpp"
+#include <signal.h>
+
+#include <thread>
+
+#include "client/app.hpp"
+#include "client/broken.hpp"
+#include "client/loading.hpp"
+#include "client/reconnect.hpp"
+#include "client/shell_window.hpp"
+#include "process.hpp"
+#include "window/image.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kClient = DM_CLIENT_EXE;
+const fs::path kShots = DM_SHOT_DIR;
+
+struct Picture {
+    window::image::Image img;
+    explicit Picture(const fs::path& p) {
+        auto bytes = fixture::read(p);
+        if (!bytes) return;
+        auto decoded = window::image::decode_png(std::as_bytes(std::span(bytes->data(), bytes->size())), 64u << 20);
+        if (decoded) img = std::move(decoded).value();
+    }
+    std::array<int, 3> at(int x, int y) const {
+        const auto* p = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels in the rectangle that differ from the colour by more than a little.
+    int differing(int x0, int y0, int x1, int y1, std::array<int, 3> c) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                auto p = at(x, y);
+                if (std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) > 24) ++n;
+            }
+        return n;
+    }
+};
+
+class BrokenInstall : public ::testing::Test {
+protected:
+    fixture::TempDir dir;
+    fs::path assets = dir / "assets";
+    void SetUp() override {
+        fs::copy(fs::path(DM_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+        fixture::write(assets / "data/sounds.ron", "(((( damaged");
+        fs::create_directories(kShots);
+    }
+};
+
+TEST_F(BrokenInstall, ShowsTheWindowNamingTheFileInEitherLanguage) {
+    for (const char* lang : {"th", "en"}) {
+        SCOPED_TRACE(lang);
+        const fs::path shot = kShots / (std::string("broken_") + lang + ".png");
+        fs::remove(shot);
+        const fs::path err = dir / "stderr.txt";
+        auto code = standins::process::run({kClient.string()},
+                                           {{"TOVEL_ASSETS", assets.string()},
+                                            {"TOVEL_NO_PATCH", "1"},
+                                            {"TOVEL_LANG", lang},
+                                            {"TOVEL_SHOT", shot.string()}},
+                                           std::chrono::seconds(60), err);
+        EXPECT_EQ(code, 0);  // the screenshot hook ends it normally
+        const auto said = fixture::read(err).value_or("");
+        EXPECT_NE(said.find("cannot read the game data: "), std::string::npos) << said;
+        EXPECT_NE(said.find("sounds.ron"), std::string::npos) << said;
+        Picture p(shot);
+        ASSERT_EQ(p.img.width, 720);
+        ASSERT_EQ(p.img.height, 300);
+        EXPECT_GT(p.differing(60, 40, 660, 260, p.at(2, 2)), 2000) << "the window and its texts";
+    }
+}
+
+TEST_F(BrokenInstall, ClosingWithoutTheHookEndsWithTheBrokenStatus) {
+    auto child = standins::process::spawn({kClient.string()}, {{"TOVEL_ASSETS", assets.string()}, {"TOVEL_NO_PATCH", "1"}},
+                                          {}, dir / "stderr.txt");
+    ASSERT_TRUE(child);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::kill(child->pid, SIGTERM);  // SDL turns it into a window close
+    EXPECT_EQ(standins::process::wait(*child, std::chrono::seconds(20)), client::broken::kBrokenExit);
+}
+
+// The game's window with the shell's systems; `setup` changes the world before the first frame.
+// It runs in a child process that ends as the program does, leaving the window system's
+// libraries to the operating system.
+template <class F>
+Picture run_shell(const std::string& name, F setup, const char* lang = "en", const char* after = "0.5") {
+    const fs::path shot = kShots / name;
+    fs::remove(shot);
+    fixture::EnvGuard s("TOVEL_SHOT", shot.string()), a("TOVEL_SHOT_AFTER", after), l("TOVEL_LANG", lang);
+    EXPECT_EXIT(
+        {
+            engine::App app;
+            app.set_runner(client::shell_window::run);
+            client::app::build(app, client::patcher::PatchStatus::unchecked());
+            setup(app.world());
+            const int code = app.run();
+            std::fflush(nullptr);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+    return Picture(shot);
+}
+
+TEST(ShellWindow, StatusLineAtTheTop) {
+    Picture p = run_shell("status_th.png", [](engine::World&) {}, "th");
+    ASSERT_EQ(p.img.width, 1280);
+    EXPECT_GT(p.differing(500, 10, 780, 45, {0, 0, 0}), 50) << "the connecting text";
+    EXPECT_EQ(p.differing(0, 100, 1280, 720, {0, 0, 0}), 0) << "no curtain without a connection";
+}
+
+TEST(ShellWindow, CurtainWhileReconnecting) {
+    Picture p = run_shell("curtain_reconnecting_en.png", [](engine::World& w) {
+        w.resource_mut<client::reconnect::Link>() = {client::reconnect::Link::State::Reconnecting, 3, 2.0f};
+    });
+    ASSERT_EQ(p.img.width, 1280);
+    EXPECT_EQ(p.at(40, 600), (std::array<int, 3>{14, 11, 9}));
+    EXPECT_GT(p.differing(440, 300, 840, 430, {14, 11, 9}), 500) << "title, text and dots";
+}
+
+TEST(ShellWindow, FinalCurtainInThai) {
+    Picture p = run_shell("curtain_outdated_th.png", [](engine::World& w) {
+        w.resource_mut<client::reconnect::Link>().state = client::reconnect::Link::State::Outdated;
+    }, "th");
+    ASSERT_EQ(p.img.width, 1280);
+    EXPECT_EQ(p.differing(600, 410, 680, 425, {14, 11, 9}), 0) << "no dots in a final state";
+}
+
+}  // namespace
