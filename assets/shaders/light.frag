@@ -1,0 +1,12 @@
+// One light source's soft radial light: a hot core and a long tail, added into the light image.
+layout(std140) uniform Material {
+    vec4 color;  // rgb colour, a intensity
+};
+
+void main() {
+    float d = 2.0 * length(uv - 0.5);
+    float edge = clamp(1.0 - d, 0.0, 1.0);
+    float falloff = pow(edge, 2.2) * 0.8 + pow(edge, 6.0) * 0.25;
+    float strength = falloff * color.a;
+    frag_color = vec4(color.rgb * strength, strength);
+}
