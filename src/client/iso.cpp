@@ -1,6 +1,9 @@
 #include "client/iso.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <numbers>
 #include <optional>
 
@@ -44,27 +47,31 @@ void spawn_plane(engine::Commands commands) {
 
 using Drawn = engine::Or<With<engine::Sprite>, With<engine::Mesh2d>, With<render::WorldCamera>, With<render::LightCamera>>;
 
-void project_world(Query<engine::Entity, engine::Transform, engine::Opt<const render::YSort>, Drawn,
-                         Without<engine::ChildOf>, Without<render::Canvas>>
-                       drawn,
-                   Query<engine::Entity, With<WorldTranslation>> saved, engine::Commands commands) {
-    std::vector<engine::Entity> projected;
-    for (auto [e, t, key] : drawn) {
-        engine::Vec3 world = t.read().translation;
-        t->translation = view_math::iso_project(world, key ? std::optional<float>(key->key) : std::nullopt);
-        commands.entity(e).insert(WorldTranslation{world});
-        projected.push_back(e);
+}  // namespace
+
+void project_world(engine::World& world) {
+    std::vector<std::pair<engine::Entity, engine::Vec3>> projected;
+    for (auto [e, t, key] : world.query<engine::Entity, engine::Transform, engine::Opt<const render::YSort>, Drawn,
+                                        Without<engine::ChildOf>, Without<render::Canvas>>()) {
+        engine::Vec3 at = t.read().translation;
+        t->translation = view_math::iso_project(at, key ? std::optional<float>(key->key) : std::nullopt);
+        projected.emplace_back(e, at);
     }
     // One that left the set (it gained a parent, lost its sprite) keeps the world translation it
     // has now: the undoing must not pull it back to a stale one every frame.
-    for (auto e : saved)
-        if (std::find(projected.begin(), projected.end(), e) == projected.end()) commands.entity(e).remove<WorldTranslation>();
+    std::vector<engine::Entity> left;
+    for (engine::Entity e : world.query<engine::Entity, With<WorldTranslation>>())
+        if (std::none_of(projected.begin(), projected.end(), [&](const auto& p) { return p.first == e; }))
+            left.push_back(e);
+    for (engine::Entity e : left) world.remove<WorldTranslation>(e);
+    for (const auto& [e, at] : projected) world.insert(e, WorldTranslation{at});
 }
 
-void restore_world(Query<engine::Transform, const WorldTranslation> moved) {
-    for (auto [t, saved] : moved) t->translation = saved.t;
+void restore_world(engine::World& world) {
+    for (auto [t, saved] : world.query<engine::Transform, const WorldTranslation>()) t->translation = saved.t;
 }
 
+namespace {
 }  // namespace
 
 void IsoPlugin::build(engine::App& app) const {

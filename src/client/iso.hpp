@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/app.hpp"
+#include "engine/world.hpp"
 #include "engine/entity.hpp"
 #include "engine/scene/math.hpp"
 #include "engine/scene/transform.hpp"
@@ -30,6 +31,11 @@ struct WorldTranslation {
 // from the world camera's and the canvas's transforms (the canvas's z scale is the shown zoom).
 [[nodiscard]] engine::Vec2 label_position(float x, float y, float lift, const engine::Transform& world_camera,
                                           const engine::Transform& canvas, const engine::Window& window);
+
+// The projection (post-update, last) and its undoing (first schedule); added by the plugin only
+// while the view is on. An entity that leaves the projected set loses its saved translation.
+void project_world(engine::World& world);
+void restore_world(engine::World& world);
 
 // Adds the plane always; the projection and its undoing only while the view is on. Add after
 // the pixel camera's plugin.
