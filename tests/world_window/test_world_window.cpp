@@ -166,3 +166,52 @@ TEST(WorldWindow, ShadersBuiltIntoTheProgramDrawWithNoShadersFolder) {
     int c = byte(2 * light_strength(0.5f, -0.5f, 100, 0.4f));
     EXPECT_TRUE(near(shot.at(160, 120), {c, c, c}));
 }
+
+TEST(WorldWindow, GroundAreaRepeatsItsPictureInTheWorldAndTheWorldKeepsItsWayUp) {
+    Shot shot = render("ground_area", [](World& w) {
+        auto& images = w.resource_mut<Assets<Image>>();
+        auto picture = images.add(Image::rgba8(2, 1, {255, 0, 0, 255, 0, 255, 0, 255}));  // red | green
+        client::map_view::GroundParams params{{-64, -64, 128, 128}, {32, 32, 0, 0}, {0, 0, 0, 0}};
+        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(200, 200))},
+                MeshMaterial2d{w.resource_mut<Assets<Material>>().add(client::map_view::ground_material(params, picture))},
+                Transform{});
+        // A blue mark up north: it must show near the top of the window.
+        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(40, 20))},
+                MeshMaterial2d{w.resource_mut<Assets<Material>>().add(Material::color(Srgba::rgb(0, 0, 1)))},
+                Transform::from_xyz(0, 100, 1));
+    });
+    auto v = [](int x, int y) { return vignette((static_cast<float>(x) + 0.5f) / 320, (static_cast<float>(y) + 0.5f) / 240, 0.25f); };
+    // World x = window x - 160; the picture repeats every 32 units, red on the first half.
+    // Saturation 0.9 mixes a tenth of the luma in.
+    auto graded = [](float r, float g, float b, float f) {
+        float luma = 0.299f * r + 0.587f * g + 0.114f * b;
+        return Rgb{byte((luma + 0.9f * (r - luma)) * f), byte((luma + 0.9f * (g - luma)) * f), byte((luma + 0.9f * (b - luma)) * f)};
+    };
+    EXPECT_TRUE(near(shot.at(164, 110), graded(1, 0, 0, v(164, 110))));
+    EXPECT_TRUE(near(shot.at(180, 110), graded(0, 1, 0, v(180, 110))));
+    // Outside the area the fragments are discarded: the world camera's clear colour shows.
+    float clear_r = srgb_to_linear(0.08f), clear_g = srgb_to_linear(0.1f), clear_b = srgb_to_linear(0.07f);
+    EXPECT_TRUE(near(shot.at(160 + 80, 110), graded(clear_r, clear_g, clear_b, v(240, 110))));
+    EXPECT_TRUE(near(shot.at(160, 20), graded(0, 0, 1, v(160, 20))));
+}
+
+TEST(WorldWindow, FogOnHidesTheWorldByTheGridDensity) {
+    Shot shot = render("fog_on", [](World& w) {
+        white_world(w);
+        auto& view = w.resource<client::render::PixelView>();
+        w.resource_mut<Assets<Image>>().get_mut(view.fog_image)->data = {128};  // half of density 1.004
+        client::render::CompositeParams params;
+        params.misc = {0, 1, 1, 0};
+        params.fog.view = {0, 0, 320, 240};
+        params.fog.grid = {-160, -120, 320, 240};
+        params.fog.color = {0.5f, 0.5f, 0.5f, 1};
+        params.fog.shape = {220, 1, 1, 1};
+        params.fog.height = {0, 0, 0, 2};
+        params.fog.light = {0, 1, 0, 0};
+        set_composite(w, params);
+    });
+    float amount = std::min(2.0f * (128.0f / 255.0f) * 0.7f, 1.0f);
+    int c = byte(1 - amount + 0.5f * amount);
+    EXPECT_TRUE(near(shot.at(160, 120), {c, c, c}));
+    EXPECT_TRUE(near(shot.at(10, 10), {c, c, c}));
+}
