@@ -163,16 +163,15 @@ void PixelCameraPlugin::build(engine::App& app) const {
                         engine::sets(DrawPhase::Bodies, DrawPhase::Camera, DrawPhase::Overlays)
                             .chain()
                             .before(engine::SceneSystems::Propagate))
-        .add_systems(Schedule::PostUpdate,
-                     engine::systems(follow_world_camera).after(DrawPhase::Camera).before(engine::SceneSystems::Propagate));
+        // In the stage after Camera rather than merely after it: the stages then never stand empty.
+        .add_systems(Schedule::PostUpdate, engine::systems(follow_world_camera).in_set(DrawPhase::Overlays));
 }
 
 void WorldRenderPlugin::build(engine::App& app) const {
     using engine::Schedule;
     app.init_resource<DebugView>()
         .add_systems(Schedule::Update, engine::systems(toggle_debug, draw_debug))
-        .add_systems(Schedule::PostUpdate,
-                     engine::systems(y_sort).after(DrawPhase::Bodies).before(engine::SceneSystems::Propagate));
+        .add_systems(Schedule::PostUpdate, engine::systems(y_sort).in_set(DrawPhase::Camera));
 }
 
 }  // namespace client::render
