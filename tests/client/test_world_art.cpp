@@ -49,7 +49,7 @@ TEST(ArtSize, HalfThePngHeaderSizeOrTheFallback) {
     EXPECT_EQ(art_size_of(png_head(0x01000001, 3), fb), (Vec2{8388608.5f, 1.5f}));
     EXPECT_EQ(art_size_of(png_head(128, 96).substr(0, 23), fb), fb);  // truncated
     EXPECT_EQ(art_size_of(png_head(128, 96, "IDAT"), fb), fb);
-    EXPECT_EQ(art_size_of(std::string("\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xff\xdb\0C", 26), fb), fb);
+    EXPECT_EQ(art_size_of(std::string("\xff\xd8\xff\xe0") + std::string(28, 'j'), fb), fb);  // a JPEG
     // The signature is not examined.
     EXPECT_EQ(art_size_of(std::string(8, 'x') + png_head(10, 20).substr(8), fb), (Vec2{5, 10}));
 }
