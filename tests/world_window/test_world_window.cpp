@@ -58,6 +58,14 @@ float light_strength(float dx, float dy, float side, float intensity) {
     return (std::pow(edge, 2.2f) * 0.8f + std::pow(edge, 6.0f) * 0.25f) * intensity;
 }
 
+// The vignette at window pixel (x, y) of the 320 x 240 window, default strength.
+float v(int x, int y) { return vignette((static_cast<float>(x) + 0.5f) / 320, (static_cast<float>(y) + 0.5f) / 240, 0.25f); }
+// A linear world colour after the default grade (saturation 0.9) and a factor.
+Rgb graded(float r, float g, float b, float f) {
+    float luma = 0.299f * r + 0.587f * g + 0.114f * b;
+    return Rgb{byte((luma + 0.9f * (r - luma)) * f), byte((luma + 0.9f * (g - luma)) * f), byte((luma + 0.9f * (b - luma)) * f)};
+}
+
 struct Shot {
     Image image;
     Rgb at(int x, int y) const {
@@ -180,13 +188,7 @@ TEST(WorldWindow, GroundAreaRepeatsItsPictureInTheWorldAndTheWorldKeepsItsWayUp)
                 MeshMaterial2d{w.resource_mut<Assets<Material>>().add(Material::color(Srgba::rgb(0, 0, 1)))},
                 Transform::from_xyz(0, 100, 1));
     });
-    auto v = [](int x, int y) { return vignette((static_cast<float>(x) + 0.5f) / 320, (static_cast<float>(y) + 0.5f) / 240, 0.25f); };
     // World x = window x - 160; the picture repeats every 32 units, red on the first half.
-    // Saturation 0.9 mixes a tenth of the luma in.
-    auto graded = [](float r, float g, float b, float f) {
-        float luma = 0.299f * r + 0.587f * g + 0.114f * b;
-        return Rgb{byte((luma + 0.9f * (r - luma)) * f), byte((luma + 0.9f * (g - luma)) * f), byte((luma + 0.9f * (b - luma)) * f)};
-    };
     EXPECT_TRUE(near(shot.at(164, 110), graded(1, 0, 0, v(164, 110))));
     EXPECT_TRUE(near(shot.at(180, 110), graded(0, 1, 0, v(180, 110))));
     // Outside the area the fragments are discarded: the world camera's clear colour shows.
@@ -214,4 +216,46 @@ TEST(WorldWindow, FogOnHidesTheWorldByTheGridDensity) {
     int c = byte(1 - amount + 0.5f * amount);
     EXPECT_TRUE(near(shot.at(160, 120), {c, c, c}));
     EXPECT_TRUE(near(shot.at(10, 10), {c, c, c}));
+}
+
+TEST(WorldWindow, WaterShapeWithItsBankAndAStillPlant) {
+    Shot shot = render("water_and_plant", [](World& w) {
+        auto& images = w.resource_mut<Assets<Image>>();
+        auto water = images.add(Image::solid(4, 4, Srgba{0, 0, 1, 1}));
+        auto earth = images.add(Image::solid(4, 4, Srgba{1, 1, 0, 1}));
+        client::map_view::ShapeParams pond;
+        pond.points[0] = {-50, -50, 0, 0};
+        pond.points[1] = {50, -50, 0, 0};
+        pond.points[2] = {50, 50, 0, 0};
+        pond.points[3] = {-50, 50, 0, 0};
+        pond.points[4] = {900, 900, 0, 0};  // beyond the count: ignored
+        pond.shape = {4, 0, 0, 0};
+        pond.look = {32, 32, 1, 10};
+        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(140, 140))},
+                MeshMaterial2d{w.resource_mut<Assets<Material>>().add(client::map_view::shape_material(pond, {water, earth, water}))},
+                Transform{});
+        Mesh plant;
+        plant.positions = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {-0.5f, 1, 0}};
+        plant.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        plant.indices = std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3};
+        client::sway::SwayParams still;
+        still.look = {0, 4, 0, 0};  // stiffness 0: never bends
+        still.wind = {30, 0, 0, 0};
+        auto red = images.add(Image::solid(2, 2, Srgba{1, 0, 0, 1}));
+        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(std::move(plant))},
+                MeshMaterial2d{w.resource_mut<Assets<Material>>().add(client::sway::sway_material(still, red))},
+                MeshTag{255}, Transform::from_xyz(-100, -50, 2).with_scale({16, 20, 1}));
+    });
+    // The pond's middle (window 160, 120 is world (0.5, -0.5)): 50 units from the shore.
+    EXPECT_TRUE(near(shot.at(160, 120), graded(0, 0, 1 - 0.18f * 49.5f / 96, v(160, 120))));
+    // In the bank, 5.5 units outside the shore: the earth, darkened by wetness.
+    float wet = 1 - 5.5f / 10;
+    EXPECT_TRUE(near(shot.at(215, 120), graded(1 - 0.45f * wet, 1 - 0.45f * wet, 0, v(215, 120))));
+    // Beyond the bank nothing is drawn: the clear colour.
+    float cr = srgb_to_linear(0.08f), cg = srgb_to_linear(0.1f), cb = srgb_to_linear(0.07f);
+    EXPECT_TRUE(near(shot.at(225, 120), graded(cr, cg, cb, v(225, 120))));
+    // The plant: 16 wide from x -108, 20 high from y -50; the widened quad's edges stay clear.
+    EXPECT_TRUE(near(shot.at(60, 160), graded(1, 0, 0, v(60, 160))));
+    EXPECT_TRUE(near(shot.at(50, 160), graded(cr, cg, cb, v(50, 160))));
+    EXPECT_TRUE(near(shot.at(60, 175), graded(cr, cg, cb, v(60, 175))));
 }
