@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 
@@ -18,7 +20,12 @@ struct Options {
     long stall_timeout_s = 30;
     // Certificate authorities to trust; empty for the system's roots.
     std::string ca_file;
+    // A request under way ends soon (within about a second) after a stop is requested, failing
+    // with kStopped.
+    std::stop_token stop;
 };
+
+inline constexpr std::string_view kStopped = "the request was stopped";
 
 // Receives the body piece by piece; an error stops the transfer and becomes the request's error.
 using Sink = std::function<base::Status(std::span<const std::byte>)>;

@@ -15,10 +15,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-
-namespace shared {
-struct SocketAddr;
-}
+#include "os/address.hpp"
 
 namespace net {
 
@@ -34,7 +31,7 @@ struct Address {
     static Address loopback(std::uint16_t port) { return ipv4(127, 0, 0, 1, port); }
     // "1.2.3.4:5000" or "[::1]:5000"; none for anything else (no name lookups).
     static std::optional<Address> parse(std::string_view text);
-    static Address from(const shared::SocketAddr& addr);
+    static Address from(const os::address::SocketAddr& addr);
 
     bool valid() const { return family != Family::none; }
     std::string to_string() const;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace window::host {
 
@@ -44,6 +45,23 @@ struct Host::Impl {
     }
 };
 
+namespace {
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) names the driver.
+bool video_driver_asked_for(std::string_view driver) {
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string_view list = hint ? hint : "";
+    while (!list.empty()) {
+        const std::size_t comma = std::min(list.find(','), list.size());
+        const std::string_view name = list.substr(0, comma);
+        if (name.size() == driver.size() && SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0) return true;
+        list.remove_prefix(std::min(comma + 1, list.size()));
+    }
+    return false;
+}
+
+}  // namespace
+
 Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Host::~Host() = default;
 
@@ -52,6 +70,13 @@ base::Result<std::unique_ptr<Host>> Host::open(const Options& options) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
         return base::error(std::string("SDL cannot start: ") + SDL_GetError());
     im->sdl_up = true;
+    // With no display SDL falls back to drivers that show nothing; a window nobody can see
+    // would wait forever, so they serve only when asked for by name.
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string_view driver = current ? current : "";
+    if ((driver == "offscreen" || driver == "dummy") && !video_driver_asked_for(driver))
+        return base::error("no display to show the window on (SDL found only its " +
+                           std::string(driver) + " video driver)");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

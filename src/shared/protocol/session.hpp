@@ -21,9 +21,7 @@ namespace shared {
 constexpr std::uint32_t wire_enum_size(const Facing*) { return 4; }
 
 // The protocol's one message channel (a type that only names it).
-struct ControlChannel {
-    bool operator==(const ControlChannel&) const = default;
-};
+struct ControlChannel : wire::NoFields<ControlChannel> {};
 
 struct ClientHello {
     std::uint32_t protocol = 0;
@@ -63,9 +61,10 @@ struct MoveInput {
     friend constexpr auto wire_fields(const MoveInput*) { return std::tuple{&MoveInput::x, &MoveInput::y}; }
 };
 
-// The networking layer's input message for MoveInput: the inputs of the last ticks up to
-// `end_tick`, per input-owning entity.
-struct InputMessage {
+// The networking layer's input message: the inputs of the last ticks up to `end_tick`, per
+// input-owning entity. The layer is generic over the input type; the game's is MoveInput.
+template <class Input>
+struct InputMessageOf {
     struct Target {
         struct ForEntity {
             wire::Entity entity;
@@ -83,13 +82,9 @@ struct InputMessage {
         friend constexpr auto wire_fields(const Target*) { return std::tuple{&Target::value}; }
     };
     struct State {
-        struct Absent {
-            bool operator==(const Absent&) const = default;
-        };
-        struct SameAsPrevious {
-            bool operator==(const SameAsPrevious&) const = default;
-        };
-        std::variant<Absent, SameAsPrevious, MoveInput> value;
+        struct Absent : wire::NoFields<Absent> {};
+        struct SameAsPrevious : wire::NoFields<SameAsPrevious> {};
+        std::variant<Absent, SameAsPrevious, Input> value;
         bool operator==(const State&) const = default;
         friend constexpr auto wire_fields(const State*) { return std::tuple{&State::value}; }
     };
@@ -104,12 +99,13 @@ struct InputMessage {
     std::uint32_t end_tick = 0;
     std::vector<Group> inputs;
     bool rebroadcast = false;
-    bool operator==(const InputMessage&) const = default;
-    friend constexpr auto wire_fields(const InputMessage*) {
-        return std::tuple{&InputMessage::interpolation_delay, &InputMessage::end_tick, &InputMessage::inputs,
-                          &InputMessage::rebroadcast};
+    bool operator==(const InputMessageOf&) const = default;
+    friend constexpr auto wire_fields(const InputMessageOf*) {
+        return std::tuple{&InputMessageOf::interpolation_delay, &InputMessageOf::end_tick, &InputMessageOf::inputs,
+                          &InputMessageOf::rebroadcast};
     }
 };
+using InputMessage = InputMessageOf<MoveInput>;
 
 // The networking layer's identifier of a connected peer.
 struct PeerId {
@@ -139,9 +135,7 @@ struct PeerId {
         bool operator==(const Local&) const = default;
         friend constexpr auto wire_fields(const Local*) { return std::tuple{&Local::id}; }
     };
-    struct Server {
-        bool operator==(const Server&) const = default;
-    };
+    struct Server : wire::NoFields<Server> {};
     std::variant<Entity, Raw, Netcode, Steam, Local, Server> value;
     bool operator==(const PeerId&) const = default;
     friend constexpr auto wire_fields(const PeerId*) { return std::tuple{&PeerId::value}; }
@@ -160,12 +154,8 @@ struct PlayerName {
 };
 
 // Markers: only their presence is replicated.
-struct GmTag {
-    bool operator==(const GmTag&) const = default;
-};
-struct NpcTag {
-    bool operator==(const NpcTag&) const = default;
-};
+struct GmTag : wire::NoFields<GmTag> {};
+struct NpcTag : wire::NoFields<NpcTag> {};
 
 constexpr auto wire_fields(const Position*) { return std::tuple{&Position::x, &Position::y}; }
 
@@ -281,9 +271,7 @@ struct StatAction {
         bool operator==(const Pick&) const = default;
         friend constexpr auto wire_fields(const Pick*) { return std::tuple{&Pick::tier, &Pick::perk}; }
     };
-    struct Respec {
-        bool operator==(const Respec&) const = default;
-    };
+    struct Respec : wire::NoFields<Respec> {};
     std::variant<Spend, Pick, Respec> value;
     bool operator==(const StatAction&) const = default;
     friend constexpr auto wire_fields(const StatAction*) { return std::tuple{&StatAction::value}; }
@@ -293,9 +281,7 @@ struct StatAction {
 
 namespace shared::pvp {
 
-struct PvpFlag {
-    bool operator==(const PvpFlag&) const = default;
-};
+struct PvpFlag : wire::NoFields<PvpFlag> {};
 
 struct SetPvp {
     bool on = false;
