@@ -1,20 +1,97 @@
-// The final image: the low-resolution world multiplied by the light reaching it, then the fog,
-// a colour grade and a vignette.
+// The final image of the canvas: the world times the light reaching it, a colour grade, the fog
+// (shaped by warped noise, thinned above tall things, lit by the fires), exposure, vignette.
+// Works in linear colour; the window target encodes to sRGB.
 layout(std140) uniform Material {
-    vec4 grade;     // rgb: colour grade multiplier; a: fog strength
-    vec4 fog_tint;  // rgb: fog colour
-    vec4 vignette;  // x: strength, y: radius
+    vec4 ambient;      // rgb ambient light, a strength of the light sources
+    vec4 misc;         // vignette, saturation, exposure
+    vec4 fog_view;     // xy world at the screen centre, zw world size shown
+    vec4 fog_grid;     // xy grid corner, zw grid size
+    vec4 fog_color;    // rgb colour, a amount (0: off)
+    vec4 fog_shape;    // noise scale, warp 1, warp 2, density exponent
+    vec4 fog_drift;    // xy offset, z time, w break-up
+    vec4 fog_height;   // xy thinning range, z use the height image, w octaves
+    vec4 fog_light;    // bleed strength, hiding, bleed radius, bleed on
 };
-uniform sampler2D world_image;
-uniform sampler2D light_image;
-uniform sampler2D fog_image;
+uniform sampler2D world_texture;
+uniform sampler2D light_texture;
+uniform sampler2D fog_texture;
+uniform sampler2D height_texture;
+
+float hash(vec2 p) {
+    vec2 q = fract(p * vec2(0.1031, 0.1030));
+    vec2 r = q + dot(q, q.yx + 33.33);
+    return fract((r.x + r.y) * r.x);
+}
+
+float noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    float a = hash(i), b = hash(i + vec2(1.0, 0.0)), c = hash(i + vec2(0.0, 1.0)), d = hash(i + vec2(1.0, 1.0));
+    return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+
+float fbm(vec2 p, int octaves) {
+    float sum = 0.0, amplitude = 0.5, total = 0.0;
+    for (int i = 0; i < octaves; ++i) {
+        sum += amplitude * noise(p);
+        total += amplitude;
+        p = vec2(1.6 * p.x - 1.2 * p.y, 1.2 * p.x + 1.6 * p.y) + vec2(3.7, 1.9);
+        amplitude *= 0.5;
+    }
+    return sum / total;
+}
+
+// Two layers of domain warping: wisps rather than blobs.
+float fog_shape_at(vec2 world) {
+    int n = int(fog_height.w);
+    float t = fog_drift.z;
+    vec2 p = (world - fog_drift.xy) / fog_shape.x;
+    vec2 q = vec2(fbm(p + vec2(0.0, 0.03 * t), n), fbm(p + vec2(5.2, 1.3 - 0.02 * t), n));
+    vec2 r = vec2(fbm(p + fog_shape.y * q + vec2(1.7, 9.2), n),
+                  fbm(p + fog_shape.y * q + vec2(8.3 + 0.015 * t, 2.8 + 0.015 * t), n));
+    return fbm(p + fog_shape.z * r, n);
+}
+
+// The fires' light spread over a disc of 12 golden-angle samples.
+vec3 bleed(vec2 at) {
+    vec2 radius = fog_light.z / fog_view.zw;
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 12; ++i) {
+        float d = sqrt((float(i) + 0.5) / 12.0);
+        float angle = float(i) * 2.39996;
+        sum += textureLod(light_texture, at + vec2(cos(angle), sin(angle)) * d * radius, 0.0).rgb;
+    }
+    return sum / 12.0;
+}
 
 void main() {
-    vec3 world = texture(world_image, uv).rgb;
-    vec3 light = texture(light_image, uv).rgb;
-    float fog = texture(fog_image, uv).r * grade.a;
-    vec3 c = mix(world * light, fog_tint.rgb, clamp(fog, 0.0, 1.0)) * grade.rgb;
-    float d = length(uv - vec2(0.5)) / max(vignette.y, 1e-3);
-    c *= 1.0 - vignette.x * smoothstep(0.5, 1.0, d);
-    frag_color = vec4(c, 1.0);
+    vec3 w = texture(world_texture, uv).rgb;
+    vec3 s = texture(light_texture, uv).rgb;
+    vec3 light = ambient.rgb + s * ambient.a;
+    float luma = dot(w, vec3(0.299, 0.587, 0.114));
+    vec3 colour = mix(vec3(luma), w, misc.y) * light;
+
+    if (fog_color.a > 0.0) {
+        vec2 at = fog_view.xy + (uv - 0.5) * vec2(1.0, -1.0) * fog_view.zw;
+        float g = 2.0 * textureLod(fog_texture, (at - fog_grid.xy) / fog_grid.zw, 0.0).r;
+        float density = g;
+        if (fog_drift.w > 0.0) density *= mix(1.0, 0.25 + 1.5 * fog_shape_at(at), fog_drift.w);
+        density = pow(max(density, 0.0), fog_shape.w) * fog_color.a;
+        float low = 0.7;
+        if (fog_height.z > 0.5) {
+            float h = textureLod(height_texture, uv, 0.0).r;
+            low = 1.0 - smoothstep(fog_height.x, fog_height.y, h);
+        }
+        float amount = clamp(density * low, 0.0, 1.0);
+        vec3 firelight = vec3(0.0);
+        if (fog_light.w > 0.5) firelight = bleed(uv) * ambient.a * fog_light.x;
+        vec3 lit_fog = fog_color.rgb * ambient.rgb + firelight;
+        colour = colour * (1.0 - amount * fog_light.y) + lit_fog * amount;
+    }
+
+    colour *= misc.z;
+    float e = length((uv - 0.5) * vec2(1.0, 0.75));
+    colour *= 1.0 - smoothstep(0.3, 0.75, e) * misc.x;
+    frag_color = vec4(colour, 1.0);
 }

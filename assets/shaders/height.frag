@@ -1,11 +1,8 @@
-// A sprite's proxy in the height image of the height fog: where the picture is solid, its
-// height above the sprite's feet.
-layout(std140) uniform Material {
-    vec4 body;  // x: sprite height in world units
-};
-uniform sampler2D sprite_image;
+// A height stand-in of the fog: the sprite's outline carrying its height (vertex colour red)
+// above its feet; the height image's clear value 0 is bare ground.
+uniform sampler2D picture;
 
 void main() {
-    if (texture(sprite_image, uv).a < 0.5) discard;
-    frag_color = vec4((1.0 - uv.y) * body.x / 255.0, 0.0, 0.0, 1.0);
+    if (texture(picture, uv).a < 0.5) discard;
+    frag_color = vec4(vertex_color.r, 0.0, 0.0, 1.0);
 }

@@ -1,10 +1,12 @@
-// One light source, drawn additively into the light image as a soft radial glow.
+// One light source's soft radial light: a hot core and a long tail, added into the light image.
 layout(std140) uniform Material {
-    vec4 light;  // rgb: colour, a: intensity
+    vec4 color;  // rgb colour, a intensity
 };
 
 void main() {
-    float d = length(uv - vec2(0.5)) * 2.0;
-    float glow = light.a * pow(clamp(1.0 - d, 0.0, 1.0), 2.0);
-    frag_color = vec4(light.rgb * glow, glow);
+    float d = 2.0 * length(uv - 0.5);
+    float edge = clamp(1.0 - d, 0.0, 1.0);
+    float falloff = pow(edge, 2.2) * 0.8 + pow(edge, 6.0) * 0.25;
+    float strength = falloff * color.a;
+    frag_color = vec4(color.rgb * strength, strength);
 }

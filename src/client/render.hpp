@@ -1,14 +1,59 @@
-// The pixel camera's view of the world.
+// The pixel camera: three off-screen cameras render the world, its lights and its heights into
+// images of the window's logical size; the canvas combines them through the composite material
+// and the window camera shows it. Zoom (keys, wheel, default, developer override) and the
+// full-screen toggle run in update; the depth sort and the light/height cameras' following run
+// in post-update between the drawing stages and transform propagation, so they see this frame's
+// moves and the renderer sees their result.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/app.hpp"
+#include "engine/scene/asset.hpp"
+#include "engine/scene/image.hpp"
+#include "engine/scene/mesh.hpp"
+
 namespace client::render {
 
-// Resource: the pixel view. `zoom` is 1..8 once chosen, 0 until the camera picks one in its
-// first frames.
+struct WorldCamera {};
+struct LightCamera {};
+struct HeightCamera {};
+struct WindowCamera {};
+struct Canvas {};
+
+// Feet y of a sprite, world units; the depth sort turns it into the transform's z.
+struct YSort {
+    float key = 0;
+};
+
+// The collision overlay (F3).
+struct DebugView {
+    bool on = false;
+};
+
+// The drawing stages of post-update, in this order.
+enum class DrawPhase : std::uint8_t { Bodies, Camera, Overlays };
+
 struct PixelView {
-    std::uint32_t zoom = 0;
+    engine::Handle<engine::Image> world_image, light_image, height_image, fog_image;
+    engine::Handle<engine::Material> composite;
+    std::uint32_t width = 64, height = 64;  // of the three render targets
+    std::uint32_t zoom = 0;                 // 1..8 once decided; 0 until then
+    float shown_zoom = 0;                   // eased toward zoom; window pixels per world unit
+};
+
+// Render layers.
+inline constexpr int kCanvasLayer = 1;
+inline constexpr int kLightLayer = 2;
+inline constexpr int kHeightLayer = 3;
+
+// Cameras, canvas, zoom, drawing stages. Needs the scene plugins (transforms, input, assets).
+struct PixelCameraPlugin {
+    void build(engine::App& app) const;
+};
+// Depth sort and the collision overlay.
+struct WorldRenderPlugin {
+    void build(engine::App& app) const;
 };
 
 }  // namespace client::render

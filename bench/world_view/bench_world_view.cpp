@@ -1,0 +1,118 @@
+// Frame time of the world view at 1280 x 720 (goal: under 16 ms a frame on llvmpipe): a ground
+// area over the screen, a water pond, 24 lights, 300 swaying plants and the composite, with the
+// fog off and on (noise, height and firelight bleed). Prints the mean and worst frame.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "client/render.hpp"
+#include "client/world_materials.hpp"
+#include "engine/render/render.hpp"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWarmup = 20;
+constexpr int kMeasured = 120;
+
+Image checker(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> px(64 * 64 * 4);
+    for (int i = 0; i < 64 * 64; ++i) {
+        std::uint8_t k = ((i % 64) / 8 + (i / 64) / 8) % 2 ? 20 : 0;
+        px[static_cast<std::size_t>(i) * 4 + 0] = static_cast<std::uint8_t>(r + k);
+        px[static_cast<std::size_t>(i) * 4 + 1] = static_cast<std::uint8_t>(g + k);
+        px[static_cast<std::size_t>(i) * 4 + 2] = static_cast<std::uint8_t>(b + k);
+        px[static_cast<std::size_t>(i) * 4 + 3] = 255;
+    }
+    return Image::rgba8(64, 64, std::move(px));
+}
+
+void scene(World& w, bool fog) {
+    auto& images = w.resource_mut<Assets<Image>>();
+    auto& meshes = w.resource_mut<Assets<Mesh>>();
+    auto& materials = w.resource_mut<Assets<Material>>();
+    auto grass = images.add(checker(60, 120, 40));
+    auto water = images.add(checker(30, 70, 140));
+    auto earth = images.add(checker(100, 80, 50));
+    client::map_view::GroundParams area{{-400, -300, 800, 600}, {64, 64, 12, 3}, {}};
+    w.spawn(Mesh2d{meshes.add(Mesh::rectangle(800, 600))}, MeshMaterial2d{materials.add(client::map_view::ground_material(area, grass))},
+            Transform::from_xyz(0, 0, 0.1f));
+    client::map_view::ShapeParams pond;
+    for (int i = 0; i < 24; ++i) {
+        float a = static_cast<float>(i) * 6.2831853f / 24;
+        pond.points[static_cast<std::size_t>(i)] = {100 + 90 * std::cos(a), 40 + 60 * std::sin(a), 0, 0};
+    }
+    pond.shape = {24, 0, 6, 1};
+    pond.look = {64, 64, 1, 10};
+    w.spawn(Mesh2d{meshes.add(Mesh::rectangle(220, 160))},
+            MeshMaterial2d{materials.add(client::map_view::shape_material(pond, {water, earth, grass}))},
+            Transform::from_xyz(100, 40, 0.2f));
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> x(-320, 320), y(-180, 180);
+    auto light_mesh = meshes.add(Mesh::rectangle(160, 160));
+    auto light = materials.add(client::lighting::light_material({{1, 0.7f, 0.4f, 0.8f}}));
+    for (int i = 0; i < 24; ++i)
+        w.spawn(Mesh2d{light_mesh}, MeshMaterial2d{light}, Transform::from_xyz(x(rng), y(rng), 0),
+                RenderLayers::layer(client::render::kLightLayer));
+    Mesh plant;
+    plant.positions = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {-0.5f, 1, 0}};
+    plant.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    plant.indices = std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3};
+    auto plant_mesh = meshes.add(std::move(plant));
+    client::sway::SwayParams sway;
+    sway.look = {1, 6, 0, 0};
+    sway.wind = {12, 0, 0, 0};
+    auto sway_material = materials.add(client::sway::sway_material(sway, images.add(checker(40, 160, 40))));
+    for (std::uint32_t i = 0; i < 300; ++i)
+        w.spawn(Mesh2d{plant_mesh}, MeshMaterial2d{sway_material}, MeshTag{255 | (i % 2) << 8},
+                Transform::from_xyz(x(rng), y(rng), 5).with_scale({16, 20, 1}), client::render::YSort{0});
+    auto& view = w.resource<client::render::PixelView>();
+    Material* composite = w.resource_mut<Assets<Material>>().get_mut(view.composite);
+    client::render::CompositeParams params;
+    params.ambient = {0.6f, 0.6f, 0.7f, 1};
+    if (fog) {
+        w.resource_mut<Assets<Image>>().get_mut(view.fog_image)->data = {90};
+        params.fog = {{0, 0, 640, 360}, {-320, -180, 640, 360}, {0.6f, 0.6f, 0.65f, 1}, {220, 1.2f, 1.0f, 1.3f},
+                      {0, 0, 3, 1}, {0, 40, 1, 4}, {0.6f, 0.8f, 40, 1}};
+    }
+    composite->uniforms.resize(sizeof(params) / sizeof(Vec4));
+    std::memcpy(static_cast<void*>(composite->uniforms.data()), &params, sizeof(params));
+}
+
+void run(const char* what, bool fog) {
+    App app;
+    app.add_plugins(DefaultPlugins{.window = {.title = what, .width = 1280, .height = 720, .scale_factor_override = {},
+                                              .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
+                                   .asset_root = DM_ASSETS_DIR},
+                    client::render::PixelCameraPlugin{}, client::render::WorldRenderPlugin{});
+    app.add_systems(Schedule::PostStartup, systems([fog](World& w) { scene(w, fog); }));
+    auto frames = std::make_shared<std::vector<double>>();
+    app.add_systems(Schedule::Last, systems([frames](Local<int> frame, Local<std::chrono::steady_clock::time_point> last,
+                                                      MessageWriter<AppExit> exit) {
+        auto now = std::chrono::steady_clock::now();
+        if (*frame > kWarmup) frames->push_back(std::chrono::duration<double, std::milli>(now - *last).count());
+        *last = now;
+        if (++*frame > kWarmup + kMeasured) exit.write(AppExit{0});
+    }));
+    if (app.run() != 0 || frames->empty()) {
+        std::fprintf(stderr, "%s: the window did not run\n", what);
+        return;
+    }
+    double sum = 0, worst = 0;
+    for (double ms : *frames) sum += ms, worst = std::max(worst, ms);
+    std::printf("%-52s mean %6.2f ms  worst %6.2f ms\n", what, sum / static_cast<double>(frames->size()), worst);
+}
+
+}  // namespace
+
+int main() {
+    run("world view 1280x720 (zoom 2), fog off", false);
+    run("world view 1280x720 (zoom 2), fog on (noise, height, bleed)", true);
+    return 0;
+}

@@ -1,0 +1,86 @@
+// The world view's six material kinds: their uniform records (whole vec4s, so the CPU layout is
+// the std140 one) and the builders that make an engine material of each with its shader file,
+// its named textures and its alpha mode. Instances are made by the modules that draw them.
+//
+// Sections: shader files; height; sway; composite; light; ground shape; ground area.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/scene/asset.hpp"
+#include "engine/scene/image.hpp"
+#include "engine/scene/math.hpp"
+#include "engine/scene/mesh.hpp"
+
+namespace client::fog_height {
+// Height stand-ins of the fog: the picture's outline, the height in the vertex colour's red.
+[[nodiscard]] engine::Material height_material(engine::Handle<engine::Image> picture);
+}  // namespace client::fog_height
+
+namespace client::sway {
+inline constexpr int kMaxWalkers = 8;
+struct SwayParams {
+    engine::Vec4 tint{1, 1, 1, 1};  // linear RGBA
+    engine::Vec4 look;              // stiffness, reach, time, walker count
+    engine::Vec4 wind;              // xy velocity
+    std::array<engine::Vec4, kMaxWalkers> walkers{};  // xy feet, zw velocity
+};
+static_assert(sizeof(SwayParams) == 176);
+[[nodiscard]] engine::Material sway_material(const SwayParams& params, engine::Handle<engine::Image> picture);
+}  // namespace client::sway
+
+namespace client::render {
+struct FogParams {
+    engine::Vec4 view;    // xy screen centre in the world, zw world size shown
+    engine::Vec4 grid;    // xy grid corner, zw grid size
+    engine::Vec4 color;   // rgb colour, a amount (0: off)
+    engine::Vec4 shape;   // noise scale, warp 1, warp 2, density exponent
+    engine::Vec4 drift;   // xy offset, z time, w break-up
+    engine::Vec4 height;  // xy thinning range, z use the height image, w octaves
+    engine::Vec4 light;   // bleed strength, hiding, bleed radius, bleed on
+};
+struct CompositeParams {
+    engine::Vec4 ambient{1, 1, 1, 0};        // rgb ambient, a light-source strength
+    engine::Vec4 misc{0.25f, 0.9f, 1.0f, 0};  // vignette, saturation, exposure
+    FogParams fog;
+};
+static_assert(sizeof(CompositeParams) == 144);
+struct CompositeImages {
+    engine::Handle<engine::Image> world, light, fog, height;
+};
+[[nodiscard]] engine::Material composite_material(const CompositeParams& params, const CompositeImages& images);
+}  // namespace client::render
+
+namespace client::lighting {
+struct LightParams {
+    engine::Vec4 color;  // rgb colour, a intensity
+};
+static_assert(sizeof(LightParams) == 16);
+// Drawn additively into the light image, alpha too, so overlapping lights add up.
+[[nodiscard]] engine::Material light_material(const LightParams& params);
+}  // namespace client::lighting
+
+namespace client::map_view {
+inline constexpr int kMaxShapePoints = 64;
+struct ShapeParams {
+    std::array<engine::Vec4, kMaxShapePoints> points{};  // xy used
+    engine::Vec4 shape;  // point count, path width (0: polygon), edge width, seed
+    engine::Vec4 look;   // xy picture size in the world, z water, w bank width
+    engine::Vec4 mix;    // x patches of the variant picture
+};
+static_assert(sizeof(ShapeParams) == 1072);
+struct ShapeImages {
+    engine::Handle<engine::Image> ground, bank, variant;
+};
+[[nodiscard]] engine::Material shape_material(const ShapeParams& params, const ShapeImages& images);
+
+struct GroundParams {
+    engine::Vec4 area;   // xy minimum corner, zw size
+    engine::Vec4 shape;  // xy picture size in the world, z edge width, w seed
+    engine::Vec4 flags;  // x water
+};
+static_assert(sizeof(GroundParams) == 48);
+[[nodiscard]] engine::Material ground_material(const GroundParams& params, engine::Handle<engine::Image> picture);
+}  // namespace client::map_view

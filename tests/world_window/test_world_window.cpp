@@ -1,0 +1,262 @@
+// The pixel camera and the world shaders in a real window (320 x 240, zoom 1): the composite's
+// vignette and grade over a white world, overlapping lights adding up in the light image, a
+// ground area eaten at its border, checked against the shaders' arithmetic done here on the
+// CPU. One scene draws from shaders built into the program with no shaders folder present.
+// Shots are kept in the build tree for a look.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <cstring>
+#include <span>
+
+#include <unistd.h>
+
+#include "client/render.hpp"
+#include "client/shaders.hpp"
+#include "client/world_materials.hpp"
+#include "engine/render/render.hpp"
+
+namespace embedded {
+std::string_view world_shader_composite_frag();
+std::string_view world_shader_light_frag();
+}  // namespace embedded
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+::testing::AssertionResult near(Rgb got, Rgb want, int tolerance = 3) {
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance && std::abs(got.b - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << got << ", want " << want;
+}
+int byte(float linear) { return static_cast<int>(std::lround(linear_to_srgb(std::clamp(linear, 0.0f, 1.0f)) * 255)); }
+
+// The shaders' arithmetic on the CPU.
+float smoothstep(float a, float b, float x) {
+    float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+// The composite's vignette factor at texture coordinate (u, v).
+float vignette(float u, float v, float strength) {
+    float e = std::hypot(u - 0.5f, (v - 0.5f) * 0.75f);
+    return 1 - smoothstep(0.3f, 0.75f, e) * strength;
+}
+// A light's strength at world offset (dx, dy) from the centre of its quad of side `side`.
+float light_strength(float dx, float dy, float side, float intensity) {
+    float d = 2 * std::hypot(dx / side, dy / side);
+    float edge = std::clamp(1 - d, 0.0f, 1.0f);
+    return (std::pow(edge, 2.2f) * 0.8f + std::pow(edge, 6.0f) * 0.25f) * intensity;
+}
+
+// The vignette at window pixel (x, y) of the 320 x 240 window, default strength.
+float v(int x, int y) { return vignette((static_cast<float>(x) + 0.5f) / 320, (static_cast<float>(y) + 0.5f) / 240, 0.25f); }
+// A linear world colour after the default grade (saturation 0.9) and a factor.
+Rgb graded(float r, float g, float b, float f) {
+    float luma = 0.299f * r + 0.587f * g + 0.114f * b;
+    return Rgb{byte((luma + 0.9f * (r - luma)) * f), byte((luma + 0.9f * (g - luma)) * f), byte((luma + 0.9f * (b - luma)) * f)};
+}
+
+struct Shot {
+    Image image;
+    Rgb at(int x, int y) const {
+        const std::uint8_t* p = &image.data[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+fs::path asset_root(bool with_shaders) {
+    fs::path d = fs::temp_directory_path() / ("world_window_" + std::to_string(::getpid()) + (with_shaders ? "_dev" : "_release"));
+    fs::create_directories(d);
+    if (with_shaders && !fs::exists(d / "shaders")) fs::create_directory_symlink(DM_SHADER_DIR, d / "shaders");
+    return d;
+}
+
+Shot render(const std::string& name, const std::function<void(World&)>& setup, bool with_shaders = true) {
+    App app;
+    app.add_plugins(DefaultPlugins{.window = {.title = name, .width = 320, .height = 240, .scale_factor_override = {}, .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
+                                   .asset_root = asset_root(with_shaders)},
+                    client::render::PixelCameraPlugin{}, client::render::WorldRenderPlugin{});
+    app.add_systems(Schedule::PostStartup, systems([setup](World& w) { setup(w); }));
+    auto shot = std::make_shared<Shot>();
+    fs::create_directories(DM_SHOT_DIR);
+    std::string path = (fs::path(DM_SHOT_DIR) / (name + ".png")).string();
+    app.add_systems(Schedule::Last, systems([path](Local<int> frame, ResMut<ScreenshotRequests> shots, MessageWriter<AppExit> exit) {
+                        if (++*frame == 5) shots->request(path);
+                        if (*frame > 200) exit.write(AppExit{2});
+                    }));
+    app.add_observer([shot](Trigger<ScreenshotCaptured> t, MessageWriter<AppExit> exit) {
+        shot->image = t.event().image;
+        exit.write(AppExit{0});
+    });
+    EXPECT_EQ(app.run(), 0) << name;
+    return *shot;
+}
+
+// A white quad over the whole world image.
+void white_world(World& w) {
+    Material white = Material::color(Srgba::WHITE);
+    w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(400, 300))},
+            MeshMaterial2d{w.resource_mut<Assets<Material>>().add(white)}, Transform{});
+}
+
+void set_composite(World& w, const client::render::CompositeParams& params) {
+    auto& view = w.resource<client::render::PixelView>();
+    Material* m = w.resource_mut<Assets<Material>>().get_mut(view.composite);
+    m->uniforms.resize(sizeof(params) / sizeof(Vec4));
+    std::memcpy(static_cast<void*>(m->uniforms.data()), &params, sizeof(params));
+}
+
+void two_lights(World& w, float intensity, std::string_view shader_override = {}) {
+    Material light = client::lighting::light_material({{1, 1, 1, intensity}});
+    if (!shader_override.empty()) light.fragment_shader = std::string(shader_override);
+    auto mesh = w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(100, 100));
+    auto material = w.resource_mut<Assets<Material>>().add(light);
+    for (int i = 0; i < 2; ++i)
+        w.spawn(Mesh2d{mesh}, MeshMaterial2d{material}, Transform::from_xyz(0, 0, static_cast<float>(i)),
+                RenderLayers::layer(client::render::kLightLayer));
+}
+
+}  // namespace
+
+TEST(WorldWindow, CompositeKeepsWhiteAtTheCentreAndDarkensTheCornersByTheVignette) {
+    Shot shot = render("composite_vignette", [](World& w) { white_world(w); });
+    ASSERT_EQ(shot.image.width, 320u);
+    EXPECT_TRUE(near(shot.at(160, 120), {255, 255, 255}));
+    for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 239}, {319, 239}, {40, 30}}) {
+        float f = vignette((static_cast<float>(x) + 0.5f) / 320, (static_cast<float>(y) + 0.5f) / 240, 0.25f);
+        int b = byte(f);
+        EXPECT_TRUE(near(shot.at(x, y), {b, b, b})) << x << "," << y;
+    }
+}
+
+TEST(WorldWindow, OverlappingLightsAddUpAtTheirCentre) {
+    Shot shot = render("lights", [](World& w) {
+        white_world(w);
+        two_lights(w, 0.4f);
+        set_composite(w, {{0, 0, 0, 1}, {0, 1, 1, 0}, {}});  // light only, no vignette, no grade
+    });
+    // Window pixel (160, 120) is world (0.5, -0.5): next to the centre, where a light is 1.05 x
+    // its intensity; two lights add up.
+    EXPECT_NEAR(light_strength(0, 0, 100, 0.4f), 1.05f * 0.4f, 1e-6f);
+    int c = byte(2 * light_strength(0.5f, -0.5f, 100, 0.4f));
+    EXPECT_TRUE(near(shot.at(160, 120), {c, c, c}));
+    // Half way to the edge, and outside the inscribed circle.
+    int h = byte(2 * light_strength(25.5f, -0.5f, 100, 0.4f));
+    EXPECT_TRUE(near(shot.at(185, 120), {h, h, h}, 4));
+    EXPECT_TRUE(near(shot.at(160 + 60, 120), {0, 0, 0}));
+}
+
+TEST(WorldWindow, ShadersBuiltIntoTheProgramDrawWithNoShadersFolder) {
+    auto bytes = [](std::string_view s) { return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
+    embed_asset("client/shaders/composite.frag", bytes(embedded::world_shader_composite_frag()));
+    embed_asset("client/shaders/light.frag", bytes(embedded::world_shader_light_frag()));
+    Shot shot = render(
+        "release_lights",
+        [](World& w) {
+            auto& view = w.resource<client::render::PixelView>();
+            w.resource_mut<Assets<Material>>().get_mut(view.composite)->fragment_shader =
+                client::shaders::shader_path("composite.frag", true);
+            white_world(w);
+            two_lights(w, 0.4f, client::shaders::shader_path("light.frag", true));
+            set_composite(w, {{0, 0, 0, 1}, {0, 1, 1, 0}, {}});
+        },
+        false);
+    int c = byte(2 * light_strength(0.5f, -0.5f, 100, 0.4f));
+    EXPECT_TRUE(near(shot.at(160, 120), {c, c, c}));
+}
+
+TEST(WorldWindow, GroundAreaRepeatsItsPictureInTheWorldAndTheWorldKeepsItsWayUp) {
+    Shot shot = render("ground_area", [](World& w) {
+        auto& images = w.resource_mut<Assets<Image>>();
+        auto picture = images.add(Image::rgba8(2, 1, {255, 0, 0, 255, 0, 255, 0, 255}));  // red | green
+        client::map_view::GroundParams params{{-64, -64, 128, 128}, {32, 32, 0, 0}, {0, 0, 0, 0}};
+        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(200, 200))},
+                MeshMaterial2d{w.resource_mut<Assets<Material>>().add(client::map_view::ground_material(params, picture))},
+                Transform{});
+        // A blue mark up north: it must show near the top of the window.
+        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(40, 20))},
+                MeshMaterial2d{w.resource_mut<Assets<Material>>().add(Material::color(Srgba::rgb(0, 0, 1)))},
+                Transform::from_xyz(0, 100, 1));
+    });
+    // World x = window x - 160; the picture repeats every 32 units, red on the first half.
+    EXPECT_TRUE(near(shot.at(164, 110), graded(1, 0, 0, v(164, 110))));
+    EXPECT_TRUE(near(shot.at(180, 110), graded(0, 1, 0, v(180, 110))));
+    // Outside the area the fragments are discarded: the world camera's clear colour shows.
+    float clear_r = srgb_to_linear(0.08f), clear_g = srgb_to_linear(0.1f), clear_b = srgb_to_linear(0.07f);
+    EXPECT_TRUE(near(shot.at(160 + 80, 110), graded(clear_r, clear_g, clear_b, v(240, 110))));
+    EXPECT_TRUE(near(shot.at(160, 20), graded(0, 0, 1, v(160, 20))));
+}
+
+TEST(WorldWindow, FogOnHidesTheWorldByTheGridDensity) {
+    Shot shot = render("fog_on", [](World& w) {
+        white_world(w);
+        auto& view = w.resource<client::render::PixelView>();
+        w.resource_mut<Assets<Image>>().get_mut(view.fog_image)->data = {128};  // half of density 1.004
+        client::render::CompositeParams params;
+        params.misc = {0, 1, 1, 0};
+        params.fog.view = {0, 0, 320, 240};
+        params.fog.grid = {-160, -120, 320, 240};
+        params.fog.color = {0.5f, 0.5f, 0.5f, 1};
+        params.fog.shape = {220, 1, 1, 1};
+        params.fog.height = {0, 0, 0, 2};
+        params.fog.light = {0, 1, 0, 0};
+        set_composite(w, params);
+    });
+    float amount = std::min(2.0f * (128.0f / 255.0f) * 0.7f, 1.0f);
+    int c = byte(1 - amount + 0.5f * amount);
+    EXPECT_TRUE(near(shot.at(160, 120), {c, c, c}));
+    EXPECT_TRUE(near(shot.at(10, 10), {c, c, c}));
+}
+
+TEST(WorldWindow, WaterShapeWithItsBankAndAStillPlant) {
+    Shot shot = render("water_and_plant", [](World& w) {
+        auto& images = w.resource_mut<Assets<Image>>();
+        auto water = images.add(Image::solid(4, 4, Srgba{0, 0, 1, 1}));
+        auto earth = images.add(Image::solid(4, 4, Srgba{1, 1, 0, 1}));
+        client::map_view::ShapeParams pond;
+        pond.points[0] = {-50, -50, 0, 0};
+        pond.points[1] = {50, -50, 0, 0};
+        pond.points[2] = {50, 50, 0, 0};
+        pond.points[3] = {-50, 50, 0, 0};
+        pond.points[4] = {900, 900, 0, 0};  // beyond the count: ignored
+        pond.shape = {4, 0, 0, 0};
+        pond.look = {32, 32, 1, 10};
+        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(140, 140))},
+                MeshMaterial2d{w.resource_mut<Assets<Material>>().add(client::map_view::shape_material(pond, {water, earth, water}))},
+                Transform{});
+        Mesh plant;
+        plant.positions = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {-0.5f, 1, 0}};
+        plant.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        plant.indices = std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3};
+        client::sway::SwayParams still;
+        still.look = {0, 4, 0, 0};  // stiffness 0: never bends
+        still.wind = {30, 0, 0, 0};
+        auto red = images.add(Image::solid(2, 2, Srgba{1, 0, 0, 1}));
+        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(std::move(plant))},
+                MeshMaterial2d{w.resource_mut<Assets<Material>>().add(client::sway::sway_material(still, red))},
+                MeshTag{255}, Transform::from_xyz(-100, -50, 2).with_scale({16, 20, 1}));
+    });
+    // The pond's middle (window 160, 120 is world (0.5, -0.5)): 50 units from the shore.
+    EXPECT_TRUE(near(shot.at(160, 120), graded(0, 0, 1 - 0.18f * 49.5f / 96, v(160, 120))));
+    // In the bank, 5.5 units outside the shore: the earth, darkened by wetness.
+    float wet = 1 - 5.5f / 10;
+    EXPECT_TRUE(near(shot.at(215, 120), graded(1 - 0.45f * wet, 1 - 0.45f * wet, 0, v(215, 120))));
+    // Beyond the bank nothing is drawn: the clear colour.
+    float cr = srgb_to_linear(0.08f), cg = srgb_to_linear(0.1f), cb = srgb_to_linear(0.07f);
+    EXPECT_TRUE(near(shot.at(225, 120), graded(cr, cg, cb, v(225, 120))));
+    // The plant: 16 wide from x -108, 20 high from y -50; the widened quad's edges stay clear.
+    EXPECT_TRUE(near(shot.at(60, 160), graded(1, 0, 0, v(60, 160))));
+    EXPECT_TRUE(near(shot.at(50, 160), graded(cr, cg, cb, v(50, 160))));
+    EXPECT_TRUE(near(shot.at(60, 175), graded(cr, cg, cb, v(60, 175))));
+}
