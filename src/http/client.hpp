@@ -1,4 +1,5 @@
-// A small HTTP(S) client over libcurl: plain GETs whose bodies stream to the caller.
+// A small HTTP(S) client over libcurl: plain GETs whose bodies stream to the caller, and JSON
+// POSTs that follow no redirection.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 
@@ -18,6 +20,16 @@ struct Options {
     long stall_timeout_s = 30;
     // Certificate authorities to trust; empty for the system's roots.
     std::string ca_file;
+    // The whole exchange must end within this many seconds (0: no bound beyond the stall limit).
+    long total_timeout_s = 0;
+};
+
+// An answer to a POST, whatever its status.
+struct Answer {
+    long status = 0;
+    std::string body;
+    // Set when the body could not be kept (longer than the limit); `body` is then incomplete.
+    std::string body_error;
 };
 
 // Receives the body piece by piece; an error stops the transfer and becomes the request's error.
@@ -38,6 +50,13 @@ public:
 
     // GET `url` and keep the body, refusing one longer than `max_bytes`.
     base::Result<std::string> get_text(const std::string& url, std::size_t max_bytes);
+
+    // POST `body` with the one header "content-type: `content_type`". Redirections are not
+    // followed (a 3xx is an answer like any other), because these requests carry credentials.
+    // Fails only when no answer arrived at all (address, resolution, connection, TLS, time-out);
+    // a body past `max_bytes` is reported in Answer::body_error.
+    base::Result<Answer> post(const std::string& url, std::string_view content_type, std::string_view body,
+                              std::size_t max_bytes);
 
 private:
     struct Impl;
