@@ -108,3 +108,20 @@ TEST(NetworkStart, presets_protocol_id_and_the_development_key) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LanguageKeys, every_key_the_login_shows_is_in_both_tables) {
+    const char* keys[] = {"login.busy", "login.wrong", "login.invalid", "login.no_slot", "login.taken",
+                          "login.name_invalid", "login.name_taken", "login.expired", "login.server_error",
+                          "login.unreachable", "login.guest_lost", "account.bind.bad_name",
+                          "account.bind.short_password", "account.bind.mismatch", "account.bind.not_guest",
+                          "account.bind.done", "account.reminder", "name.error.length", "name.error.rude"};
+    for (const char* code : {"th", "en"}) {
+        auto table = shared::lang::load_table(code);
+        ASSERT_TRUE(table) << table.error();
+        for (const char* k : keys) EXPECT_TRUE(table->contains(k)) << code << " " << k;
+    }
+}
+
+}  // namespace
