@@ -60,4 +60,21 @@ BindFill parse_open_bind(std::string_view value) {
     return {std::string(value.substr(0, comma)), std::string(value.substr(comma + 1))};
 }
 
+BindEffects bind_effects(const std::optional<std::string>& bound_session, std::string_view failed_key) {
+    BindEffects e;
+    if (bound_session) {
+        e.forget_guest_file = true;
+        e.clear_guest_flag = true;
+        e.new_session = *bound_session;
+        e.close_and_reset = true;
+        return e;
+    }
+    if (failed_key == "account.bind.not_guest") {
+        e.forget_guest_file = true;
+        e.clear_guest_flag = true;
+    }
+    e.message = std::string(failed_key);
+    return e;
+}
+
 }  // namespace client::account_ui

@@ -22,4 +22,16 @@ struct BindFill {
 };
 BindFill parse_open_bind(std::string_view value);
 
+// What the binding window does with the worker's answer.
+struct BindEffects {
+    bool forget_guest_file = false;   // the account has credentials of its own now
+    bool clear_guest_flag = false;
+    std::optional<std::string> new_session;  // replaces the account session
+    std::optional<std::string> message;      // shown under the form; the window stays open
+    bool close_and_reset = false;
+    bool operator==(const BindEffects&) const = default;
+};
+// `bound_session`: the new session on success; otherwise `failed_key`.
+BindEffects bind_effects(const std::optional<std::string>& bound_session, std::string_view failed_key);
+
 }  // namespace client::account_ui

@@ -39,6 +39,20 @@ TEST(BindChecks, names_passwords_and_confirmations_are_checked_in_order) {
     EXPECT_EQ(parse_open_bind("bob"), (client::account_ui::BindFill{"bob", ""}));
 }
 
+TEST(BindChecks, answers_close_the_window_or_keep_it_with_the_message) {
+    using client::account_ui::bind_effects;
+    auto bound = bind_effects(std::string("s2"), "");
+    EXPECT_TRUE(bound.forget_guest_file && bound.clear_guest_flag && bound.close_and_reset);
+    EXPECT_EQ(bound.new_session, "s2");
+    auto already = bind_effects(std::nullopt, "account.bind.not_guest");
+    EXPECT_TRUE(already.forget_guest_file && already.clear_guest_flag);
+    EXPECT_FALSE(already.close_and_reset);
+    EXPECT_EQ(already.message, "account.bind.not_guest");
+    auto taken = bind_effects(std::nullopt, "login.taken");
+    EXPECT_FALSE(taken.forget_guest_file || taken.clear_guest_flag || taken.close_and_reset);
+    EXPECT_EQ(taken.message, "login.taken");
+}
+
 TEST(Touch, buttons_scale_and_scripted_taps) {
     using namespace client::touch;
     EXPECT_EQ(buttons()[5].key, "Enter");
