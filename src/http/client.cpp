@@ -20,8 +20,10 @@ struct Transfer {
     const Sink* sink;
     std::optional<base::Error> sink_error;
     Clock::duration stall_limit;
+    std::stop_token stop;
     Clock::time_point last_progress = Clock::now();
     bool stalled = false;
+    bool stopped = false;
 };
 
 // Anything arriving from the server, headers included, counts as progress.
@@ -33,6 +35,10 @@ std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
 // Called at least once a second while a transfer runs, also while nothing arrives.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->stop.stop_requested()) {
+        t->stopped = true;
+        return 1;
+    }
     if (Clock::now() - t->last_progress > t->stall_limit) {
         t->stalled = true;
         return 1;
@@ -115,7 +121,8 @@ base::Status Client::get(const std::string& url, const Sink& sink) {
     const Options& o = impl_->options;
     curl_easy_reset(c);
     char errbuf[CURL_ERROR_SIZE] = {};
-    Transfer t{&sink, std::nullopt, std::chrono::seconds(o.stall_timeout_s)};
+    if (o.stop.stop_requested()) return base::error(std::string(kStopped));
+    Transfer t{&sink, std::nullopt, std::chrono::seconds(o.stall_timeout_s), o.stop};
     set_common(c, o, t, errbuf, url);
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
@@ -124,6 +131,7 @@ base::Status Client::get(const std::string& url, const Sink& sink) {
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 
     CURLcode rc = curl_easy_perform(c);
+    if (t.stopped) return base::error(std::string(kStopped));
     if (t.sink_error) return std::move(*t.sink_error);
     if (t.stalled) return base::error("the server stopped sending for " + std::to_string(o.stall_timeout_s) + " s");
     if (rc == CURLE_OK) return {};
@@ -139,7 +147,8 @@ base::Result<Answer> Client::post(const std::string& url, std::string_view conte
     char errbuf[CURL_ERROR_SIZE] = {};
     Answer answer;
     Sink sink = bounded_sink(answer.body, max_bytes);
-    Transfer t{&sink, std::nullopt, std::chrono::seconds(o.stall_timeout_s)};
+    if (o.stop.stop_requested()) return base::error(std::string(kStopped));
+    Transfer t{&sink, std::nullopt, std::chrono::seconds(o.stall_timeout_s), o.stop};
     set_common(c, o, t, errbuf, url);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
@@ -154,6 +163,7 @@ base::Result<Answer> Client::post(const std::string& url, std::string_view conte
     CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(headers);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+    if (t.stopped) return base::error(std::string(kStopped));
     if (t.sink_error) {
         answer.body_error = std::move(t.sink_error->message);
         return answer;

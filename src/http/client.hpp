@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ struct Options {
     long stall_timeout_s = 30;
     // Certificate authorities to trust; empty for the system's roots.
     std::string ca_file;
+    // A request under way ends soon (within about a second) after a stop is requested, failing
+    // with kStopped.
+    std::stop_token stop;
     // The whole exchange must end within this many seconds (0: no bound beyond the stall limit).
     long total_timeout_s = 0;
 };
@@ -31,6 +35,8 @@ struct Answer {
     // Set when the body could not be kept (longer than the limit); `body` is then incomplete.
     std::string body_error;
 };
+
+inline constexpr std::string_view kStopped = "the request was stopped";
 
 // Receives the body piece by piece; an error stops the transfer and becomes the request's error.
 using Sink = std::function<base::Status(std::span<const std::byte>)>;

@@ -1,27 +1,12 @@
 #include "launcher/app.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "os/env.hpp"
 #include "os/process.hpp"
 #include "window/image.hpp"
 
 namespace launcher::app {
-namespace {
-
-std::optional<std::string> env(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !lang::valid_utf8(v)) return std::nullopt;
-    return std::string(v);
-}
-
-[[noreturn]] void end_process(int code) {
-    std::fflush(nullptr);
-    // The update worker may still be running; end without tearing down what it uses.
-    std::_Exit(code);
-}
-
-}  // namespace
 
 std::string megabytes(std::uint64_t bytes) {
     char buf[32];
@@ -35,25 +20,25 @@ ui::StatusView status_view(const status::LauncherStatus& s, const std::string& d
     v.play_label = std::string(lang.get("launcher.play"));
     if (std::holds_alternative<status::Checking>(s)) {
         v.status_text = std::string(lang.get("launcher.checking"));
-        v.tone = 0;
+        v.tone = ui::Tone::Animated;
     } else if (const auto* d = std::get_if<status::Downloading>(&s)) {
         v.status_text = lang.format("launcher.downloading", {{"done", megabytes(d->done)}, {"total", megabytes(d->total)}});
-        v.tone = 1;
+        v.tone = ui::Tone::Filled;
         v.progress = d->total == 0 ? 0.0f : static_cast<float>(d->done) / static_cast<float>(d->total);
         v.detail = d->file;
     } else if (const auto* r = std::get_if<status::Ready>(&s)) {
         v.status_text = r->updated > 0 ? lang.format("launcher.updated", {{"count", std::to_string(r->updated)}})
                                        : std::string(lang.get("launcher.up_to_date"));
-        v.tone = 1;
+        v.tone = ui::Tone::Filled;
         v.progress = 1.0f;
         v.can_play = true;
     } else if (std::holds_alternative<status::Restart>(s)) {
         v.status_text = std::string(lang.get("launcher.restart"));
-        v.tone = 0;
+        v.tone = ui::Tone::Animated;
     } else {
         const auto& f = std::get<status::Failed>(s);
         v.status_text = std::string(lang.get(f.key));
-        v.tone = 2;
+        v.tone = ui::Tone::NoBar;
         v.detail = f.detail;
         v.download_page = download_page;
         v.retry_label = std::string(lang.get("launcher.retry"));
@@ -64,11 +49,11 @@ ui::StatusView status_view(const status::LauncherStatus& s, const std::string& d
 }
 
 LauncherApp::LauncherApp(window::host::Host& host, std::filesystem::path install_dir,
-                         std::shared_ptr<status::SharedState> shared, Program program, update::Config config)
+                         std::shared_ptr<status::SharedState> shared, Program program, update::Checker& checker)
     : install_dir_(std::move(install_dir)),
       shared_(std::move(shared)),
       program_(std::move(program)),
-      config_(std::move(config)) {
+      checker_(checker) {
     ui::install_fonts(host.fonts());
     banner_ = ui::load_banner();
     lang_ = lang::LauncherLang::load();
@@ -103,7 +88,7 @@ void LauncherApp::update(window::host::Host& host) {
             shared_->set_status(status::Failed{"launcher.restart", started.error(), false});
     }
 
-    const bool auto_start = env("TOVEL_LAUNCHER_AUTO") == "1" && std::holds_alternative<status::Ready>(current);
+    const bool auto_start = os::env::text("TOVEL_LAUNCHER_AUTO") == "1" && std::holds_alternative<status::Ready>(current);
     if (clicks.play || auto_start) {
         const std::filesystem::path client = install_dir_ / update::kClientProgram;
         if (auto st = os::process::start(client, {}, install_dir_); st) {
@@ -114,9 +99,9 @@ void LauncherApp::update(window::host::Host& host) {
         }
     }
 
-    if (clicks.retry) update::start_check(shared_, install_dir_, config_);
+    if (clicks.retry) checker_.start_check();
 
-    if (auto shot = env("TOVEL_SHOT")) {
+    if (auto shot = os::env::text("TOVEL_SHOT")) {
         if (!shot_requested_ && host.time() > 2.5) {
             host.request_screenshot();
             shot_requested_ = true;
@@ -124,9 +109,10 @@ void LauncherApp::update(window::host::Host& host) {
         if (auto picture = host.take_screenshot()) {
             if (auto st = window::image::write_png(*shot, *picture); !st) {
                 std::fprintf(stderr, "launcher: cannot write the screenshot %s: %s\n", shot->c_str(), st.error().c_str());
-                end_process(1);
+                exit_code_ = 1;
             }
-            end_process(0);
+            host.request_close();
+            return;
         }
     }
 

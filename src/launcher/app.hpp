@@ -32,11 +32,14 @@ std::string megabytes(std::uint64_t bytes);
 
 class LauncherApp {
 public:
-    // Sets up fonts, style and banner in the host, then chooses the language.
+    // Sets up fonts, style and banner in the host, then chooses the language. `checker` runs the
+    // checks Retry asks for; it must outlive the application.
     LauncherApp(window::host::Host& host, std::filesystem::path install_dir,
-                std::shared_ptr<status::SharedState> shared, Program program, update::Config config);
+                std::shared_ptr<status::SharedState> shared, Program program, update::Checker& checker);
     // One frame: paint, then act.
     void update(window::host::Host& host);
+    // The process's exit status once the application has closed the window itself.
+    int exit_code() const { return exit_code_; }
 
 private:
     std::optional<window::texture::Texture> banner_;
@@ -44,9 +47,10 @@ private:
     std::shared_ptr<status::SharedState> shared_;
     lang::LauncherLang lang_;
     Program program_;
-    update::Config config_;
+    update::Checker& checker_;
     bool restarting_ = false;
     bool shot_requested_ = false;
+    int exit_code_ = 0;
 };
 
 }  // namespace launcher::app

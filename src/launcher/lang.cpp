@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/utf8.hpp"
+#include "os/env.hpp"
 #include "os/paths.hpp"
 #include "shared/data.hpp"
 
@@ -20,37 +22,6 @@ inline const shared::data::Record<Saved>& ron_record(const Saved*) {
     return r;
 }
 
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        char32_t min;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        char32_t cp = b & (0x7F >> len);
-        for (std::size_t k = 1; k < len; ++k) {
-            auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
-        i += len;
-    }
-    return true;
-}
-
 std::optional<std::string> saved_language(const std::filesystem::path& settings_file) {
     std::ifstream in(settings_file, std::ios::binary);
     if (!in) return std::nullopt;
@@ -61,14 +32,14 @@ std::optional<std::string> saved_language(const std::filesystem::path& settings_
 }
 
 std::optional<std::string> language_of(std::string_view settings_text) {
-    if (!valid_utf8(settings_text)) return std::nullopt;
+    if (!base::valid_utf8(settings_text)) return std::nullopt;
     auto saved = shared::data::parse<Saved>(settings_text);
     if (!saved) return std::nullopt;
     return saved->language;
 }
 
 std::string choose_code() {
-    if (const char* v = std::getenv("TOVEL_LANG"); v && valid_utf8(v)) return v;
+    if (auto v = os::env::text("TOVEL_LANG")) return *v;
     if (auto file = os::paths::settings_file()) {
         if (auto code = saved_language(*file)) return *code;
     }

@@ -50,6 +50,4 @@ private:
     shared::lang::LangTable fallback_;
 };
 
-bool valid_utf8(std::string_view text);
-
 }  // namespace launcher::lang

@@ -29,23 +29,19 @@ int main(int argc, char** argv) {
     }
 
     auto shared = std::make_shared<status::SharedState>(update::default_download_page());
-    update::start_check(shared, install_dir, config);
+    // The first check starts before the window exists; leaving main stops and waits for it.
+    update::Checker checker(shared, install_dir, config);
+    checker.start_check();
 
     auto host = window::host::Host::open({"Dunmarsh Online", 900, 460, true, IM_COL32(24, 21, 19, 255)});
     if (!host) {
         std::fprintf(stderr, "Error: %s\n", host.error().c_str());
-        std::fflush(nullptr);
-        std::_Exit(1);
+        return 1;
     }
-    {
-        app::LauncherApp launcher_app(**host, install_dir, shared, std::move(program), config);
-        while ((*host)->begin_frame()) {
-            launcher_app.update(**host);
-            (*host)->end_frame();
-        }
+    app::LauncherApp launcher_app(**host, install_dir, shared, std::move(program), checker);
+    while ((*host)->begin_frame()) {
+        launcher_app.update(**host);
+        (*host)->end_frame();
     }
-    host->reset();
-    // A check may still be running; the process ends without waiting for it.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    return launcher_app.exit_code();
 }

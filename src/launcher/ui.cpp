@@ -50,10 +50,13 @@ std::span<const std::byte> bytes(std::string_view s) { return std::as_bytes(std:
 
 ImVec4 colour4(std::uint32_t hex) { return ImGui::ColorConvertU32ToFloat4(rgb(hex)); }
 
-// A stroke of `width` drawn inside the rectangle's edge.
+// A stroke of `width` drawn inside the rectangle's edge, covering whole pixels there. AddRect
+// already moves its path half a pixel inwards, onto pixel centres; the rest of the half width
+// is added here.
 void inner_stroke(ImDrawList* dl, ImVec2 a, ImVec2 b, float rounding, ImU32 colour, float width) {
     const float h = width / 2;
-    dl->AddRect(ImVec2(a.x + h, a.y + h), ImVec2(b.x - h, b.y - h), colour, std::max(0.0f, rounding - h), 0, width);
+    const float in = h - 0.5f;
+    dl->AddRect(ImVec2(a.x + in, a.y + in), ImVec2(b.x - in, b.y - in), colour, std::max(0.0f, rounding - h), 0, width);
 }
 
 // Text centred on `centre`.
@@ -235,12 +238,12 @@ Crop cover_crop(float tw, float th, float iw, float ih) {
     return {ImVec2(0, 0.5f - 0.5f / r), ImVec2(1, 0.5f + 0.5f / r)};
 }
 
-Fill bar_fill(std::uint32_t tone, float progress, float inner_left, float inner, double time) {
-    if (tone == 1) {
+Fill bar_fill(Tone tone, float progress, float inner_left, float inner, double time) {
+    if (tone == Tone::Filled) {
         const float p = std::isnan(progress) ? 0.0f : std::clamp(progress, 0.0f, 1.0f);
         return {inner_left, p * inner};
     }
-    if (tone == 0) {
+    if (tone == Tone::Animated) {
         const float w = 0.25f * inner;
         const double swing = 0.5 + 0.5 * std::sin(0.8 * time);
         return {inner_left + (inner - w) * static_cast<float>(swing), w};
@@ -276,21 +279,23 @@ Clicks paint_launcher(window::text::Fonts& fonts, ImVec2 min, ImVec2 max, const 
 
     card(dl, ImVec2(x0 + 28, y0 + 266), ImVec2(x1 - 28, y1 - 24));
 
-    // Status column.
+    // Status column: nothing in it reaches past its edges (a long address would run under Play).
     const float left = x0 + 54, right = x1 - 282;
     const float width = std::max(1.0f, right - left);
     float y = y0 + 286;
+    ImGui::PushClipRect(ImVec2(left, y), ImVec2(std::max(left, right), std::max(y, y1 - 44)), true);
     {
         const auto& l = fonts.layout(kProportional, 17, v.status_text, width);
         fonts.draw(dl, l, ImVec2(left, y), rgb(v.failed ? kFailedText : kText));
         y += l.height + 8;
     }
-    if (v.tone != 2) {
+    if (v.tone != Tone::NoBar) {
         progress_bar(dl, ImVec2(left, y), ImVec2(left + width, y + 16), v, time);
         y += 16 + 8;
     }
     if (v.detail) y += detail_line(fonts, dl, ImVec2(left, y), width, *v.detail) + 8;
     if (v.download_page) y += link(fonts, dl, ImVec2(left, y), *v.download_page) + 8;
+    ImGui::PopClipRect();
 
     const float my = ((y0 + 286) + (y1 - 44)) / 2;
     const ImVec2 pa(x1 - 254, my - 29), pb(x1 - 54, my + 29);

@@ -13,11 +13,18 @@
 
 namespace launcher::ui {
 
+// The status bar's look.
+enum class Tone : std::uint32_t {
+    Animated = 0,  // a check is running: a block swings along the bar
+    Filled = 1,    // the bar filled to `progress`
+    NoBar = 2,     // a failure: no bar at all
+};
+
 // What one frame shows; built from the status by the application every frame.
 struct StatusView {
     std::string status_text;
-    std::uint32_t tone = 0;  // 0 animated bar, 1 bar filled to `progress`, 2 no bar
-    float progress = 0;      // read only with tone 1
+    Tone tone = Tone::Animated;
+    float progress = 0;  // read only with Tone::Filled
     std::string play_label;
     std::optional<std::string> detail;         // small grey line under the bar
     std::optional<std::string> download_page;  // shown as a link
@@ -62,7 +69,7 @@ Crop cover_crop(float target_w, float target_h, float texture_w, float texture_h
 struct Fill {
     float left, width;
 };
-Fill bar_fill(std::uint32_t tone, float progress, float inner_left, float inner, double time);
+Fill bar_fill(Tone tone, float progress, float inner_left, float inner, double time);
 
 // An sRGB colour given premultiplied, as the straight colour ImGui blends to the same result.
 ImU32 from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);

@@ -1,15 +1,11 @@
 #include "launcher/update.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
-#include <thread>
 
-#include "launcher/lang.hpp"
 #include "os/files.hpp"
+#include "os/process.hpp"
+#include "shared/env.hpp"
 
 #ifndef DM_WEB_HOST
 #define DM_WEB_HOST "www.dunmarsh.example"
@@ -95,11 +91,6 @@ std::optional<Failure> fetch(http::client::Client& client, status::SharedState& 
 
 }  // namespace
 
-std::string account_base() {
-    if (const char* v = std::getenv("TOVEL_AUTH_URL"); v && lang::valid_utf8(v)) return v;
-    return std::string("https://") + DM_WEB_HOST + "/a";
-}
-
 std::string default_download_page() { return std::string("https://") + DM_WEB_HOST + "/downloads"; }
 
 fs::path side_path(const fs::path& target, std::string_view extension) {
@@ -108,20 +99,7 @@ fs::path side_path(const fs::path& target, std::string_view extension) {
     return p;
 }
 
-bool client_runnable(const fs::path& install_dir) {
-    const fs::path client = install_dir / kClientProgram;
-    std::error_code ec;
-    if (!fs::is_regular_file(client, ec) || ec) return false;
-    return ::access(client.c_str(), X_OK) == 0;
-}
-
-bool needs_update(const fs::path& path, const pm::ManifestEntry& entry) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size != entry.size) return true;
-    auto digest = pm::file_digest(path);
-    return !digest || digest->sha256 != entry.sha256;
-}
+bool client_runnable(const fs::path& install_dir) { return os::process::runnable(install_dir / kClientProgram); }
 
 std::vector<Pending> files_to_update(const std::vector<pm::ManifestEntry>& files, const fs::path& install_dir) {
     // Sizes decide without reading; the files whose size matches are digested on every core.
@@ -159,7 +137,7 @@ std::vector<Pending> files_to_update(const std::vector<pm::ManifestEntry>& files
 }
 
 Outcome run_update(status::SharedState& shared, const fs::path& install_dir, const Config& config) {
-    const std::string account = account_base();
+    const std::string account = shared::auth_base_url();
     const std::string patch = pm::patch_base_url();
     http::client::Client client(config.http);
 
@@ -190,6 +168,7 @@ Outcome run_update(status::SharedState& shared, const fs::path& install_dir, con
     bool restart = false;
 
     for (const auto& p : list) {
+        if (config.http.stop.stop_requested()) return fail("launcher.download_failed", std::string(http::client::kStopped));
         const auto& entry = p.entry;
         const fs::path& target = p.target.path;
         shared.set_status(status::Downloading{done, total, entry.path});
@@ -235,6 +214,7 @@ Outcome run_update(status::SharedState& shared, const fs::path& install_dir, con
 void update_worker(const std::shared_ptr<status::SharedState>& shared, const fs::path& install_dir,
                    const Config& config) {
     Outcome outcome = run_update(*shared, install_dir, config);
+    if (config.http.stop.stop_requested()) return;
     status::LauncherStatus final_status;
     if (auto* f = std::get_if<Failure>(&outcome)) {
         report(f->detail);
@@ -248,11 +228,17 @@ void update_worker(const std::shared_ptr<status::SharedState>& shared, const fs:
     shared->set_status(std::move(final_status));
 }
 
-void start_check(std::shared_ptr<status::SharedState> shared, fs::path install_dir, Config config) {
-    shared->set_status(status::Checking{});
-    std::thread([shared = std::move(shared), dir = std::move(install_dir), cfg = std::move(config)] {
-        update_worker(shared, dir, cfg);
-    }).detach();
+Checker::Checker(std::shared_ptr<status::SharedState> shared, fs::path install_dir, Config config)
+    : shared_(std::move(shared)), install_dir_(std::move(install_dir)), config_(std::move(config)) {}
+
+void Checker::start_check() {
+    thread_ = std::jthread();  // stops and joins a check still running
+    shared_->set_status(status::Checking{});
+    thread_ = std::jthread([this](std::stop_token stop) {
+        Config config = config_;
+        config.http.stop = std::move(stop);
+        update_worker(shared_, install_dir_, config);
+    });
 }
 
 }  // namespace launcher::update

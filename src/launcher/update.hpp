@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -33,6 +35,8 @@ struct Config {
     // program's path could not be read. A manifest executable of this name replaces the
     // launcher itself.
     std::optional<std::string> own_name;
+    // Its stop token is the check's: once a stop is asked for, the check ends soon and writes no
+    // final status.
     http::client::Options http;
 };
 
@@ -44,15 +48,30 @@ struct Failure {
 
 using Outcome = std::variant<status::Ready, status::Restart, Failure>;
 
-// The account service's base: TOVEL_AUTH_URL when set and valid UTF-8, unchanged; else the
-// built-in address.
-std::string account_base();
 // The built-in download page, shown until the account service names one.
 std::string default_download_page();
 
-// Sets Checking and runs one check on a detached worker thread.
-void start_check(std::shared_ptr<status::SharedState> shared, std::filesystem::path install_dir, Config config);
-// The worker's body: runs the check, reports it on standard error, writes the final status.
+// Runs checks, one at a time, on a thread it owns. Destroying it asks a running check to stop
+// and waits for it: a request or download under way notices within about a second.
+class Checker {
+public:
+    Checker(std::shared_ptr<status::SharedState> shared, std::filesystem::path install_dir, Config config);
+    ~Checker() = default;  // the thread's destructor asks it to stop and joins it
+    Checker(const Checker&) = delete;
+    Checker& operator=(const Checker&) = delete;
+
+    // Sets Checking and starts a check. A check still running is stopped and waited for first.
+    void start_check();
+
+private:
+    std::shared_ptr<status::SharedState> shared_;
+    std::filesystem::path install_dir_;
+    Config config_;
+    std::jthread thread_;
+};
+
+// The worker's body: runs the check, reports it on standard error, writes the final status;
+// after a stop request it reports and writes nothing.
 void update_worker(const std::shared_ptr<status::SharedState>& shared, const std::filesystem::path& install_dir,
                    const Config& config);
 // The check itself. Writes the download page and Downloading statuses into `shared`.
@@ -65,8 +84,6 @@ struct Pending {
 // The entries with an install path whose installed file differs, in manifest order.
 std::vector<Pending> files_to_update(const std::vector<patchkit::manifest::ManifestEntry>& files,
                                      const std::filesystem::path& install_dir);
-// Whether the file at `path` differs from `entry` (missing, unreadable, other size or digest).
-bool needs_update(const std::filesystem::path& path, const patchkit::manifest::ManifestEntry& entry);
 
 // The file's second name: its extension replaced by `extension` (added when it has none).
 std::filesystem::path side_path(const std::filesystem::path& target, std::string_view extension);

@@ -67,6 +67,12 @@ base::Status start(const std::filesystem::path& program, std::span<const std::st
     return spawn(p.string(), args, working_dir, false);
 }
 
+bool runnable(const std::filesystem::path& program) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(program, ec) || ec) return false;
+    return ::access(program.c_str(), X_OK) == 0;
+}
+
 base::Status start_on_path(const std::string& program, std::span<const std::string> args) {
     return spawn(program, args, {}, true);
 }

@@ -15,6 +15,9 @@ namespace os::process {
 base::Status start(const std::filesystem::path& program, std::span<const std::string> args,
                    const std::filesystem::path& working_dir = {});
 
+// Whether `program` is a regular file this user may run; false when it cannot be looked at.
+bool runnable(const std::filesystem::path& program);
+
 // As `start`, but a program name without '/' is looked up on PATH.
 base::Status start_on_path(const std::string& program, std::span<const std::string> args);
 

@@ -136,21 +136,12 @@ std::vector<base::Result<FileDigest>> file_digests(std::span<const std::filesyst
     });
 
     std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> first_failure{n};
     auto work = [&] {
         Sha256 hasher;
         std::vector<std::uint8_t> buffer;
         for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
-            std::size_t i = order[k];
-            // Nothing after a known failure is needed. The failure index only falls, so every
-            // file before the final first failure is digested.
-            if (i > first_failure.load(std::memory_order_relaxed)) continue;
+            const std::size_t i = order[k];
             results[i] = digest_with(files[i], hasher, buffer);
-            if (!results[i].ok()) {
-                std::size_t seen = first_failure.load(std::memory_order_relaxed);
-                while (i < seen && !first_failure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-                }
-            }
         }
     };
 

@@ -51,8 +51,8 @@ struct FileDigest {
 base::Result<FileDigest> file_digest(const std::filesystem::path& file);
 
 // file_digest of every file, spread over the machine's cores, largest first by size_hints
-// (one per file; 0 when unknown). Result i belongs to files[i]. Once a file fails, files after it
-// in the list may be left undigested, with an error saying so: callers stop at the first failure.
+// (one per file; 0 when unknown). Result i belongs to files[i]; a file that fails leaves every
+// other file's result as it would be alone.
 std::vector<base::Result<FileDigest>> file_digests(std::span<const std::filesystem::path> files,
                                                    std::span<const std::uint64_t> size_hints);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "os/env.hpp"
 #include "patchkit/build_settings.hpp"
 #include "patchkit/json_reader.hpp"
 #include "patchkit/walk.hpp"
@@ -138,13 +139,8 @@ bool has_release_key() { return !trim(build_settings::kManifestPublicKey).empty(
 // ---- Patch service addresses -------------------------------------------------------------------
 
 std::string patch_base_url() {
-    std::string base;
-    const char* env = std::getenv("TOVEL_PATCH_URL");
-    if (env && walk::is_valid_utf8(env)) {
-        base = env;
-    } else {
-        base = std::string("https://") + build_settings::kPatchHost + "/releases/patch";
-    }
+    std::string base = os::env::text("TOVEL_PATCH_URL").value_or(
+        std::string("https://") + build_settings::kPatchHost + "/releases/patch");
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base;
 }
@@ -153,7 +149,7 @@ std::string manifest_url(std::string_view base) { return std::string(base) + "/m
 
 base::Result<std::string> blob_url(std::string_view base, const ManifestEntry& entry) {
     if (!is_sha256_hex(entry.sha256)) {
-        return base::error(entry.path + ": the manifest's digest is not 64 lower-case hex digits");
+        return base::error("the manifest's digest is not 64 lower-case hex digits");
     }
     return std::string(base) + "/blobs/" + entry.sha256;
 }

@@ -100,7 +100,7 @@ std::string patch_base_url();
 std::string manifest_url(std::string_view base);
 
 // "{base}/blobs/{sha256}", only for a digest of exactly 64 lower-case hex digits: any other text
-// is refused rather than put into an address.
+// is refused rather than put into an address (the error names the fault, the caller the entry).
 base::Result<std::string> blob_url(std::string_view base, const ManifestEntry& entry);
 
 // ---- Install paths -----------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <optional>
 #include <system_error>
 
+#include "base/utf8.hpp"
+
 namespace patchkit::walk {
 
 namespace fs = std::filesystem;
@@ -110,45 +112,11 @@ base::Status scan(const fs::path& root, const fs::path& folder, std::vector<Foun
     return {};
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or of its maximal invalid prefix negated.
-int sequence_at(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b = byte(i);
-    if (b < 0x80) return 1;
-    int need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-    } else {
-        return -1;
-    }
-    for (int k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) return -k;
-        unsigned char c = byte(i + k);
-        if (c < lo || c > hi) return -k;
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return need + 1;
-}
-
-}  // namespace
-
 std::string lossy_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        int n = sequence_at(bytes, i);
+        const int n = base::utf8_sequence(bytes, i);
         if (n > 0) {
             out.append(bytes.substr(i, static_cast<std::size_t>(n)));
             i += static_cast<std::size_t>(n);
@@ -158,15 +126,6 @@ std::string lossy_utf8(std::string_view bytes) {
         }
     }
     return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        int n = sequence_at(bytes, i);
-        if (n < 0) return false;
-        i += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace patchkit::walk

@@ -25,6 +25,4 @@ base::Status scan(const std::filesystem::path& root, const std::filesystem::path
 // The bytes as UTF-8, each maximal invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace patchkit::walk

@@ -30,22 +30,10 @@
 #include <utility>
 #include <vector>
 
+#include "shared/geometry.hpp"
 #include "shared/ron.hpp"
 
 namespace shared {
-
-// A point or offset in world units.
-struct Vec2 {
-    float x = 0.0f;
-    float y = 0.0f;
-    bool operator==(const Vec2&) const = default;
-};
-
-// Two opposite corners, in map tiles.
-struct TileRect {
-    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool operator==(const TileRect&) const = default;
-};
 
 // (item key, count)
 using ItemAmount = std::pair<std::string, std::uint32_t>;

@@ -1,6 +1,5 @@
 #include "shared/data_pack.hpp"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "os/paths.hpp"
 #include "shared/env.hpp"
 #include "shared/text.hpp"
 
@@ -197,10 +197,9 @@ IoResult<std::string> DataSource::read(std::string_view path) const {
 const std::string& assets_dir() {
     static const std::string dir = [] {
         if (auto env = env_text("TOVEL_ASSETS")) return *env;
-        std::error_code ec;
-        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        if (!ec && exe.has_parent_path()) {
-            fs::path beside = exe.parent_path() / "assets";
+        if (auto exe = os::paths::executable(); exe && exe->has_parent_path()) {
+            std::error_code ec;
+            fs::path beside = exe->parent_path() / "assets";
             if (fs::is_directory(beside, ec)) return beside.string();
         }
         return std::string(DM_DEV_ASSETS_DIR);

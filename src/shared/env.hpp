@@ -2,17 +2,17 @@
 // switches, the day-clock override and the wall clock.
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "os/address.hpp"
+#include "os/env.hpp"
+
 namespace shared {
 
 // A variable's value; none when it is unset or not valid UTF-8.
-std::optional<std::string> env_text(const char* name);
+inline std::optional<std::string> env_text(const char* name) { return os::env::text(name); }
 
 // True in a release build: one that carries the manifest verification key.
 bool has_release_key();  // patchkit::manifest::has_release_key
@@ -26,12 +26,7 @@ std::optional<std::string> dev_env_var_os(const char* name);
 // TOVEL_PORT as a decimal u16 (an optional '+', digits only); 5000 otherwise.
 std::uint16_t server_port();
 
-struct SocketAddr {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    std::string to_string() const;  // "1.2.3.4:5000" or "[::1]:5000"
-    std::uint16_t port() const;
-};
+using SocketAddr = os::address::SocketAddr;
 // TOVEL_SERVER_ADDR resolved (a literal with a port, or host:port through the resolver; the first
 // address); 127.0.0.1 with server_port() otherwise.
 SocketAddr server_addr();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "shared/data.hpp"
+#include "shared/geometry.hpp"
 
 namespace shared::world {
 

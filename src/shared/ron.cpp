@@ -295,9 +295,11 @@ std::string_view Reader::ident() {
         pos_ = end;
         return name;
     }
+    // A string of any form is refused where a name must stand: b"..", b'..', r"..", br"..", br#".."#.
     char c = text_[pos_];
-    if ((c == 'b' && pos_ + 1 < text_.size() && (text_[pos_ + 1] == '"' || text_[pos_ + 1] == '\'')) ||
-        (c == 'r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '"')) {
+    auto at = [&](std::size_t k, char want) { return pos_ + k < text_.size() && text_[pos_ + k] == want; };
+    if ((c == 'b' && (at(1, '"') || at(1, '\''))) || (c == 'r' && at(1, '"')) ||
+        (c == 'b' && at(1, 'r') && (at(2, '"') || at(2, '#')))) {
         fail("Expected identifier");
     }
     std::string_view name = plain_ident_at(pos_);

@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
+
 namespace shared {
 
-// Whether the bytes are well-formed UTF-8.
-bool valid_utf8(std::string_view s);
+using base::valid_utf8;
 
 // Trims Unicode white space from both ends; a byte that is not UTF-8 counts as text.
 std::string_view trim(std::string_view s);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace window::host {
 
@@ -26,6 +27,8 @@ struct Host::Impl {
     std::optional<image::Image> shot_pending;  // captured, handed over next frame
     std::optional<image::Image> shot_ready;
     text::Fonts fonts;
+    std::function<void(const SDL_Event&)> on_event;
+    std::function<void(int, int)> draw_scene;
 
     double now() const {
         return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -42,6 +45,23 @@ struct Host::Impl {
     }
 };
 
+namespace {
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) names the driver.
+bool video_driver_asked_for(std::string_view driver) {
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string_view list = hint ? hint : "";
+    while (!list.empty()) {
+        const std::size_t comma = std::min(list.find(','), list.size());
+        const std::string_view name = list.substr(0, comma);
+        if (name.size() == driver.size() && SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0) return true;
+        list.remove_prefix(std::min(comma + 1, list.size()));
+    }
+    return false;
+}
+
+}  // namespace
+
 Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Host::~Host() = default;
 
@@ -50,6 +70,13 @@ base::Result<std::unique_ptr<Host>> Host::open(const Options& options) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
         return base::error(std::string("SDL cannot start: ") + SDL_GetError());
     im->sdl_up = true;
+    // With no display SDL falls back to drivers that show nothing; a window nobody can see
+    // would wait forever, so they serve only when asked for by name.
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string_view driver = current ? current : "";
+    if ((driver == "offscreen" || driver == "dummy") && !video_driver_asked_for(driver))
+        return base::error("no display to show the window on (SDL found only its " +
+                           std::string(driver) + " video driver)");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -64,7 +91,7 @@ base::Result<std::unique_ptr<Host>> Host::open(const Options& options) {
     im->gl = SDL_GL_CreateContext(im->window);
     if (!im->gl) return base::error(std::string("OpenGL 3.3 is not available: ") + SDL_GetError());
     SDL_GL_MakeCurrent(im->window, im->gl);
-    SDL_GL_SetSwapInterval(1);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     if (epoxy_gl_version() < 33) return base::error("OpenGL 3.3 is not available");
 
     IMGUI_CHECKVERSION();
@@ -87,6 +114,7 @@ bool Host::begin_frame() {
     bool input = false;
     auto handle = [&](const SDL_Event& e) {
         ImGui_ImplSDL2_ProcessEvent(&e);
+        if (im.on_event) im.on_event(e);
         if (e.type == SDL_QUIT) im.close = true;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
             e.window.windowID == SDL_GetWindowID(im.window))
@@ -133,6 +161,7 @@ void Host::end_frame() {
     ImVec4 c = ImGui::ColorConvertU32ToFloat4(im.clear);
     glClearColor(c.x, c.y, c.z, c.w);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (im.draw_scene) im.draw_scene(w, h);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (im.shot_requested && w > 0 && h > 0) {
         im.shot_requested = false;
@@ -176,5 +205,11 @@ ImVec2 Host::size() const {
 }
 
 text::Fonts& Host::fonts() { return impl_->fonts; }
+
+void Host::set_event_hook(std::function<void(const SDL_Event&)> on_event) { impl_->on_event = std::move(on_event); }
+
+void Host::set_draw_hook(std::function<void(int, int)> draw_scene) { impl_->draw_scene = std::move(draw_scene); }
+
+SDL_Window* Host::sdl_window() const { return impl_->window; }
 
 }  // namespace window::host

@@ -6,6 +6,7 @@
 // shows it). Only one Host may exist at a time, on the thread that made it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@
 #include "window/image.hpp"
 #include "window/text.hpp"
 
+struct SDL_Window;
+union SDL_Event;
+
 namespace window::host {
 
 struct Options {
@@ -24,6 +28,7 @@ struct Options {
     int height = 720;
     bool resizable = true;
     ImU32 clear_colour = IM_COL32(0, 0, 0, 255);
+    bool vsync = true;
 };
 
 class Host {
@@ -54,6 +59,13 @@ public:
     // Inner size in logical pixels.
     ImVec2 size() const;
     text::Fonts& fonts();
+
+    // For an engine drawing its own scene: each window event is handed to `on_event` as it is
+    // handled; `draw_scene(width, height)` runs in end_frame after the clear and before the GUI
+    // is drawn, with the drawable size in physical pixels and the default framebuffer bound.
+    void set_event_hook(std::function<void(const SDL_Event&)> on_event);
+    void set_draw_hook(std::function<void(int width, int height)> draw_scene);
+    SDL_Window* sdl_window() const;
 
 private:
     struct Impl;

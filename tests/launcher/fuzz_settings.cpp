@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "launcher/lang.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto code = launcher::lang::language_of(text);
     // A language is only ever taken from a text that is UTF-8 throughout.
-    if (code && !launcher::lang::valid_utf8(text)) __builtin_trap();
+    if (code && !base::valid_utf8(text)) __builtin_trap();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "fixture.hpp"
 #include "launcher/update.hpp"
@@ -300,6 +301,41 @@ TEST_F(UpdateCheck, SuccessfulChecksReportOneLine) {
     publish({{"bin/linux/launcher", "x"}});
     EXPECT_EQ(worker(), "launcher: Restart\n");
     EXPECT_EQ(final_status, status::LauncherStatus(status::Restart{}));
+}
+
+TEST_F(UpdateCheck, CheckerStopsARunningCheckWhenDestroyedAndWritesNoFinalStatus) {
+    publish({{"data/a.ron", std::string(200000, 'a')}});
+    standins::Faults f;
+    f.stall = standins::Stall::Blob;
+    f.stall_seconds = 20;
+    service->set_faults(f);
+    config.http.stall_timeout_s = 20;  // only the stop request can end the download in time
+    auto state = std::make_shared<status::SharedState>("https://built-in/downloads");
+    ::testing::internal::CaptureStderr();
+    {
+        update::Checker checker(state, install, config);
+        checker.start_check();
+        while (!std::holds_alternative<status::Downloading>(state->status()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(std::holds_alternative<status::Downloading>(state->status())) << status::debug_form(state->status());
+    EXPECT_TRUE(side_files().empty());
+    EXPECT_FALSE(fs::exists(install / "assets/data/a.ron"));
+}
+
+TEST_F(UpdateCheck, RetryStartsAFreshCheckOnTheSameChecker) {
+    publish({{"data/a.ron", "a"}});
+    auto state = std::make_shared<status::SharedState>("https://built-in/downloads");
+    ::testing::internal::CaptureStderr();
+    update::Checker checker(state, install, config);
+    for (std::uint64_t want : {1, 0}) {
+        checker.start_check();
+        while (!std::holds_alternative<status::Ready>(state->status()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(std::get<status::Ready>(state->status()).updated, want);
+    }
+    (void)::testing::internal::GetCapturedStderr();
 }
 
 TEST(SidePath, ReplacesTheExtensionOrAddsOne) {

@@ -19,22 +19,22 @@ TEST(StatusView, FollowsTheStatus) {
     const auto lang = lang::LauncherLang::from_texts("en", kEnglish, "{}");
     auto view = [&](LauncherStatus s) { return app::status_view(s, "https://dl", lang); };
 
-    ui::StatusView checking{"Checking", 0, 0, "Play", {}, {}, {}, false, false};
+    ui::StatusView checking{"Checking", ui::Tone::Animated, 0, "Play", {}, {}, {}, false, false};
     EXPECT_EQ(view(status::Checking{}), checking);
 
-    ui::StatusView restart{"Restarting", 0, 0, "Play", {}, {}, {}, false, false};
+    ui::StatusView restart{"Restarting", ui::Tone::Animated, 0, "Play", {}, {}, {}, false, false};
     EXPECT_EQ(view(status::Restart{}), restart);
 
-    ui::StatusView down{"1.0 / 10.0 MB", 1, 0.1f, "Play", "data/a.ron", {}, {}, false, false};
+    ui::StatusView down{"1.0 / 10.0 MB", ui::Tone::Filled, 0.1f, "Play", "data/a.ron", {}, {}, false, false};
     EXPECT_EQ(view(status::Downloading{1048576, 10485760, "data/a.ron"}), down);
     EXPECT_EQ(view(status::Downloading{0, 0, "x"}).progress, 0.0f);
     EXPECT_EQ(view(status::Downloading{104857, 0, "x"}).status_text, "0.1 / 0.0 MB");
 
-    ui::StatusView ready{"Updated 1 files", 1, 1.0f, "Play", {}, {}, {}, false, true};
+    ui::StatusView ready{"Updated 1 files", ui::Tone::Filled, 1.0f, "Play", {}, {}, {}, false, true};
     EXPECT_EQ(view(status::Ready{1}), ready);
     EXPECT_EQ(view(status::Ready{0}).status_text, "Up to date");
 
-    ui::StatusView failed{"Offline", 2, 0, "Play", "why", "https://dl", "Try again", true, true};
+    ui::StatusView failed{"Offline", ui::Tone::NoBar, 0, "Play", "why", "https://dl", "Try again", true, true};
     EXPECT_EQ(view(status::Failed{"launcher.offline", "why", true}), failed);
     EXPECT_FALSE(view(status::Failed{"launcher.start_failed", "x", false}).can_play);
     EXPECT_EQ(view(status::Failed{"launcher.start_failed", "x", false}).status_text, "launcher.start_failed");
@@ -77,23 +77,28 @@ TEST(Painter, BannerCoversItsAreaCroppedEvenly) {
 
 TEST(Painter, BarFillByTone) {
     struct Case {
-        std::uint32_t tone;
+        ui::Tone tone;
         float progress;
         double time;
         float left, width;
     };
     const float pi = 3.14159265f;
+    using ui::Tone;
     const Case cases[] = {
-        {1, 0.0f, 0, 10, 0},        {1, 0.5f, 0, 10, 50},     {1, 1.5f, 0, 10, 100},
-        {1, -0.2f, 0, 10, 0},       {2, 0.5f, 0, 10, 0},      {0, 0, 0, 10 + 37.5f, 25},
-        {0, 0, pi / 1.6, 10 + 75, 25},  // swung to the right end
-        {0, 0, -pi / 1.6, 10, 25},      // and to the left end
+        {Tone::Filled, 0.0f, 0, 10, 0},
+        {Tone::Filled, 0.5f, 0, 10, 50},
+        {Tone::Filled, 1.5f, 0, 10, 100},
+        {Tone::Filled, -0.2f, 0, 10, 0},
+        {Tone::NoBar, 0.5f, 0, 10, 0},
+        {Tone::Animated, 0, 0, 10 + 37.5f, 25},
+        {Tone::Animated, 0, pi / 1.6, 10 + 75, 25},  // swung to the right end
+        {Tone::Animated, 0, -pi / 1.6, 10, 25},      // and to the left end
     };
     for (const auto& c : cases) {
         auto f = ui::bar_fill(c.tone, c.progress, 10, 100, c.time);
-        EXPECT_NEAR(f.width, c.width, 1e-3) << c.tone << " " << c.progress;
+        EXPECT_NEAR(f.width, c.width, 1e-3) << static_cast<int>(c.tone) << " " << c.progress;
         if (c.width > 0) {
-            EXPECT_NEAR(f.left, c.left, 1e-3) << c.tone << " " << c.time;
+            EXPECT_NEAR(f.left, c.left, 1e-3) << static_cast<int>(c.tone) << " " << c.time;
         }
     }
 }

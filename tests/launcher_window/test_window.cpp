@@ -68,11 +68,13 @@ struct Trial {
     fs::path install = dir / "install";
     std::unique_ptr<standins::PatchService> service;
 
+    std::string download_url = "https://www.dunmarsh.example/downloads";
+
     void publish(const std::map<std::string, std::string>& files, const standins::Faults& faults = {}) {
         ASSERT_TRUE(standins::publish::write_release(dir / "release", files));
         ASSERT_TRUE(standins::publish::sign(dir / "release", dir / "patch", 37));
         service = std::make_unique<standins::PatchService>(
-            standins::ServiceOptions{dir / "patch", std::nullopt, 37, "https://www.dunmarsh.example/downloads"});
+            standins::ServiceOptions{dir / "patch", std::nullopt, 37, download_url});
         service->set_faults(faults);
         ASSERT_TRUE(service->start());
         fs::create_directories(install);
@@ -169,6 +171,9 @@ TEST(LauncherWindow, EachStateInBothLanguages) {
         if (c.state == "failed") {
             EXPECT_EQ(filled_columns, 0);
         }
+        // The card's 2 px border covers exactly the two pixels inside its edge at x = 28.
+        EXPECT_TRUE(s.is(27, 350, 0x181513, 2) && s.is(28, 350, 0x4A453F, 2) && s.is(29, 350, 0x4A453F, 2) &&
+                    s.is(30, 350, 0x1F1C19, 2));
         // The status line: failure colour only when failed.
         EXPECT_EQ(s.column_has(58, 290, 310, 0xF08269) || s.column_has(60, 290, 310, 0xF08269) ||
                       s.column_has(62, 290, 310, 0xF08269) || s.column_has(64, 290, 310, 0xF08269),
@@ -249,6 +254,38 @@ TEST(LauncherWindow, SelfUpdateRestartsIntoTheNewLauncher) {
     const std::string err = read(run.dir / "stderr.txt").value_or("");
     EXPECT_NE(err.find("launcher: Restart\n"), std::string::npos) << err;
     EXPECT_NE(err.find("launcher: Ready { updated: 0 }\n"), std::string::npos) << err;
+}
+
+TEST(LauncherWindow, NoDisplayIsAnErrorNotAnInvisibleWindow) {
+    Trial run;
+    run.publish({{"data/a.ron", "a"}});
+    auto env = run.env("en");
+    env["DISPLAY"] = std::nullopt;
+    env["WAYLAND_DISPLAY"] = std::nullopt;
+    env["SDL_VIDEODRIVER"] = std::nullopt;
+    EXPECT_EQ(launch(kLauncher, env, run.dir / "stderr.txt"), 1);
+    const std::string err = read(run.dir / "stderr.txt").value_or("");
+    EXPECT_NE(err.find("Error: no display to show the window on"), std::string::npos) << err;
+}
+
+TEST(LauncherWindow, ALongAddressStaysInsideTheStatusColumn) {
+    Trial run;
+    run.download_url = "https://www.dunmarsh.example/" + std::string(300, 'W');
+    standins::Faults f;
+    f.tampered_signature = true;
+    run.publish({{"data/a.ron", "a"}}, f);
+    const fs::path shot = run.dir / "shot.png";
+    auto env = run.env("en");
+    env["TOVEL_SHOT"] = shot.string();
+    ASSERT_EQ(launch(kLauncher, env), 0);
+    Shot s(shot);
+    ASSERT_TRUE(s.ok());
+    // The link's colour reaches the column's right edge (x 618) and stops there, short of Play.
+    constexpr std::uint32_t kLink = 0xE8C476;
+    bool inside = false;
+    for (int x = 560; x < 618 && !inside; ++x) inside = s.column_has(x, 330, 380, kLink);
+    EXPECT_TRUE(inside);
+    for (int x = 618; x < 646; ++x) EXPECT_FALSE(s.column_has(x, 330, 380, kLink)) << x;
 }
 
 }  // namespace

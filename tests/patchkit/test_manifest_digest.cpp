@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "patchkit/manifest.hpp"
 
@@ -70,6 +72,29 @@ TEST(Digest, FilesAreStreamedInChunks) {
     auto piped = file_digest(fifo);
     ASSERT_FALSE(piped.ok());
     EXPECT_EQ(piped.error(), fifo.string() + ": not a regular file");
+    fs::remove_all(dir);
+}
+
+TEST(Digest, OneFileThatCannotBeReadLeavesEveryOtherFileDigested) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "patchkit_digests";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<fs::path> files;
+    std::vector<std::uint64_t> hints;
+    for (int i = 0; i < 200; ++i) {
+        files.push_back(dir / std::to_string(i));
+        hints.push_back(1);
+        if (i != 0) std::ofstream(files.back(), std::ios::binary) << i;
+    }
+    // The failing file is taken first: the largest hint goes first.
+    hints[0] = 1 << 20;
+    const auto got = patchkit::digest::file_digests(files, hints);
+    ASSERT_EQ(got.size(), files.size());
+    EXPECT_FALSE(got[0].ok());
+    for (std::size_t i = 1; i < got.size(); ++i) {
+        ASSERT_TRUE(got[i].ok()) << i << ": " << got[i].error();
+        EXPECT_EQ(got[i]->sha256, sha256_hex(std::to_string(i)));
+    }
     fs::remove_all(dir);
 }
 

@@ -119,7 +119,7 @@ TEST(PatchUrls, ManifestAndBlobAddresses) {
         entry.sha256 = bad;
         auto refused = blob_url("http://h/p", entry);
         ASSERT_FALSE(refused.ok()) << bad;
-        EXPECT_EQ(refused.error(), "data/items.ron: the manifest's digest is not 64 lower-case hex digits");
+        EXPECT_EQ(refused.error(), "the manifest's digest is not 64 lower-case hex digits");
     }
 }
 

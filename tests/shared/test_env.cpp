@@ -45,7 +45,8 @@ TEST(Env, TimeOfDay) {
     const std::pair<const char*, std::optional<float>> cases[] = {
         {"day", 0.5f}, {"dusk", 0.77f}, {"dawn", 0.25f}, {"night", 0.0f}, {"Day", std::nullopt},
         {"6", 0.25f},  {"30", 0.25f},   {"-6", 0.75f},   {"24", 0.0f},    {"1.2e1", 0.5f},
-        {"noon", std::nullopt}, {nullptr, std::nullopt},
+        {"noon", std::nullopt}, {nullptr, std::nullopt}, {"+6", 0.25f}, {"+-6", std::nullopt},
+        {"++6", std::nullopt}, {"-+6", std::nullopt}, {"--6", std::nullopt},
     };
     for (auto [value, expected] : cases) {
         ScopedEnv e("TOVEL_TIME", value);

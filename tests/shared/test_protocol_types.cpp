@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "protocol_samples.hpp"
+#include "shared/protocol/entity.hpp"
 #include "shared/protocol/registry.hpp"
 
 namespace shared {
@@ -180,6 +181,26 @@ TEST(ProtocolTypes, MappedEntryPointsTranslateEveryEntityField) {
     // A failed decode maps nothing.
     (void)wire::decode_mapped<items::PickUp>(testing_protocol::hex("80 80 80 80 10"), count);
     EXPECT_EQ(calls, 3);
+}
+
+TEST(ProtocolTypes, EngineAndWireEntitiesConvertBothWays) {
+    for (const engine::Entity e : {engine::Entity(0, 0), engine::Entity(1, 0), engine::Entity(41, 7),
+                                   engine::Entity(0xFFFFFFFEu, 0xFFFFFFFFu), engine::Entity()}) {
+        EXPECT_EQ(wire::from_wire(wire::to_wire(e)), e) << e;
+        EXPECT_EQ(wire::to_wire(e).index(), e.index());
+        EXPECT_EQ(wire::to_wire(e).generation(), e.generation());
+    }
+    EXPECT_EQ(wire::to_wire(engine::Entity(1, 0)).bits, 0xFFFFFFFEull);  // FE FF FF FF 0F on the wire
+    EXPECT_EQ(wire::to_wire(engine::Entity()), Entity{});                 // the null entity names none
+}
+
+TEST(ProtocolTypesDeathTest, DefaultEntityIsCaughtByTheEncoderInDebugBuilds) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in this build";
+#else
+    EXPECT_DEATH((void)wire::encode(Entity{}), "an Entity with no index");
+    EXPECT_FALSE(wire::decode<Entity>(std::vector<std::uint8_t>{0x00}).ok());  // what the peer would do
+#endif
 }
 
 TEST(ProtocolTypes, PurchaseRequestNumbers) {

@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"leading underscore", "big: _1", "1:30-1:31: Unexpected leading underscore in a number"},
         ErrorCase{"underscore after point", "speed: 1._5", "1:32-1:35: Unexpected underscore in float"},
         ErrorCase{"quoted key", "\"kind\": 1", "1:25: Expected identifier"},
+        ErrorCase{"byte string key", "b\"kind\": 1", "1:25: Expected identifier"},
+        ErrorCase{"raw byte string key", "br\"kind\": 1", "1:25: Expected identifier"},
+        ErrorCase{"hashed raw byte string key", "br#\"kind\"#: 1", "1:25: Expected identifier"},
         ErrorCase{"duplicate field", "big: 1, big: 1", "1:33-1:36: Unexpected duplicate field named `big` in `Probe`"},
         ErrorCase{"no colon", "big 1", "1:29: Expected colon"},
         ErrorCase{"no comma", "big: 1 small: 2", "1:32: Expected comma"},
@@ -278,6 +281,8 @@ TEST(Enumerations, Errors) {
         {"[Decor(256)]", "1:8-1:11: Integer is out of bounds"},
         {"[Bush()]", "1:6: Expected comma"},
         {"[\"Bush\"]", "1:2: Expected identifier"},
+        {"[br\"Bush\"]", "1:2: Expected identifier"},
+        {"[br#\"Bush\"#]", "1:2: Expected identifier"},
         {"[Tree(Durian]", "1:13: Expected closing `)`"},
     };
     for (const auto& c : cases) {

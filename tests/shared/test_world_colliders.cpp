@@ -60,27 +60,28 @@ TEST(BuildingColliders, StripsWithTheDoorwayLeftOpen) {
     const std::vector<Vec2> box = {{-80, 0}, {80, 0}, {80, 96}, {-80, 96}};
     struct Case {
         const char* name;
-        BuildingLayout layout;
+        std::vector<Vec2> outline;
+        Door door;
         std::size_t count;
         std::vector<Rect> first;  // the first rectangles, in order
     };
     const std::vector<Case> cases = {
         // 24 strips; the 8 below the door's top are cut in two around it
-        {"door", {box, {-14, 14, 30}}, 32, {rect(-80, 0, -14, 4), rect(14, 0, 80, 4)}},
-        {"door with right <= left cuts nothing", {box, {14, -14, 30}}, 24, {rect(-80, 0, 80, 4)}},
-        {"door at the lowest y cuts nothing", {box, {-14, 14, 0}}, 24, {rect(-80, 0, 80, 4)}},
-        {"door left of the outline", {{{0, 0}, {100, 0}, {100, 8}, {0, 8}}, {-50, 10, 30}}, 2,
+        {"door", box, {-14, 14, 30}, 32, {rect(-80, 0, -14, 4), rect(14, 0, 80, 4)}},
+        {"door with right <= left cuts nothing", box, {14, -14, 30}, 24, {rect(-80, 0, 80, 4)}},
+        {"door at the lowest y cuts nothing", box, {-14, 14, 0}, 24, {rect(-80, 0, 80, 4)}},
+        {"door left of the outline", {{0, 0}, {100, 0}, {100, 8}, {0, 8}}, {-50, 10, 30}, 2,
          {rect(10, 0, 100, 4), rect(10, 4, 100, 8)}},
-        {"flat outline", {{{0, 5}, {10, 5}, {20, 5}}, {}}, 0, {}},
-        {"no points", {{}, {}}, 0, {}},
+        {"flat outline", {{0, 5}, {10, 5}, {20, 5}}, {}, 0, {}},
+        {"no points", {}, {}, 0, {}},
         // a spike between the strip's two lines widens the strip
-        {"spike", {{{0, 0}, {10, 0}, {10, 1}, {30, 2}, {10, 3}, {10, 4}, {0, 4}}, {}}, 1, {rect(0, 0, 30, 4)}},
+        {"spike", {{0, 0}, {10, 0}, {10, 1}, {30, 2}, {10, 3}, {10, 4}, {0, 4}}, {}, 1, {rect(0, 0, 30, 4)}},
         // the last strip stops at the highest y
-        {"triangle", {{{0, 0}, {10, 0}, {5, 10}}, {}}, 3, {rect(0, 0, 10, 4), rect(2, 4, 8, 8), rect(4, 8, 6, 10)}},
+        {"triangle", {{0, 0}, {10, 0}, {5, 10}}, {}, 3, {rect(0, 0, 10, 4), rect(2, 4, 8, 8), rect(4, 8, 6, 10)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto got = building_colliders(c.layout);
+        auto got = building_colliders({c.outline, c.door});
         EXPECT_EQ(got.size(), c.count);
         for (std::size_t i = 0; i < c.first.size() && i < got.size(); ++i) EXPECT_EQ(got[i], c.first[i]) << i;
     }

@@ -17,18 +17,10 @@ namespace shared::chat {
 
 // Where a sent line goes.
 struct Channel {
-    struct Say {
-        bool operator==(const Say&) const = default;
-    };
-    struct World {
-        bool operator==(const World&) const = default;
-    };
-    struct Party {
-        bool operator==(const Party&) const = default;
-    };
-    struct Guild {
-        bool operator==(const Guild&) const = default;
-    };
+    struct Say : wire::NoFields<Say> {};
+    struct World : wire::NoFields<World> {};
+    struct Party : wire::NoFields<Party> {};
+    struct Guild : wire::NoFields<Guild> {};
     struct Whisper {
         std::string to;
         bool operator==(const Whisper&) const = default;
@@ -70,15 +62,9 @@ struct PartyCommand {
         bool operator==(const Invite&) const = default;
         friend constexpr auto wire_fields(const Invite*) { return std::tuple{&Invite::name}; }
     };
-    struct Accept {
-        bool operator==(const Accept&) const = default;
-    };
-    struct Decline {
-        bool operator==(const Decline&) const = default;
-    };
-    struct Leave {
-        bool operator==(const Leave&) const = default;
-    };
+    struct Accept : wire::NoFields<Accept> {};
+    struct Decline : wire::NoFields<Decline> {};
+    struct Leave : wire::NoFields<Leave> {};
     struct Kick {
         std::string name;
         bool operator==(const Kick&) const = default;
@@ -164,15 +150,9 @@ struct GuildCommand {
         bool operator==(const Invite&) const = default;
         friend constexpr auto wire_fields(const Invite*) { return std::tuple{&Invite::name}; }
     };
-    struct Accept {
-        bool operator==(const Accept&) const = default;
-    };
-    struct Decline {
-        bool operator==(const Decline&) const = default;
-    };
-    struct Leave {
-        bool operator==(const Leave&) const = default;
-    };
+    struct Accept : wire::NoFields<Accept> {};
+    struct Decline : wire::NoFields<Decline> {};
+    struct Leave : wire::NoFields<Leave> {};
     struct Kick {
         std::string name;
         bool operator==(const Kick&) const = default;

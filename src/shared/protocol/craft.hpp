@@ -33,21 +33,11 @@ struct GatherState {
         bool operator==(const Working&) const = default;
         friend constexpr auto wire_fields(const Working*) { return std::tuple{&Working::node}; }
     };
-    struct Finished {
-        bool operator==(const Finished&) const = default;
-    };
-    struct Stopped {
-        bool operator==(const Stopped&) const = default;
-    };
-    struct Depleted {
-        bool operator==(const Depleted&) const = default;
-    };
-    struct TooFar {
-        bool operator==(const TooFar&) const = default;
-    };
-    struct NeedAxe {
-        bool operator==(const NeedAxe&) const = default;
-    };
+    struct Finished : wire::NoFields<Finished> {};
+    struct Stopped : wire::NoFields<Stopped> {};
+    struct Depleted : wire::NoFields<Depleted> {};
+    struct TooFar : wire::NoFields<TooFar> {};
+    struct NeedAxe : wire::NoFields<NeedAxe> {};
     struct NeedLevel {
         std::uint32_t level = 0;
         bool operator==(const NeedLevel&) const = default;
@@ -83,9 +73,7 @@ struct Cast {
     friend constexpr auto wire_fields(const Cast*) { return std::tuple{&Cast::target}; }
 };
 
-struct Reel {
-    bool operator==(const Reel&) const = default;
-};
+struct Reel : wire::NoFields<Reel> {};
 
 struct FishState {
     // The float lies in the water here.
@@ -95,26 +83,16 @@ struct FishState {
         bool operator==(const Waiting&) const = default;
         friend constexpr auto wire_fields(const Waiting*) { return std::tuple{&Waiting::x, &Waiting::y}; }
     };
-    struct Bite {
-        bool operator==(const Bite&) const = default;
-    };
+    struct Bite : wire::NoFields<Bite> {};
     struct Caught {
         items::ItemStack stack;
         bool operator==(const Caught&) const = default;
         friend constexpr auto wire_fields(const Caught*) { return std::tuple{&Caught::stack}; }
     };
-    struct Escaped {
-        bool operator==(const Escaped&) const = default;
-    };
-    struct NotWater {
-        bool operator==(const NotWater&) const = default;
-    };
-    struct TooFar {
-        bool operator==(const TooFar&) const = default;
-    };
-    struct Stopped {
-        bool operator==(const Stopped&) const = default;
-    };
+    struct Escaped : wire::NoFields<Escaped> {};
+    struct NotWater : wire::NoFields<NotWater> {};
+    struct TooFar : wire::NoFields<TooFar> {};
+    struct Stopped : wire::NoFields<Stopped> {};
     std::variant<Waiting, Bite, Caught, Escaped, NotWater, TooFar, Stopped> value;
     bool operator==(const FishState&) const = default;
     friend constexpr auto wire_fields(const FishState*) { return std::tuple{&FishState::value}; }

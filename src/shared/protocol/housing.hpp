@@ -53,9 +53,7 @@ constexpr auto wire_fields(const Plot*) {
 }
 
 struct HousingAction {
-    struct OpenOffice {
-        bool operator==(const OpenOffice&) const = default;
-    };
+    struct OpenOffice : wire::NoFields<OpenOffice> {};
     struct Buy {
         std::uint16_t plot = 0;
         std::uint32_t price = 0;  // the price the client showed
@@ -117,20 +115,14 @@ struct HousingAction {
 inline constexpr std::uint32_t kMaxPlotPrice = 1000000;
 
 struct HousingNotice {
-    struct Bought {
-        bool operator==(const Bought&) const = default;
-    };
+    struct Bought : wire::NoFields<Bought> {};
     struct Sold {
         std::uint32_t gold = 0;
         bool operator==(const Sold&) const = default;
         friend constexpr auto wire_fields(const Sold*) { return std::tuple{&Sold::gold}; }
     };
-    struct Listed {
-        bool operator==(const Listed&) const = default;
-    };
-    struct Cancelled {
-        bool operator==(const Cancelled&) const = default;
-    };
+    struct Listed : wire::NoFields<Listed> {};
+    struct Cancelled : wire::NoFields<Cancelled> {};
     struct Paid {
         std::uint8_t months = 0;
         std::uint32_t gold = 0;
@@ -147,18 +139,10 @@ struct HousingNotice {
         bool operator==(const StageDone&) const = default;
         friend constexpr auto wire_fields(const StageDone*) { return std::tuple{&StageDone::stage}; }
     };
-    struct HouseDone {
-        bool operator==(const HouseDone&) const = default;
-    };
-    struct Stopped {
-        bool operator==(const Stopped&) const = default;
-    };
-    struct TooFar {
-        bool operator==(const TooFar&) const = default;
-    };
-    struct NoGold {
-        bool operator==(const NoGold&) const = default;
-    };
+    struct HouseDone : wire::NoFields<HouseDone> {};
+    struct Stopped : wire::NoFields<Stopped> {};
+    struct TooFar : wire::NoFields<TooFar> {};
+    struct NoGold : wire::NoFields<NoGold> {};
     struct LowLevel {
         std::uint32_t level = 0;
         bool operator==(const LowLevel&) const = default;
@@ -169,45 +153,19 @@ struct HousingNotice {
         bool operator==(const LowCrafting&) const = default;
         friend constexpr auto wire_fields(const LowCrafting*) { return std::tuple{&LowCrafting::level}; }
     };
-    struct PriceChanged {
-        bool operator==(const PriceChanged&) const = default;
-    };
-    struct NotYours {
-        bool operator==(const NotYours&) const = default;
-    };
-    struct NotForYou {
-        bool operator==(const NotForYou&) const = default;
-    };
-    struct Taken {
-        bool operator==(const Taken&) const = default;
-    };
-    struct BadPrice {
-        bool operator==(const BadPrice&) const = default;
-    };
-    struct Overdue {
-        bool operator==(const Overdue&) const = default;
-    };
-    struct WrongSize {
-        bool operator==(const WrongSize&) const = default;
-    };
-    struct Nothing {
-        bool operator==(const Nothing&) const = default;
-    };
-    struct NeedMaterials {
-        bool operator==(const NeedMaterials&) const = default;
-    };
-    struct NeedHammer {
-        bool operator==(const NeedHammer&) const = default;
-    };
-    struct Locked {
-        bool operator==(const Locked&) const = default;
-    };
-    struct TooFarAhead {
-        bool operator==(const TooFarAhead&) const = default;
-    };
-    struct Guest {
-        bool operator==(const Guest&) const = default;
-    };
+    struct PriceChanged : wire::NoFields<PriceChanged> {};
+    struct NotYours : wire::NoFields<NotYours> {};
+    struct NotForYou : wire::NoFields<NotForYou> {};
+    struct Taken : wire::NoFields<Taken> {};
+    struct BadPrice : wire::NoFields<BadPrice> {};
+    struct Overdue : wire::NoFields<Overdue> {};
+    struct WrongSize : wire::NoFields<WrongSize> {};
+    struct Nothing : wire::NoFields<Nothing> {};
+    struct NeedMaterials : wire::NoFields<NeedMaterials> {};
+    struct NeedHammer : wire::NoFields<NeedHammer> {};
+    struct Locked : wire::NoFields<Locked> {};
+    struct TooFarAhead : wire::NoFields<TooFarAhead> {};
+    struct Guest : wire::NoFields<Guest> {};
     struct TaxDue {
         std::uint16_t plot = 0;
         std::int64_t months = 0;
@@ -263,20 +221,14 @@ namespace shared::workers {
 // The server's animation state of a worker; only the walking variant's flag (which of two walks)
 // matters to the client, so the other names are placeholders.
 struct WorkerState {
-    struct First {
-        bool operator==(const First&) const = default;
-    };
-    struct Second {
-        bool operator==(const Second&) const = default;
-    };
+    struct First : wire::NoFields<First> {};
+    struct Second : wire::NoFields<Second> {};
     struct Walking {
         bool alternate = false;
         bool operator==(const Walking&) const = default;
         friend constexpr auto wire_fields(const Walking*) { return std::tuple{&Walking::alternate}; }
     };
-    struct Fourth {
-        bool operator==(const Fourth&) const = default;
-    };
+    struct Fourth : wire::NoFields<Fourth> {};
     std::variant<First, Second, Walking, Fourth> value;
     bool operator==(const WorkerState&) const = default;
     friend constexpr auto wire_fields(const WorkerState*) { return std::tuple{&WorkerState::value}; }

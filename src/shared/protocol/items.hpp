@@ -59,12 +59,8 @@ struct ItemNotice {
         bool operator==(const Gold&) const = default;
         friend constexpr auto wire_fields(const Gold*) { return std::tuple{&Gold::amount}; }
     };
-    struct BagFull {
-        bool operator==(const BagFull&) const = default;
-    };
-    struct TooFar {
-        bool operator==(const TooFar&) const = default;
-    };
+    struct BagFull : wire::NoFields<BagFull> {};
+    struct TooFar : wire::NoFields<TooFar> {};
     struct Bought {
         ItemStack stack;
         std::uint32_t gold = 0;  // paid
@@ -77,15 +73,9 @@ struct ItemNotice {
         bool operator==(const Sold&) const = default;
         friend constexpr auto wire_fields(const Sold*) { return std::tuple{&Sold::stack, &Sold::gold}; }
     };
-    struct NoGold {
-        bool operator==(const NoGold&) const = default;
-    };
-    struct ShopClosed {
-        bool operator==(const ShopClosed&) const = default;
-    };
-    struct SoldOut {
-        bool operator==(const SoldOut&) const = default;
-    };
+    struct NoGold : wire::NoFields<NoGold> {};
+    struct ShopClosed : wire::NoFields<ShopClosed> {};
+    struct SoldOut : wire::NoFields<SoldOut> {};
     struct StockLimit {
         std::uint32_t count = 0;
         bool operator==(const StockLimit&) const = default;
@@ -101,17 +91,13 @@ struct ItemNotice {
         bool operator==(const Crafted&) const = default;
         friend constexpr auto wire_fields(const Crafted*) { return std::tuple{&Crafted::stack}; }
     };
-    struct MissingMaterials {
-        bool operator==(const MissingMaterials&) const = default;
-    };
+    struct MissingMaterials : wire::NoFields<MissingMaterials> {};
     struct NeedLevel {
         std::uint32_t level = 0;
         bool operator==(const NeedLevel&) const = default;
         friend constexpr auto wire_fields(const NeedLevel*) { return std::tuple{&NeedLevel::level}; }
     };
-    struct NoArrows {
-        bool operator==(const NoArrows&) const = default;
-    };
+    struct NoArrows : wire::NoFields<NoArrows> {};
     struct NoTool {
         combat::Weapon tool = combat::Weapon::Bow;
         bool operator==(const NoTool&) const = default;
@@ -165,9 +151,7 @@ struct InventoryAction {
         bool operator==(const Drop&) const = default;
         friend constexpr auto wire_fields(const Drop*) { return std::tuple{&Drop::slot}; }
     };
-    struct Sort {
-        bool operator==(const Sort&) const = default;
-    };
+    struct Sort : wire::NoFields<Sort> {};
     std::variant<Use, Unequip, Move, Drop, Sort> value;
     bool operator==(const InventoryAction&) const = default;
     friend constexpr auto wire_fields(const InventoryAction*) { return std::tuple{&InventoryAction::value}; }

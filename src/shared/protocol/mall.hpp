@@ -17,9 +17,7 @@ inline constexpr std::size_t kMallBagSlots = 96;
 inline constexpr std::uint32_t kMaxBagPages = 5;
 
 struct MallAction {
-    struct Open {
-        bool operator==(const Open&) const = default;
-    };
+    struct Open : wire::NoFields<Open> {};
     struct Buy {
         std::uint16_t product = 0;  // index in the mall list
         std::uint64_t request = 0;  // drawn afresh per purchase: next_request()
@@ -37,9 +35,7 @@ struct MallAction {
         bool operator==(const Move&) const = default;
         friend constexpr auto wire_fields(const Move*) { return std::tuple{&Move::from, &Move::to}; }
     };
-    struct History {
-        bool operator==(const History&) const = default;
-    };
+    struct History : wire::NoFields<History> {};
     std::variant<Open, Buy, Use, Move, History> value;
     bool operator==(const MallAction&) const = default;
     friend constexpr auto wire_fields(const MallAction*) { return std::tuple{&MallAction::value}; }
@@ -65,27 +61,13 @@ struct MallNotice {
         bool operator==(const BagGrew&) const = default;
         friend constexpr auto wire_fields(const BagGrew*) { return std::tuple{&BagGrew::pages}; }
     };
-    struct NotEnough {
-        bool operator==(const NotEnough&) const = default;
-    };
-    struct OffSale {
-        bool operator==(const OffSale&) const = default;
-    };
-    struct Full {
-        bool operator==(const Full&) const = default;
-    };
-    struct AtLimit {
-        bool operator==(const AtLimit&) const = default;
-    };
-    struct Guest {
-        bool operator==(const Guest&) const = default;
-    };
-    struct Locked {
-        bool operator==(const Locked&) const = default;
-    };
-    struct Failed {
-        bool operator==(const Failed&) const = default;
-    };
+    struct NotEnough : wire::NoFields<NotEnough> {};
+    struct OffSale : wire::NoFields<OffSale> {};
+    struct Full : wire::NoFields<Full> {};
+    struct AtLimit : wire::NoFields<AtLimit> {};
+    struct Guest : wire::NoFields<Guest> {};
+    struct Locked : wire::NoFields<Locked> {};
+    struct Failed : wire::NoFields<Failed> {};
     std::variant<Bought, BagGrew, NotEnough, OffSale, Full, AtLimit, Guest, Locked, Failed> value;
     bool operator==(const MallNotice&) const = default;
     friend constexpr auto wire_fields(const MallNotice*) { return std::tuple{&MallNotice::value}; }

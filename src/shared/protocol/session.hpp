@@ -21,9 +21,7 @@ namespace shared {
 constexpr std::uint32_t wire_enum_size(const Facing*) { return 4; }
 
 // The protocol's one message channel (a type that only names it).
-struct ControlChannel {
-    bool operator==(const ControlChannel&) const = default;
-};
+struct ControlChannel : wire::NoFields<ControlChannel> {};
 
 struct ClientHello {
     std::uint32_t protocol = 0;
@@ -83,12 +81,8 @@ struct InputMessage {
         friend constexpr auto wire_fields(const Target*) { return std::tuple{&Target::value}; }
     };
     struct State {
-        struct Absent {
-            bool operator==(const Absent&) const = default;
-        };
-        struct SameAsPrevious {
-            bool operator==(const SameAsPrevious&) const = default;
-        };
+        struct Absent : wire::NoFields<Absent> {};
+        struct SameAsPrevious : wire::NoFields<SameAsPrevious> {};
         std::variant<Absent, SameAsPrevious, MoveInput> value;
         bool operator==(const State&) const = default;
         friend constexpr auto wire_fields(const State*) { return std::tuple{&State::value}; }
@@ -139,9 +133,7 @@ struct PeerId {
         bool operator==(const Local&) const = default;
         friend constexpr auto wire_fields(const Local*) { return std::tuple{&Local::id}; }
     };
-    struct Server {
-        bool operator==(const Server&) const = default;
-    };
+    struct Server : wire::NoFields<Server> {};
     std::variant<Entity, Raw, Netcode, Steam, Local, Server> value;
     bool operator==(const PeerId&) const = default;
     friend constexpr auto wire_fields(const PeerId*) { return std::tuple{&PeerId::value}; }
@@ -160,12 +152,8 @@ struct PlayerName {
 };
 
 // Markers: only their presence is replicated.
-struct GmTag {
-    bool operator==(const GmTag&) const = default;
-};
-struct NpcTag {
-    bool operator==(const NpcTag&) const = default;
-};
+struct GmTag : wire::NoFields<GmTag> {};
+struct NpcTag : wire::NoFields<NpcTag> {};
 
 constexpr auto wire_fields(const Position*) { return std::tuple{&Position::x, &Position::y}; }
 
@@ -281,9 +269,7 @@ struct StatAction {
         bool operator==(const Pick&) const = default;
         friend constexpr auto wire_fields(const Pick*) { return std::tuple{&Pick::tier, &Pick::perk}; }
     };
-    struct Respec {
-        bool operator==(const Respec&) const = default;
-    };
+    struct Respec : wire::NoFields<Respec> {};
     std::variant<Spend, Pick, Respec> value;
     bool operator==(const StatAction&) const = default;
     friend constexpr auto wire_fields(const StatAction*) { return std::tuple{&StatAction::value}; }
@@ -293,9 +279,7 @@ struct StatAction {
 
 namespace shared::pvp {
 
-struct PvpFlag {
-    bool operator==(const PvpFlag&) const = default;
-};
+struct PvpFlag : wire::NoFields<PvpFlag> {};
 
 struct SetPvp {
     bool on = false;

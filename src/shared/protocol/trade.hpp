@@ -42,12 +42,8 @@ struct TradeEdit {
         bool operator==(const Gold&) const = default;
         friend constexpr auto wire_fields(const Gold*) { return std::tuple{&Gold::amount}; }
     };
-    struct Accept {
-        bool operator==(const Accept&) const = default;
-    };
-    struct Cancel {
-        bool operator==(const Cancel&) const = default;
-    };
+    struct Accept : wire::NoFields<Accept> {};
+    struct Cancel : wire::NoFields<Cancel> {};
     std::variant<Ready, Add, Remove, Gold, Accept, Cancel> value;
     bool operator==(const TradeEdit&) const = default;
     friend constexpr auto wire_fields(const TradeEdit*) { return std::tuple{&TradeEdit::value}; }
@@ -96,9 +92,7 @@ constexpr std::uint32_t wire_enum_size(const TradeClosed*) { return 8; }
 namespace shared::market {
 
 struct MarketAction {
-    struct Browse {
-        bool operator==(const Browse&) const = default;
-    };
+    struct Browse : wire::NoFields<Browse> {};
     struct List {
         std::uint8_t slot = 0;  // bag slot
         std::uint32_t price = 0;
@@ -116,9 +110,7 @@ struct MarketAction {
         bool operator==(const Cancel&) const = default;
         friend constexpr auto wire_fields(const Cancel*) { return std::tuple{&Cancel::listing}; }
     };
-    struct Collect {
-        bool operator==(const Collect&) const = default;
-    };
+    struct Collect : wire::NoFields<Collect> {};
     std::variant<Browse, List, Buy, Cancel, Collect> value;
     bool operator==(const MarketAction&) const = default;
     friend constexpr auto wire_fields(const MarketAction*) { return std::tuple{&MarketAction::value}; }
@@ -151,47 +143,27 @@ inline constexpr std::uint32_t kMaxListings = 8;
 inline constexpr std::uint32_t kMaxPrice = 100000;
 
 struct MarketNotice {
-    struct Listed {
-        bool operator==(const Listed&) const = default;
-    };
-    struct Bought {
-        bool operator==(const Bought&) const = default;
-    };
+    struct Listed : wire::NoFields<Listed> {};
+    struct Bought : wire::NoFields<Bought> {};
     struct Sold {
         std::uint32_t gold = 0;
         bool operator==(const Sold&) const = default;
         friend constexpr auto wire_fields(const Sold*) { return std::tuple{&Sold::gold}; }
     };
-    struct Cancelled {
-        bool operator==(const Cancelled&) const = default;
-    };
+    struct Cancelled : wire::NoFields<Cancelled> {};
     struct Collected {
         std::uint32_t gold = 0;
         std::uint32_t items = 0;
         bool operator==(const Collected&) const = default;
         friend constexpr auto wire_fields(const Collected*) { return std::tuple{&Collected::gold, &Collected::items}; }
     };
-    struct TooMany {
-        bool operator==(const TooMany&) const = default;
-    };
-    struct BadPrice {
-        bool operator==(const BadPrice&) const = default;
-    };
-    struct NoGold {
-        bool operator==(const NoGold&) const = default;
-    };
-    struct Gone {
-        bool operator==(const Gone&) const = default;
-    };
-    struct TooFar {
-        bool operator==(const TooFar&) const = default;
-    };
-    struct BagFull {
-        bool operator==(const BagFull&) const = default;
-    };
-    struct Guest {
-        bool operator==(const Guest&) const = default;
-    };
+    struct TooMany : wire::NoFields<TooMany> {};
+    struct BadPrice : wire::NoFields<BadPrice> {};
+    struct NoGold : wire::NoFields<NoGold> {};
+    struct Gone : wire::NoFields<Gone> {};
+    struct TooFar : wire::NoFields<TooFar> {};
+    struct BagFull : wire::NoFields<BagFull> {};
+    struct Guest : wire::NoFields<Guest> {};
     std::variant<Listed, Bought, Sold, Cancelled, Collected, TooMany, BadPrice, NoGold, Gone, TooFar, BagFull, Guest>
         value;
     bool operator==(const MarketNotice&) const = default;

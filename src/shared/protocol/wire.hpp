@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +39,8 @@
 #include <variant>
 #include <vector>
 
-#include "shared/data.hpp"
+#include "base/utf8.hpp"
+#include "shared/geometry.hpp"
 
 namespace shared::wire {
 
@@ -53,6 +55,14 @@ enum class Error : std::uint8_t {
     Rejected = 14,  // enumeration index out of range, or an entity with a null index
 };
 std::string_view describe(Error e);
+
+// The base of a message or variant that carries no fields: it travels as its presence alone
+// (nothing, or its variant index), and any two are equal. `Self` keeps two such types from
+// comparing equal to each other.
+template <class Self>
+struct NoFields {
+    bool operator==(const NoFields&) const = default;
+};
 
 // The engine's 64-bit entity identifier as it stands: the low half holds the index XOR
 // 0xFFFFFFFF (so a live entity never has 0 there), the high half the generation.
@@ -86,7 +96,7 @@ struct SocketAddr {
     friend constexpr auto wire_fields(const SocketAddr*) { return std::tuple{&SocketAddr::value}; }
 };
 
-bool valid_utf8(const std::uint8_t* p, std::size_t n);
+using base::valid_utf8;
 
 // Appends to a growable buffer; never fails.
 class Writer {
@@ -424,7 +434,11 @@ struct Codec<std::string> {
 };
 template <>
 struct Codec<Entity> {
-    static void write(Writer& w, Entity v) { w.varint(v.bits); }
+    static void write(Writer& w, Entity v) {
+        // A default-constructed Entity names no entity; the peer's decoder refuses it.
+        assert(static_cast<std::uint32_t>(v.bits) != 0 && "an Entity with no index put into a message");
+        w.varint(v.bits);
+    }
     static void read(Reader& r, Entity& v) {
         v.bits = r.u64();
         if (!r.failed() && static_cast<std::uint32_t>(v.bits) == 0) r.fail(Error::Rejected);

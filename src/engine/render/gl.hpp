@@ -1,0 +1,35 @@
+// OpenGL helpers of the renderer: shader programs with the driver's messages, textures made
+// from images, and render-target framebuffers. Need the window's GL context current.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/result.hpp"
+#include "engine/scene/image.hpp"
+
+namespace engine::render {
+
+// Compiles and links a vertex and a fragment stage. Fails with the stage's name and the
+// driver's log.
+base::Result<std::uint32_t> build_program(const std::string& vertex, const std::string& fragment);
+
+// A texture with an optional framebuffer (render targets).
+struct GpuImage {
+    std::uint32_t texture = 0;
+    std::uint32_t framebuffer = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    ImageFormat format = ImageFormat::Rgba8Srgb;
+    ImageSampler sampler;
+    std::uint64_t version = 0;
+};
+
+// Makes or refreshes `gpu` from `image`: the storage is made again when the size or format
+// changed, the pixels re-sent when there are any, the sampler applied.
+void upload_image(GpuImage& gpu, const Image& image, ImageSampler sampler);
+// Attaches a framebuffer to a target's texture once.
+bool ensure_framebuffer(GpuImage& gpu);
+void release_image(GpuImage& gpu);
+
+}  // namespace engine::render

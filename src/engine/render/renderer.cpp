@@ -1,0 +1,783 @@
+// The GL renderer.
+//
+// Sections: shader sources; GPU caches (images, meshes, programs); the sprite batcher; the
+// camera pass (collect, sort, draw world items, then GUI quads); the frame (targets, blit).
+#include "engine/render/renderer.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "engine/log.hpp"
+
+namespace engine::render {
+
+namespace {
+
+constexpr std::string_view kLog = "engine::render";
+
+// ---- shader sources
+
+constexpr const char* kGlobalsBlock =
+    "layout(std140) uniform Globals { mat4 view_proj; vec4 time; vec4 viewport; } globals;\n";
+
+constexpr const char* kSpriteVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = globals.view_proj * vec4(a_position, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSpriteFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 frag_color;
+uniform sampler2D sprite_texture;
+void main() { frag_color = texture(sprite_texture, v_uv) * v_color; }
+)";
+
+constexpr const char* kMeshVertexInputs = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec4 i_linear;
+layout(location = 5) in vec4 i_translation;
+layout(location = 6) in uint i_tag;
+out vec3 world_position;
+out vec2 uv;
+out vec4 vertex_color;
+flat out uint mesh_tag;
+vec4 mesh_world(vec3 p) {
+    return vec4(i_linear.x * p.x + i_linear.z * p.y + i_translation.x,
+                i_linear.y * p.x + i_linear.w * p.y + i_translation.y,
+                p.z * i_translation.w + i_translation.z, 1.0);
+}
+)";
+
+constexpr const char* kMeshVertexMain = R"(
+void main() {
+    vec4 w = mesh_world(a_position);
+    world_position = w.xyz;
+    uv = a_uv;
+    vertex_color = a_color;
+    mesh_tag = i_tag;
+    gl_Position = globals.view_proj * vec4(w.xy, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kMaterialFragmentInputs =
+    "in vec3 world_position;\nin vec2 uv;\nin vec4 vertex_color;\nflat in uint mesh_tag;\nout vec4 frag_color;\n";
+
+// A material's source without a #version line of its own (the prelude has one).
+std::string strip_version(const std::string& src) {
+    std::size_t at = src.find("#version");
+    if (at == std::string::npos) return src;
+    std::size_t end = src.find('\n', at);
+    std::string out = src;
+    out.replace(at, end == std::string::npos ? std::string::npos : end - at, "");
+    return out;
+}
+
+std::string material_fragment(const std::string& body, AlphaMode mode) {
+    std::string s = "#version 330 core\n";
+    s += kGlobalsBlock;
+    s += kMaterialFragmentInputs;
+    s += "#define main material_main\n#line 1\n";
+    s += strip_version(body);
+    s += "\n#undef main\nvoid main() {\n    material_main();\n";
+    if (mode == AlphaMode::Mask) s += "    if (frag_color.a < 0.5) discard;\n    frag_color.a = 1.0;\n";
+    if (mode == AlphaMode::Opaque) s += "    frag_color.a = 1.0;\n";
+    s += "}\n";
+    return s;
+}
+
+std::string material_vertex(const std::string* body) {
+    std::string s = "#version 330 core\n";
+    s += kGlobalsBlock;
+    s += kMeshVertexInputs;
+    if (body) {
+        s += "#line 1\n";
+        s += strip_version(*body);
+    } else {
+        s += kMeshVertexMain;
+    }
+    return s;
+}
+
+// ---- GPU caches
+
+struct GpuMesh {
+    GLuint vao = 0;
+    GLuint buffers[5] = {};  // positions, normals, uvs, colours, indices
+    GLsizei count = 0;
+    GLenum index_type = GL_UNSIGNED_SHORT;
+    std::uint64_t version = 0;
+};
+
+struct Program {
+    GLuint program = 0;  // 0: failed, not drawn
+    std::map<std::string, GLint, std::less<>> samplers;
+    GLint sampler_location(const std::string& name) {
+        auto it = samplers.find(name);
+        if (it != samplers.end()) return it->second;
+        GLint loc = glGetUniformLocation(program, name.c_str());
+        samplers.emplace(name, loc);
+        return loc;
+    }
+};
+
+struct MaterialState {
+    std::uint64_t version = 0;
+    Program* program = nullptr;
+};
+
+struct SpriteVertex {
+    float x, y, u, v, r, g, b, a;
+};
+
+struct InstanceData {
+    float linear[4];
+    float translation[4];
+    std::uint32_t tag;
+};
+
+struct Globals {
+    float view_proj[16];
+    float time[4];
+    float viewport[4];
+};
+
+void blend_for(AlphaMode mode) {
+    switch (mode) {
+        case AlphaMode::Blend:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case AlphaMode::Additive:
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            break;
+        case AlphaMode::Opaque:
+        case AlphaMode::Mask: glDisable(GL_BLEND); break;
+    }
+}
+
+// Column-major orthographic map: world (x, y) around `center`, `half` world units to each side.
+void ortho(float out[16], Vec2 center, Vec2 half, bool flip_y) {
+    std::fill(out, out + 16, 0.0f);
+    float sx = 1 / half.x, sy = (flip_y ? -1 : 1) / half.y;
+    out[0] = sx;
+    out[5] = sy;
+    out[10] = 1;
+    out[12] = -center.x * sx;
+    out[13] = -center.y * sy;
+    out[15] = 1;
+}
+
+// One drawable of the frame.
+enum class ItemKind : std::uint8_t { Sprite, Mesh, Gizmos };
+struct Item {
+    Item(ItemKind k, RenderLayers l, float depth, std::uint32_t e, const Affine2& m)
+        : kind(k), layers(l), z(depth), entity(e), affine(m) {}
+    ItemKind kind;
+    RenderLayers layers;
+    float z;
+    std::uint32_t entity;
+    Affine2 affine;
+    const Sprite* sprite = nullptr;
+    Handle<Mesh> mesh;
+    Handle<Material> material;
+    std::uint32_t tag = 0;
+};
+
+struct CameraItem {
+    Entity entity;
+    const Camera* camera;
+    Vec2 translation;
+    float scale;
+    RenderLayers layers;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    GLuint sprite_program = 0;
+    GLint sprite_sampler = -1;
+    GLuint sprite_vao = 0, sprite_vbo = 0, quad_ebo = 0;
+    GLuint instance_vbo = 0;
+    GLuint globals_ubo = 0, material_ubo = 0;
+    GLuint window_fbo = 0, window_texture = 0;
+    int window_w = 0, window_h = 0;
+    std::map<Handle<Image>, GpuImage> images;
+    std::map<Handle<Mesh>, GpuMesh> meshes;
+    std::map<std::string, Program, std::less<>> programs;
+    std::map<Handle<Material>, MaterialState> materials;
+    std::set<std::string> logged;
+    Handle<Mesh> unit_quad;  // the GUI's material quads
+
+    std::vector<SpriteVertex> vertices;
+    GLuint batch_texture = 0;
+    std::vector<InstanceData> instances;
+    std::vector<Item> items;
+    std::vector<DrawKey> keys;
+    std::vector<SpriteQuad> quads;
+    RenderStats stats;
+    Globals globals{};
+
+    ~Impl() {
+        for (auto& [h, g] : images) release_image(g);
+        for (auto& [h, m] : meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(5, m.buffers);
+        }
+        for (auto& [k, p] : programs)
+            if (p.program) glDeleteProgram(p.program);
+        if (sprite_program) glDeleteProgram(sprite_program);
+        glDeleteVertexArrays(1, &sprite_vao);
+        GLuint bufs[] = {sprite_vbo, quad_ebo, instance_vbo, globals_ubo, material_ubo};
+        glDeleteBuffers(5, bufs);
+        if (window_fbo) glDeleteFramebuffers(1, &window_fbo);
+        if (window_texture) glDeleteTextures(1, &window_texture);
+    }
+
+    void log_once(const std::string& key, const std::string& message) {
+        if (logged.insert(key).second) log::write(log::Level::Error, kLog, message);
+    }
+
+    // ---- images
+
+    // The GPU copy of an image, refreshed when the asset changed; null when there is none.
+    GpuImage* gpu_image(World& world, Handle<Image> h) {
+        auto& assets = world.resource_mut<Assets<Image>>();
+        Image* image = assets.get_untracked(h);
+        if (!image) return nullptr;
+        GpuImage& g = images[h];
+        std::uint64_t v = assets.version(h);
+        if (g.texture == 0 || g.version != v) {
+            ImageSampler fallback = world.get_resource<ImageSettings>() ? world.resource<ImageSettings>().default_sampler : ImageSampler{};
+            upload_image(g, *image, image->sampler.value_or(fallback));
+            g.version = v;
+            if (!image->keep_cpu && !image->render_target) {
+                image->data.clear();
+                image->data.shrink_to_fit();
+            }
+        }
+        return &g;
+    }
+
+    // ---- meshes
+
+    GpuMesh* gpu_mesh(World& world, Handle<Mesh> h) {
+        auto& assets = world.resource_mut<Assets<Mesh>>();
+        const Mesh* mesh = assets.get(h);
+        if (!mesh || mesh->positions.empty()) return nullptr;
+        GpuMesh& g = meshes[h];
+        std::uint64_t v = assets.version(h);
+        if (g.vao && g.version == v) return &g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(5, g.buffers);
+        }
+        g.version = v;
+        glBindVertexArray(g.vao);
+        auto attribute = [&](GLuint index, GLuint buffer, const void* data, std::size_t count, std::size_t n, GLint size,
+                             std::initializer_list<float> fallback) {
+            if (count == mesh->positions.size()) {
+                glBindBuffer(GL_ARRAY_BUFFER, buffer);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * n * sizeof(float)), data, GL_STATIC_DRAW);
+                glEnableVertexAttribArray(index);
+                glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, 0, nullptr);
+            } else {
+                glDisableVertexAttribArray(index);
+                auto f = fallback.begin();
+                glVertexAttrib4f(index, f[0], f[1], f[2], f[3]);
+            }
+        };
+        attribute(0, g.buffers[0], mesh->positions.data(), mesh->positions.size(), 3, 3, {0, 0, 0, 1});
+        attribute(1, g.buffers[1], mesh->normals.data(), mesh->normals.size(), 3, 3, {0, 0, 1, 0});
+        attribute(2, g.buffers[2], mesh->uvs.data(), mesh->uvs.size(), 2, 2, {0, 0, 0, 0});
+        attribute(3, g.buffers[3], mesh->colors.data(), mesh->colors.size(), 4, 4, {1, 1, 1, 1});
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.buffers[4]);
+        std::visit(
+            [&](const auto& idx) {
+                using T = typename std::decay_t<decltype(idx)>::value_type;
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(T)), idx.data(), GL_STATIC_DRAW);
+                g.count = static_cast<GLsizei>(idx.size());
+                g.index_type = sizeof(T) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+            },
+            mesh->indices);
+        // Per-instance transform and tag from the shared instance buffer.
+        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+        glEnableVertexAttribArray(4);
+        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(offsetof(InstanceData, linear)));
+        glVertexAttribDivisor(4, 1);
+        glEnableVertexAttribArray(5);
+        glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                              reinterpret_cast<void*>(offsetof(InstanceData, translation)));
+        glVertexAttribDivisor(5, 1);
+        glEnableVertexAttribArray(6);
+        glVertexAttribIPointer(6, 1, GL_UNSIGNED_INT, sizeof(InstanceData), reinterpret_cast<void*>(offsetof(InstanceData, tag)));
+        glVertexAttribDivisor(6, 1);
+        glBindVertexArray(0);
+        return &g;
+    }
+
+    // ---- material programs
+
+    // The shader text named by a path (read through the asset server) or given inline.
+    std::optional<std::string> shader_text(World& world, const std::string& path, const std::string& inline_source) {
+        if (path.empty()) return inline_source;
+        auto* server = world.get_resource<AssetServer>();
+        if (!server) return std::nullopt;
+        auto bytes = server->read(path);
+        if (!bytes) {
+            log_once("read:" + path, log::format("cannot read shader {}", bytes.error()));
+            return std::nullopt;
+        }
+        return std::string(bytes->begin(), bytes->end());
+    }
+
+    Program* program_for(World& world, Handle<Material> h, const Material& m) {
+        auto& assets = world.resource<Assets<Material>>();
+        MaterialState& st = materials[h];
+        if (st.program && st.version == assets.version(h)) return st.program;
+        st.version = assets.version(h);
+        std::string name = m.fragment_shader.empty() && m.fragment_source.empty() ? "the colour material" : m.fragment_shader;
+        auto frag = shader_text(world, m.fragment_shader, m.fragment_source);
+        std::optional<std::string> vert;
+        if (!m.vertex_shader.empty() || !m.vertex_source.empty()) vert = shader_text(world, m.vertex_shader, m.vertex_source);
+        bool own_vertex = !m.vertex_shader.empty() || !m.vertex_source.empty();
+        std::string key = std::to_string(static_cast<int>(m.alpha_mode)) + "\x1f" + m.vertex_shader + "\x1f" +
+                          m.fragment_shader + "\x1f" + (m.vertex_shader.empty() ? m.vertex_source : "") + "\x1f" +
+                          (m.fragment_shader.empty() ? m.fragment_source : "");
+        auto found = programs.find(key);
+        if (found != programs.end()) return st.program = &found->second;
+        Program& p = programs[key];
+        st.program = &p;
+        if (!frag || (own_vertex && !vert)) return &p;  // a shader file is missing: logged by shader_text
+        auto built = build_program(material_vertex(own_vertex ? &*vert : nullptr), material_fragment(*frag, m.alpha_mode));
+        if (!built) {
+            std::string shader = m.fragment_shader.empty() ? (m.vertex_shader.empty() ? std::string("inline material shader") : m.vertex_shader)
+                                                           : m.fragment_shader;
+            log_once("build:" + key, log::format("shader {} does not build: {}", shader, built.error()));
+            return &p;
+        }
+        p.program = *built;
+        GLuint globals_index = glGetUniformBlockIndex(p.program, "Globals");
+        if (globals_index != GL_INVALID_INDEX) glUniformBlockBinding(p.program, globals_index, 0);
+        GLuint material_index = glGetUniformBlockIndex(p.program, "Material");
+        if (material_index != GL_INVALID_INDEX) glUniformBlockBinding(p.program, material_index, 1);
+        (void)name;
+        return &p;
+    }
+
+    // Binds a material's program, textures and uniform block; false when it cannot draw yet
+    // (textures still loading) or at all (shader failed).
+    bool bind_material(World& world, Handle<Material> h) {
+        const Material* m = world.resource<Assets<Material>>().get(h);
+        if (!m) return false;
+        Program* p = program_for(world, h, *m);
+        if (!p || !p->program) return false;
+        std::vector<GLuint> textures;
+        for (const MaterialTexture& t : m->textures) {
+            GpuImage* g = gpu_image(world, t.image);
+            if (!g) return false;
+            textures.push_back(g->texture);
+        }
+        glUseProgram(p->program);
+        for (std::size_t i = 0; i < textures.size(); ++i) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+            glBindTexture(GL_TEXTURE_2D, textures[i]);
+            glUniform1i(p->sampler_location(m->textures[i].name), static_cast<GLint>(i));
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindBuffer(GL_UNIFORM_BUFFER, material_ubo);
+        Vec4 empty{};
+        const Vec4* data = m->uniforms.empty() ? &empty : m->uniforms.data();
+        std::size_t n = std::max<std::size_t>(m->uniforms.size(), 1);
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec4)), data, GL_STREAM_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 1, material_ubo);
+        blend_for(m->alpha_mode);
+        return true;
+    }
+
+    // ---- sprite batcher
+
+    void flush_sprites(GLenum primitive = GL_TRIANGLES) {
+        if (vertices.empty()) return;
+        glUseProgram(sprite_program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, batch_texture);
+        glUniform1i(sprite_sampler, 0);
+        blend_for(AlphaMode::Blend);
+        glBindVertexArray(sprite_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(SpriteVertex)), vertices.data(), GL_STREAM_DRAW);
+        if (primitive == GL_LINES) {
+            glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size()));
+            ++stats.draw_calls;
+        } else {
+            // The shared index buffer covers kMaxQuads quads a call.
+            std::size_t quads_total = vertices.size() / 4;
+            for (std::size_t first = 0; first < quads_total; first += kMaxQuads) {
+                std::size_t n = std::min(kMaxQuads, quads_total - first);
+                glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, nullptr,
+                                         static_cast<GLint>(first * 4));
+                ++stats.draw_calls;
+            }
+        }
+        glBindVertexArray(0);
+        vertices.clear();
+    }
+    static constexpr std::size_t kMaxQuads = 16384;
+
+    void add_quad(GLuint texture, const Affine2& m, const SpriteQuad& q, const LinearRgba& c) {
+        if (texture != batch_texture) {
+            flush_sprites();
+            batch_texture = texture;
+        }
+        Vec2 corners[4] = {{q.local.min.x, q.local.max.y}, {q.local.max.x, q.local.max.y}, {q.local.max.x, q.local.min.y}, {q.local.min.x, q.local.min.y}};
+        Vec2 uvs[4] = {{q.uv.min.x, q.uv.min.y}, {q.uv.max.x, q.uv.min.y}, {q.uv.max.x, q.uv.max.y}, {q.uv.min.x, q.uv.max.y}};
+        for (int i = 0; i < 4; ++i) {
+            Vec2 p = m.apply(corners[i]);
+            vertices.push_back({p.x, p.y, uvs[i].x, uvs[i].y, c.red, c.green, c.blue, c.alpha});
+        }
+    }
+
+    // ---- mesh batches
+
+    void flush_meshes(World& world, Handle<Mesh> mesh, Handle<Material> material) {
+        if (instances.empty()) return;
+        GpuMesh* g = gpu_mesh(world, mesh);
+        if (g && bind_material(world, material)) {
+            glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
+                         GL_STREAM_DRAW);
+            glBindVertexArray(g->vao);
+            glDrawElementsInstanced(GL_TRIANGLES, g->count, g->index_type, nullptr, static_cast<GLsizei>(instances.size()));
+            glBindVertexArray(0);
+            ++stats.draw_calls;
+            stats.meshes += static_cast<std::uint32_t>(instances.size());
+        }
+        instances.clear();
+    }
+
+    static InstanceData instance(const Affine2& m, std::uint32_t tag) {
+        return {{m.a, m.b, m.c, m.d}, {m.t.x, m.t.y, m.t.z, m.z_scale}, tag};
+    }
+
+    void upload_globals(double time, Vec2 viewport) {
+        globals.time[0] = static_cast<float>(time);
+        globals.viewport[0] = viewport.x;
+        globals.viewport[1] = viewport.y;
+        glBindBuffer(GL_UNIFORM_BUFFER, globals_ubo);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof(Globals), &globals, GL_STREAM_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, globals_ubo);
+    }
+
+    // ---- the frame
+
+    void collect(World& world) {
+        items.clear();
+        auto visible = [](const InheritedVisibility* v) { return !v || v->visible; };
+        for (auto [e, sprite, g, vis, layers] :
+             world.query<Entity, const Sprite, const GlobalTransform, Opt<const InheritedVisibility>, Opt<const RenderLayers>>()) {
+            if (!visible(vis)) continue;
+            Item it{ItemKind::Sprite, layers ? *layers : RenderLayers{}, g.affine.t.z, e.index(), g.affine};
+            it.sprite = &sprite;
+            items.push_back(it);
+        }
+        for (auto [e, mesh, mat, g, vis, layers, tag] :
+             world.query<Entity, const Mesh2d, const MeshMaterial2d, const GlobalTransform, Opt<const InheritedVisibility>,
+                         Opt<const RenderLayers>, Opt<const MeshTag>>()) {
+            if (!visible(vis)) continue;
+            Item it{ItemKind::Mesh, layers ? *layers : RenderLayers{}, g.affine.t.z, e.index(), g.affine};
+            it.mesh = mesh.mesh;
+            it.material = mat.material;
+            it.tag = tag ? tag->value : 0;
+            items.push_back(it);
+        }
+        if (const Gizmos* gz = world.get_resource<Gizmos>(); gz && gz->config.enabled && !gz->last_frame().empty()) {
+            Item it{ItemKind::Gizmos, gz->config.layers, std::numeric_limits<float>::max(), std::numeric_limits<std::uint32_t>::max(), Affine2{}};
+            items.push_back(it);
+        }
+    }
+
+    void draw_world_items(World& world, const CameraItem& cam) {
+        keys.clear();
+        for (std::uint32_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            RenderLayers shared{static_cast<std::uint8_t>(it.layers.bits & cam.layers.bits)};
+            if (!shared.bits) continue;
+            keys.push_back({cam.camera->order, shared.first(), it.z, it.entity, i});
+        }
+        sort_draw_keys(keys);
+        auto& layouts = world.resource<Assets<TextureAtlasLayout>>();
+        Handle<Mesh> batch_mesh;
+        Handle<Material> batch_material;
+        for (const DrawKey& k : keys) {
+            const Item& it = items[k.item];
+            if (it.kind != ItemKind::Mesh && !instances.empty()) flush_meshes(world, batch_mesh, batch_material);
+            if (it.kind == ItemKind::Sprite) {
+                GpuImage* g = gpu_image(world, it.sprite->image);
+                if (!g) continue;  // still loading, or failed
+                const TextureAtlasLayout* layout = it.sprite->atlas ? layouts.get(it.sprite->atlas->layout) : nullptr;
+                quads.clear();
+                sprite_quads(*it.sprite, {static_cast<float>(g->width), static_cast<float>(g->height)}, layout, quads);
+                LinearRgba c = it.sprite->color.to_linear();
+                for (const SpriteQuad& q : quads) add_quad(g->texture, it.affine, q, c);
+                ++stats.sprites;
+            } else if (it.kind == ItemKind::Mesh) {
+                flush_sprites();
+                if (!instances.empty() && (it.mesh != batch_mesh || it.material != batch_material))
+                    flush_meshes(world, batch_mesh, batch_material);
+                batch_mesh = it.mesh;
+                batch_material = it.material;
+                instances.push_back(instance(it.affine, it.tag));
+            } else {
+                flush_sprites();
+                GpuImage* white = gpu_image(world, kWhiteImage);
+                if (!white) continue;
+                batch_texture = white->texture;
+                for (const GizmoLine& l : world.resource<Gizmos>().last_frame()) {
+                    vertices.push_back({l.a.x, l.a.y, 0.5f, 0.5f, l.color.red, l.color.green, l.color.blue, l.color.alpha});
+                    vertices.push_back({l.b.x, l.b.y, 0.5f, 0.5f, l.color.red, l.color.green, l.color.blue, l.color.alpha});
+                }
+                flush_sprites(GL_LINES);
+            }
+        }
+        flush_meshes(world, batch_mesh, batch_material);
+        flush_sprites();
+    }
+
+    // GUI quads of one camera: target units, y down, each clipped.
+    void draw_gui(World& world, const std::vector<const UiQuad*>& gui, Vec2 logical, Vec2 physical, bool flip_y, double time) {
+        if (gui.empty()) return;
+        ortho(globals.view_proj, logical / 2, {logical.x / 2, -logical.y / 2}, flip_y);
+        upload_globals(time, physical);
+        std::optional<Rect> clip;
+        bool first = true;
+        Vec2 s = physical / logical;
+        auto set_clip = [&](const std::optional<Rect>& c) {
+            if (!first && c == clip) return;
+            flush_sprites();
+            first = false;
+            clip = c;
+            if (!c) {
+                glDisable(GL_SCISSOR_TEST);
+                return;
+            }
+            glEnable(GL_SCISSOR_TEST);
+            float x0 = std::max(c->min.x, 0.0f) * s.x, x1 = std::max(c->max.x, c->min.x) * s.x;
+            float y_top = flip_y ? c->min.y * s.y : physical.y - c->max.y * s.y;
+            float h = std::max(c->max.y - c->min.y, 0.0f) * s.y;
+            glScissor(static_cast<GLint>(x0), static_cast<GLint>(y_top), static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(h));
+        };
+        for (const UiQuad* q : gui) {
+            set_clip(q->clip);
+            LinearRgba c = q->color.to_linear();
+            if (!q->material.is_null()) {
+                flush_sprites();
+                Affine2 m;
+                Vec2 size = q->rect.size();
+                m.a = size.x;
+                m.d = -size.y;
+                m.t = {q->rect.center().x, q->rect.center().y, 0};
+                instances.push_back(instance(m, 0));
+                flush_meshes(world, unit_quad, q->material);
+                continue;
+            }
+            GpuImage* g = gpu_image(world, q->image);
+            if (!g) continue;
+            // In y-down units the quad's "max y" is its bottom: swap so uv min stays at the top.
+            SpriteQuad sq{{{q->rect.min.x, q->rect.max.y}, {q->rect.max.x, q->rect.min.y}}, q->uv};
+            add_quad(g->texture, Affine2{}, sq, c);
+        }
+        flush_sprites();
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    void ensure_window_target(int w, int h) {
+        if (window_fbo && w == window_w && h == window_h) return;
+        if (!window_texture) glGenTextures(1, &window_texture);
+        glBindTexture(GL_TEXTURE_2D, window_texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (!window_fbo) glGenFramebuffers(1, &window_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, window_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, window_texture, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        window_w = w;
+        window_h = h;
+    }
+
+    // GPU copies of assets that were removed go too.
+    void prune(World& world) {
+        const auto* image_assets = world.get_resource<Assets<Image>>();
+        const auto* mesh_assets = world.get_resource<Assets<Mesh>>();
+        const auto* material_assets = world.get_resource<Assets<Material>>();
+        if (!image_assets || !mesh_assets || !material_assets) return;
+        for (auto it = images.begin(); it != images.end();) {
+            if (image_assets->contains(it->first)) {
+                ++it;
+                continue;
+            }
+            release_image(it->second);
+            it = images.erase(it);
+        }
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (mesh_assets->contains(it->first)) {
+                ++it;
+                continue;
+            }
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(5, it->second.buffers);
+            it = meshes.erase(it);
+        }
+        std::erase_if(materials, [&](const auto& m) { return !material_assets->contains(m.first); });
+    }
+
+    void draw(World& world, int w, int h, float scale_factor) {
+        auto started = std::chrono::steady_clock::now();
+        stats = RenderStats{};
+        if (w <= 0 || h <= 0) return;
+        prune(world);
+        ensure_window_target(w, h);
+        collect(world);
+        double time = world.get_resource<Time>() ? world.resource<Time>().elapsed_secs() : 0.0;
+
+        std::vector<CameraItem> cameras;
+        for (auto [e, cam, g, proj, layers] :
+             world.query<Entity, const Camera, const GlobalTransform, Opt<const OrthographicProjection>, Opt<const RenderLayers>>()) {
+            if (!cam.is_active) continue;
+            cameras.push_back({e, &cam, g.affine.t.xy(), proj ? proj->scale : 1.0f, layers ? *layers : RenderLayers{}});
+        }
+        std::stable_sort(cameras.begin(), cameras.end(), [](const CameraItem& a, const CameraItem& b) {
+            return std::pair(a.camera->order, a.entity.index()) < std::pair(b.camera->order, b.entity.index());
+        });
+        // GUI quads per camera; unaddressed ones go to the first window camera.
+        UiDrawList* gui_list = world.get_resource_mut<UiDrawList>();
+        Entity first_window;
+        for (const CameraItem& c : cameras)
+            if (c.camera->target.is_window()) {
+                first_window = c.entity;
+                break;
+            }
+
+        glEnable(GL_FRAMEBUFFER_SRGB);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        Color default_clear = world.get_resource<ClearColor>() ? world.resource<ClearColor>().color : Color(Srgba::BLACK);
+        for (const CameraItem& cam : cameras) {
+            Vec2 physical, logical;
+            bool to_image = !cam.camera->target.is_window();
+            if (to_image) {
+                GpuImage* g = gpu_image(world, cam.camera->target.image);
+                if (!g || !ensure_framebuffer(*g)) continue;
+                glBindFramebuffer(GL_FRAMEBUFFER, g->framebuffer);
+                physical = logical = {static_cast<float>(g->width), static_cast<float>(g->height)};
+            } else {
+                glBindFramebuffer(GL_FRAMEBUFFER, window_fbo);
+                physical = {static_cast<float>(w), static_cast<float>(h)};
+                logical = physical / scale_factor;
+            }
+            ++stats.cameras;
+            glViewport(0, 0, static_cast<GLsizei>(physical.x), static_cast<GLsizei>(physical.y));
+            if (cam.camera->clear != ClearMode::None) {
+                LinearRgba c = (cam.camera->clear == ClearMode::Custom ? cam.camera->clear_color : default_clear).to_linear();
+                glClearColor(c.red, c.green, c.blue, c.alpha);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            // Image rows run top to bottom in memory, so image targets are drawn flipped.
+            ortho(globals.view_proj, cam.translation, logical * (cam.scale / 2), to_image);
+            upload_globals(time, physical);
+            draw_world_items(world, cam);
+            if (gui_list) {
+                std::vector<const UiQuad*> mine;
+                for (const auto& q : gui_list->quads)
+                    if (q.camera == cam.entity || (q.camera == Entity() && cam.entity == first_window)) mine.push_back(&q.quad);
+                draw_gui(world, mine, logical, physical, to_image, time);
+            }
+        }
+        if (gui_list) gui_list->clear();
+
+        // The window frame, already sRGB-encoded, is copied as it is.
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, window_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        glDisable(GL_BLEND);
+        glUseProgram(0);
+        stats.frame_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (auto* out = world.get_resource_mut<RenderStats>()) *out = stats;
+    }
+};
+
+base::Result<std::unique_ptr<Renderer>> Renderer::create() {
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->impl_ = std::make_unique<Impl>();
+    Impl& im = *r->impl_;
+    std::string prelude = std::string("#version 330 core\n") + kGlobalsBlock;
+    auto sprite = build_program(prelude + kSpriteVertex, prelude + kSpriteFragment);
+    if (!sprite) return base::error("the sprite shader does not build: " + sprite.error());
+    im.sprite_program = *sprite;
+    im.sprite_sampler = glGetUniformLocation(im.sprite_program, "sprite_texture");
+    glUniformBlockBinding(im.sprite_program, glGetUniformBlockIndex(im.sprite_program, "Globals"), 0);
+
+    GLuint bufs[5];
+    glGenBuffers(5, bufs);
+    im.sprite_vbo = bufs[0];
+    im.quad_ebo = bufs[1];
+    im.instance_vbo = bufs[2];
+    im.globals_ubo = bufs[3];
+    im.material_ubo = bufs[4];
+    glGenVertexArrays(1, &im.sprite_vao);
+    glBindVertexArray(im.sprite_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, im.sprite_vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, r)));
+    std::vector<std::uint32_t> indices;
+    indices.reserve(Impl::kMaxQuads * 6);
+    for (std::uint32_t q = 0; q < Impl::kMaxQuads; ++q)
+        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, im.quad_ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    return r;
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::draw(World& world, int width, int height, float scale_factor) {
+    if (impl_->unit_quad.is_null()) {
+        if (auto* meshes = world.get_resource_mut<Assets<Mesh>>()) impl_->unit_quad = meshes->add(Mesh::rectangle(1, 1));
+    }
+    impl_->draw(world, width, height, scale_factor);
+}
+
+std::uint32_t Renderer::texture_of(World& world, Handle<Image> image) {
+    GpuImage* g = impl_->gpu_image(world, image);
+    return g ? g->texture : 0;
+}
+
+}  // namespace engine::render

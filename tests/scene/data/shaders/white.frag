@@ -1,0 +1,1 @@
+void main() { frag_color = vec4(1.0); }
