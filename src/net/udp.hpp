@@ -16,8 +16,13 @@
 
 #include "base/result.hpp"
 
-namespace shared {
+// shared::SocketAddr is this alias (shared/env.hpp); declared the same way so that a file may
+// include both headers.
+namespace os::address {
 struct SocketAddr;
+}
+namespace shared {
+using SocketAddr = os::address::SocketAddr;
 }
 
 namespace net {
