@@ -1,5 +1,7 @@
 #include "launcher/ui.hpp"
 
+#include "window/colour.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -182,9 +184,7 @@ bool retry_button(window::text::Fonts& fonts, ImDrawList* dl, ImVec2 a, ImVec2 b
 }  // namespace
 
 ImU32 from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    if (a == 0) return IM_COL32(0, 0, 0, 0);
-    auto un = [a](std::uint8_t c) { return static_cast<unsigned>(std::min(255, (c * 255 + a / 2) / a)); };
-    return IM_COL32(un(r), un(g), un(b), a);
+    return window::from_premultiplied(r, g, b, a);
 }
 
 void install_fonts(window::text::Fonts& fonts) {

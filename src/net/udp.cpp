@@ -98,7 +98,7 @@ std::optional<Address> Address::parse(std::string_view text) {
     return a;
 }
 
-Address Address::from(const shared::SocketAddr& addr) { return from_sockaddr(addr.storage); }
+Address Address::from(const os::address::SocketAddr& addr) { return from_sockaddr(addr.storage); }
 
 std::string Address::to_string() const {
     char buf[INET6_ADDRSTRLEN] = {};

@@ -15,15 +15,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-
-// shared::SocketAddr is this alias (shared/env.hpp); declared the same way so that a file may
-// include both headers.
-namespace os::address {
-struct SocketAddr;
-}
-namespace shared {
-using SocketAddr = os::address::SocketAddr;
-}
+#include "os/address.hpp"
 
 namespace net {
 
@@ -39,7 +31,7 @@ struct Address {
     static Address loopback(std::uint16_t port) { return ipv4(127, 0, 0, 1, port); }
     // "1.2.3.4:5000" or "[::1]:5000"; none for anything else (no name lookups).
     static std::optional<Address> parse(std::string_view text);
-    static Address from(const shared::SocketAddr& addr);
+    static Address from(const os::address::SocketAddr& addr);
 
     bool valid() const { return family != Family::none; }
     std::string to_string() const;

@@ -1,5 +1,7 @@
 #include "window/text.hpp"
 
+#include "window/utf8.hpp"
+
 #include <epoxy/gl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -69,16 +71,21 @@ struct AtlasGlyph {
 struct LayoutKey {
     std::string family;
     std::string text;
-    float size, width;
+    Style style;
+    std::vector<std::uint32_t> spans;  // byte offsets where spans after the first begin
     bool line;
     bool operator==(const LayoutKey&) const = default;
 };
 struct LayoutKeyHash {
     std::size_t operator()(const LayoutKey& k) const {
         std::size_t h = std::hash<std::string>()(k.text);
-        h ^= std::hash<std::string>()(k.family) + 0x9e3779b9 + (h << 6) + (h >> 2);
-        h ^= std::hash<float>()(k.size) + 0x9e3779b9 + (h << 6) + (h >> 2);
-        h ^= std::hash<float>()(k.width) + (k.line ? 1u : 0u);
+        auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b9 + (h << 6) + (h >> 2); };
+        mix(std::hash<std::string>()(k.family));
+        mix(std::hash<float>()(k.style.size));
+        mix(std::hash<float>()(k.style.wrap_width));
+        mix(std::hash<float>()(k.style.line_height));
+        mix(static_cast<std::size_t>(k.style.align) * 2 + (k.line ? 1u : 0u));
+        for (auto b : k.spans) mix(b);
         return h;
     }
 };
@@ -87,47 +94,11 @@ struct CachedLayout {
     std::uint64_t used = 0;
 };
 
-// Code points of UTF-8 text with their byte offsets; a malformed byte reads as U+FFFD.
-struct Decoded {
-    std::vector<char32_t> cps;
-    std::vector<std::uint32_t> offsets;  // byte offset of each code point, plus the end
-};
-
-Decoded decode(std::string_view s) {
-    Decoded d;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        auto cont = [&](std::size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
-        if (b < 0x80) {
-            cp = b;
-        } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
-            cp = (static_cast<char32_t>(b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-            len = 2;
-        } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
-            cp = (static_cast<char32_t>(b & 0x0F) << 12) | (static_cast<char32_t>(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-            len = 3;
-            if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
-        } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-            cp = (static_cast<char32_t>(b & 0x07) << 18) |
-                 (static_cast<char32_t>(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
-                 (static_cast<char32_t>(static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(s[i + 3]) & 0x3F);
-            len = 4;
-            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
-        }
-        d.cps.push_back(cp);
-        d.offsets.push_back(static_cast<std::uint32_t>(i));
-        i += len;
-    }
-    d.offsets.push_back(static_cast<std::uint32_t>(s.size()));
-    return d;
-}
-
 bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x3000 || c == 0xA0; }
+
+bool is_line_break(char32_t c) {
+    return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
 bool is_mark(char32_t c) {
     auto t = u_charType(static_cast<UChar32>(c));
@@ -149,6 +120,7 @@ struct Fonts::Impl {
     hb_buffer_t* buffer = nullptr;
     std::unique_ptr<icu::BreakIterator> breaker;
     icu::UnicodeString empty;
+    std::vector<Quad> scratch;
 
     ~Impl() {
         for (auto& f : fonts) {
@@ -229,16 +201,14 @@ struct Fonts::Impl {
         return out;
     }
 
-    void metrics(const Family& fam, float size, Layout& l) const {
+    void metrics(const Family& fam, const Style& st, Layout& l) const {
         const Font& f = fonts[fam.fonts.front()];
-        const float k = size / f.upem;
-        l.size = size;
-        l.line_height = (f.ascender - f.descender + f.line_gap) * k;
-    }
-
-    float ascent(const Family& fam, float size) const {
-        const Font& f = fonts[fam.fonts.front()];
-        return f.ascender * size / f.upem;
+        const float k = st.size / f.upem;
+        l.size = st.size;
+        const float natural = (f.ascender - f.descender + f.line_gap) * k;
+        l.line_height = st.line_height > 0 ? st.line_height : natural;
+        // Extra or missing leading is shared above and below the glyphs.
+        l.ascent = f.ascender * k + (l.line_height - natural) / 2;
     }
 
     // Appends the glyphs whose clusters lie in [from, to) as one line at baseline y, starting at x.
@@ -250,7 +220,8 @@ struct Fonts::Impl {
         const float origin = first->pen;
         float end = origin;
         for (auto it = first; it != sh.end() && it->cluster < to; ++it) {
-            l.glyphs.push_back({it->font, it->index, x + it->pen - origin + it->dx, baseline + it->dy});
+            const float pen = x + it->pen - origin;
+            l.glyphs.push_back({it->font, it->index, pen + it->dx, baseline + it->dy, it->cluster, 0, pen, it->advance});
             end = it->pen + it->advance;
         }
         return end - origin;
@@ -269,6 +240,13 @@ struct Fonts::Impl {
     static std::uint32_t trim(const Decoded& d, std::uint32_t from, std::uint32_t to) {
         auto k = static_cast<std::size_t>(std::lower_bound(d.offsets.begin(), d.offsets.end(), to) - d.offsets.begin());
         while (k > 0 && d.offsets[k - 1] >= from && is_space(d.cps[k - 1])) --k;
+        return d.offsets[k];
+    }
+
+    // End of [from, to) without a line break that ends it.
+    static std::uint32_t drop_break(const Decoded& d, std::uint32_t from, std::uint32_t to) {
+        auto k = static_cast<std::size_t>(std::lower_bound(d.offsets.begin(), d.offsets.end(), to) - d.offsets.begin());
+        while (k > 0 && d.offsets[k - 1] >= from && is_line_break(d.cps[k - 1])) --k;
         return d.offsets[k];
     }
 
@@ -296,24 +274,36 @@ struct Fonts::Impl {
         }
         icu::UnicodeString us(false, u16.data(), static_cast<int32_t>(u16.size()));
         breaker->setText(us);
+        // A break is mandatory after a line-break character. ICU's rule status cannot tell:
+        // breaks it finds with its Thai dictionary take the status of the next rule-based
+        // break, so a word break before a line feed would read as mandatory.
+        std::size_t cp = 0;
         for (int32_t p = breaker->next(); p != icu::BreakIterator::DONE; p = breaker->next()) {
-            bool hard = breaker->getRuleStatus() >= UBRK_LINE_HARD && breaker->getRuleStatus() < UBRK_LINE_HARD_LIMIT;
-            out.emplace_back(to_byte[static_cast<std::size_t>(p)], hard);
+            const std::uint32_t at = to_byte[static_cast<std::size_t>(p)];
+            while (cp < d.cps.size() && d.offsets[cp + 1] < at) ++cp;
+            out.emplace_back(at, cp < d.cps.size() && d.offsets[cp + 1] == at && is_line_break(d.cps[cp]));
         }
         // ICU keeps a reference to the text it reads, which is gone after this call.
         breaker->setText(empty);
         return out;
     }
 
-    Layout lay_out(const Family& fam, float size, std::string_view text, float wrap) {
+    Layout lay_out(const Family& fam, const Style& st, std::string_view text) {
         Layout l;
-        metrics(fam, size, l);
+        metrics(fam, st, l);
+        const float wrap = st.wrap_width;
         const Decoded d = decode(text);
-        const auto sh = shape(fam, size, text, d);
-        const float asc = ascent(fam, size);
+        const auto sh = shape(fam, st.size, text, d);
         auto line = [&](std::uint32_t from, std::uint32_t to) {
-            float w = emit(l, sh, from, trim(d, from, to), 0, asc + static_cast<float>(l.lines) * l.line_height);
-            l.width = std::max(l.width, w);
+            Layout::Row row;
+            row.begin = from;
+            row.end = drop_break(d, from, to);
+            row.top = static_cast<float>(l.lines) * l.line_height;
+            row.first_glyph = static_cast<std::uint32_t>(l.glyphs.size());
+            row.width = emit(l, sh, from, trim(d, from, to), 0, row.top + l.ascent);
+            row.end_glyph = static_cast<std::uint32_t>(l.glyphs.size());
+            l.width = std::max(l.width, row.width);
+            l.rows.push_back(row);
             ++l.lines;
         };
         // Cluster starts, the places a too-long word may be cut.
@@ -327,9 +317,10 @@ struct Fonts::Impl {
             return best;
         };
         std::uint32_t start = 0;
+        const auto bs = breaks(d);
         if (wrap <= 0) {
             // Hard breaks only.
-            for (auto [b, hard] : breaks(d))
+            for (auto [b, hard] : bs)
                 if (hard || b == text.size()) {
                     line(start, b);
                     start = b;
@@ -337,7 +328,6 @@ struct Fonts::Impl {
         } else {
             std::uint32_t fit = 0;
             bool have_fit = false;
-            const auto bs = breaks(d);
             for (std::size_t k = 0; k < bs.size();) {
                 auto [b, hard] = bs[k];
                 float w = span_width(sh, start, trim(d, start, b));
@@ -368,23 +358,39 @@ struct Fonts::Impl {
                 }
             }
         }
-        if (l.lines == 0) l.lines = 1;  // an empty text still takes one line
+        // An empty text still takes one line, and so does the empty line after a final break.
+        const auto size = static_cast<std::uint32_t>(text.size());
+        if (l.lines == 0 || drop_break(d, 0, size) != size)
+            line(size, size);
         l.height = static_cast<float>(l.lines) * l.line_height;
+        if (st.align == Align::Centre)
+            for (auto& row : l.rows) {
+                row.x = std::floor((l.width - row.width) / 2);
+                for (auto g = row.first_glyph; g < row.end_glyph; ++g) {
+                    l.glyphs[g].x += row.x;
+                    l.glyphs[g].pen += row.x;
+                }
+            }
         return l;
     }
 
     Layout lay_out_line(const Family& fam, float size, std::string_view text, float max_width) {
         Layout l;
-        metrics(fam, size, l);
+        metrics(fam, Style{size, 0, 0, Align::Left}, l);
         const Decoded d = decode(text);
         const auto sh = shape(fam, size, text, d);
-        const float asc = ascent(fam, size);
+        const float asc = l.ascent;
         l.lines = 1;
         l.height = l.line_height;
         const auto end = static_cast<std::uint32_t>(text.size());
+        Layout::Row row;
+        row.end = end;
         float full = span_width(sh, 0, end);
         if (full <= max_width) {
             l.width = emit(l, sh, 0, end, 0, asc);
+            row.width = l.width;
+            row.end_glyph = static_cast<std::uint32_t>(l.glyphs.size());
+            l.rows.push_back(row);
             return l;
         }
         const Decoded de = decode(kEllipsis);
@@ -397,9 +403,15 @@ struct Fonts::Impl {
             best = s.cluster;
         }
         float w = emit(l, sh, 0, trim(d, 0, best), 0, asc);
+        const auto cut_glyphs = l.glyphs.size();
         w += emit(l, esh, 0, static_cast<std::uint32_t>(kEllipsis.size()), w, asc);
+        // The ellipsis stands for what was cut; its glyphs point at the cut.
+        for (auto g = cut_glyphs; g < l.glyphs.size(); ++g) l.glyphs[g].cluster = best;
         l.width = w;
         l.truncated = true;
+        row.width = w;
+        row.end_glyph = static_cast<std::uint32_t>(l.glyphs.size());
+        l.rows.push_back(row);
         return l;
     }
 
@@ -546,12 +558,27 @@ base::Status Fonts::set_family(std::string name, const std::vector<std::string>&
 bool Fonts::has_family(std::string_view name) const { return impl_->family(name) != nullptr; }
 
 const Layout& Fonts::layout(std::string_view family, float size, std::string_view text, float wrap_width) {
+    return layout(family, Style{size, 0, wrap_width, Align::Left}, text);
+}
+
+const Layout& Fonts::layout(std::string_view family, const Style& style, std::string_view text) {
+    return layout(family, style, std::span<const std::string_view>(&text, 1));
+}
+
+const Layout& Fonts::layout(std::string_view family, const Style& style, std::span<const std::string_view> spans) {
     auto& im = *impl_;
-    LayoutKey key{std::string(family), std::string(text), size, wrap_width, false};
+    LayoutKey key{std::string(family), {}, style, {}, false};
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (i > 0) key.spans.push_back(static_cast<std::uint32_t>(key.text.size()));
+        key.text += spans[i];
+    }
     auto it = im.layouts.find(key);
     if (it == im.layouts.end()) {
         const Family* fam = im.family(family);
-        Layout l = fam ? im.lay_out(*fam, size, text, wrap_width) : Layout{};
+        Layout l = fam ? im.lay_out(*fam, style, key.text) : Layout{};
+        for (auto& g : l.glyphs)
+            g.span = static_cast<std::uint32_t>(std::upper_bound(key.spans.begin(), key.spans.end(), g.cluster) -
+                                                key.spans.begin());
         it = im.layouts.emplace(std::move(key), CachedLayout{std::move(l), 0}).first;
     }
     it->second.used = im.frame;
@@ -560,7 +587,7 @@ const Layout& Fonts::layout(std::string_view family, float size, std::string_vie
 
 const Layout& Fonts::layout_line(std::string_view family, float size, std::string_view text, float max_width) {
     auto& im = *impl_;
-    LayoutKey key{std::string(family), std::string(text), size, max_width, true};
+    LayoutKey key{std::string(family), std::string(text), Style{size, 0, max_width, Align::Left}, {}, true};
     auto it = im.layouts.find(key);
     if (it == im.layouts.end()) {
         const Family* fam = im.family(family);
@@ -571,30 +598,49 @@ const Layout& Fonts::layout_line(std::string_view family, float size, std::strin
     return it->second.layout;
 }
 
-void Fonts::draw(ImDrawList* list, const Layout& layout, ImVec2 pos, ImU32 colour) {
+void Fonts::quads(const Layout& layout, ImVec2 pos, std::vector<Quad>& out) {
     auto& im = *impl_;
     const float s = im.scale;
     const int size64 = static_cast<int>(std::lround(layout.size * s * 64.0f));
-    int bound = -1;
+    const float inv = 1.0f / kPage;
     for (const auto& g : layout.glyphs) {
         const AtlasGlyph& a = im.glyph(g.font, g.index, size64);
         if (a.page < 0) continue;
-        if (a.page != bound) {
-            if (bound >= 0) list->PopTextureID();
-            GLuint tex = im.page_texture(im.pages[static_cast<std::size_t>(a.page)]);
-            list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)));
-            bound = a.page;
-        }
+        Quad q;
+        q.texture = reinterpret_cast<void*>(
+            static_cast<std::uintptr_t>(im.page_texture(im.pages[static_cast<std::size_t>(a.page)])));
         // Glyph origins sit on whole device pixels so small text stays crisp.
         const float ox = std::round((pos.x + g.x) * s), oy = std::round((pos.y + g.y) * s);
-        const ImVec2 p0((ox + static_cast<float>(a.left)) / s, (oy - static_cast<float>(a.top)) / s);
-        const ImVec2 p1(p0.x + static_cast<float>(a.w) / s, p0.y + static_cast<float>(a.h) / s);
-        const float inv = 1.0f / kPage;
-        list->PrimReserve(6, 4);
-        list->PrimRectUV(p0, p1, ImVec2(static_cast<float>(a.x) * inv, static_cast<float>(a.y) * inv),
-                         ImVec2(static_cast<float>(a.x + a.w) * inv, static_cast<float>(a.y + a.h) * inv), colour);
+        q.p0 = ImVec2((ox + static_cast<float>(a.left)) / s, (oy - static_cast<float>(a.top)) / s);
+        q.p1 = ImVec2(q.p0.x + static_cast<float>(a.w) / s, q.p0.y + static_cast<float>(a.h) / s);
+        q.uv0 = ImVec2(static_cast<float>(a.x) * inv, static_cast<float>(a.y) * inv);
+        q.uv1 = ImVec2(static_cast<float>(a.x + a.w) * inv, static_cast<float>(a.y + a.h) * inv);
+        q.span = g.span;
+        out.push_back(q);
     }
-    if (bound >= 0) list->PopTextureID();
+}
+
+void Fonts::draw(ImDrawList* list, const Layout& layout, ImVec2 pos, ImU32 colour) {
+    draw(list, layout, pos, std::span<const ImU32>(&colour, 1));
+}
+
+void Fonts::draw(ImDrawList* list, const Layout& layout, ImVec2 pos, std::span<const ImU32> span_colours) {
+    if (span_colours.empty()) return;
+    auto& scratch = impl_->scratch;
+    scratch.clear();
+    quads(layout, pos, scratch);
+    void* bound = nullptr;
+    for (const auto& q : scratch) {
+        if (q.texture != bound) {
+            if (bound) list->PopTextureID();
+            list->PushTextureID(q.texture);
+            bound = q.texture;
+        }
+        const ImU32 colour = span_colours[std::min<std::size_t>(q.span, span_colours.size() - 1)];
+        list->PrimReserve(6, 4);
+        list->PrimRectUV(q.p0, q.p1, q.uv0, q.uv1, colour);
+    }
+    if (bound) list->PopTextureID();
 }
 
 ImVec2 Fonts::draw_text(ImDrawList* list, std::string_view family, float size, std::string_view text, ImVec2 pos,

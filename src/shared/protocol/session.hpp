@@ -61,9 +61,10 @@ struct MoveInput {
     friend constexpr auto wire_fields(const MoveInput*) { return std::tuple{&MoveInput::x, &MoveInput::y}; }
 };
 
-// The networking layer's input message for MoveInput: the inputs of the last ticks up to
-// `end_tick`, per input-owning entity.
-struct InputMessage {
+// The networking layer's input message: the inputs of the last ticks up to `end_tick`, per
+// input-owning entity. The layer is generic over the input type; the game's is MoveInput.
+template <class Input>
+struct InputMessageOf {
     struct Target {
         struct ForEntity {
             wire::Entity entity;
@@ -83,7 +84,7 @@ struct InputMessage {
     struct State {
         struct Absent : wire::NoFields<Absent> {};
         struct SameAsPrevious : wire::NoFields<SameAsPrevious> {};
-        std::variant<Absent, SameAsPrevious, MoveInput> value;
+        std::variant<Absent, SameAsPrevious, Input> value;
         bool operator==(const State&) const = default;
         friend constexpr auto wire_fields(const State*) { return std::tuple{&State::value}; }
     };
@@ -98,12 +99,13 @@ struct InputMessage {
     std::uint32_t end_tick = 0;
     std::vector<Group> inputs;
     bool rebroadcast = false;
-    bool operator==(const InputMessage&) const = default;
-    friend constexpr auto wire_fields(const InputMessage*) {
-        return std::tuple{&InputMessage::interpolation_delay, &InputMessage::end_tick, &InputMessage::inputs,
-                          &InputMessage::rebroadcast};
+    bool operator==(const InputMessageOf&) const = default;
+    friend constexpr auto wire_fields(const InputMessageOf*) {
+        return std::tuple{&InputMessageOf::interpolation_delay, &InputMessageOf::end_tick, &InputMessageOf::inputs,
+                          &InputMessageOf::rebroadcast};
     }
 };
+using InputMessage = InputMessageOf<MoveInput>;
 
 // The networking layer's identifier of a connected peer.
 struct PeerId {

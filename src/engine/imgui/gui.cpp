@@ -1,0 +1,113 @@
+// Text context, fonts, the look, colours and the input flags of the immediate-mode layer.
+#include "engine/imgui/gui.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "window/colour.hpp"
+
+namespace engine::imgui {
+namespace {
+
+TextSettings g_text;
+Look g_look;
+
+ImVec4 v4(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
+
+void read_input(ResMut<GuiInput> input) {
+    if (!ImGui::GetCurrentContext()) return;
+    const ImGuiIO& io = ImGui::GetIO();
+    GuiInput next;
+    next.wants_keyboard = io.WantCaptureKeyboard;
+    next.wants_text = io.WantTextInput;
+    next.wants_pointer = io.WantCaptureMouse;
+    next.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    if (input->wants_keyboard != next.wants_keyboard || input->wants_text != next.wants_text ||
+        input->wants_pointer != next.wants_pointer || input->popup_open != next.popup_open)
+        *input = next;
+}
+
+}  // namespace
+
+void set_text(const TextSettings& settings) { g_text = settings; }
+TextSettings& text() { return g_text; }
+float scaled(float size) { return size * g_text.scale; }
+
+base::Status install_fonts(window::text::Fonts& fonts, const std::string& family,
+                           std::span<const std::span<const std::byte>> files, std::span<const float> imgui_sizes) {
+    if (files.empty()) return base::error("no font files for family " + family);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        names.push_back(family + "/" + std::to_string(i));
+        if (auto st = fonts.add_font(names.back(), files[i]); !st) return st;
+    }
+    if (auto st = fonts.set_family(family, names); !st) return st;
+    if (ImGui::GetCurrentContext()) {
+        ImGuiIO& io = ImGui::GetIO();
+        ImFontConfig config;
+        config.FontDataOwnedByAtlas = false;  // the caller keeps the bytes
+        for (float size : imgui_sizes)
+            io.Fonts->AddFontFromMemoryTTF(const_cast<std::byte*>(files[0].data()), static_cast<int>(files[0].size()), size,
+                                           &config);
+    }
+    return {};
+}
+
+ImU32 premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    return window::from_premultiplied(r, g, b, a);
+}
+
+ImU32 rgb(std::uint32_t hex) { return IM_COL32((hex >> 16) & 0xFF, (hex >> 8) & 0xFF, hex & 0xFF, 255); }
+
+float srgb_to_linear(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float linear_to_srgb(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+}
+
+void apply_look(const Look& look) {
+    g_look = look;
+    if (!ImGui::GetCurrentContext()) return;
+    ImGuiStyle& s = ImGui::GetStyle();
+    s.WindowRounding = s.ChildRounding = s.PopupRounding = look.rounding;
+    s.FrameRounding = 4;
+    s.GrabRounding = 3;
+    s.WindowBorderSize = look.border_width;
+    s.FrameBorderSize = 1;
+    s.ItemSpacing = look.item_spacing;
+    s.WindowPadding = look.window_padding;
+    ImVec4* c = s.Colors;
+    c[ImGuiCol_WindowBg] = c[ImGuiCol_PopupBg] = c[ImGuiCol_ChildBg] = v4(look.window_fill);
+    c[ImGuiCol_ChildBg].w = 0;
+    c[ImGuiCol_Border] = v4(look.window_border);
+    c[ImGuiCol_Text] = v4(look.text);
+    c[ImGuiCol_TextDisabled] = v4(look.weak_text);
+    c[ImGuiCol_FrameBg] = v4(look.extreme_background);
+    c[ImGuiCol_FrameBgHovered] = c[ImGuiCol_FrameBgActive] = v4(look.extreme_background);
+    c[ImGuiCol_Button] = v4(look.widget);
+    c[ImGuiCol_ButtonHovered] = v4(look.widget_hovered);
+    c[ImGuiCol_ButtonActive] = v4(look.widget_active);
+    c[ImGuiCol_Header] = v4(look.widget);
+    c[ImGuiCol_HeaderHovered] = v4(look.widget_hovered);
+    c[ImGuiCol_HeaderActive] = v4(look.widget_active);
+    c[ImGuiCol_SliderGrab] = c[ImGuiCol_SliderGrabActive] = c[ImGuiCol_CheckMark] = v4(look.accent);
+    c[ImGuiCol_TitleBg] = c[ImGuiCol_TitleBgActive] = c[ImGuiCol_TitleBgCollapsed] = v4(look.extreme_background);
+    c[ImGuiCol_Separator] = v4(look.window_border);
+    c[ImGuiCol_TextSelectedBg] = v4(premultiplied(146, 123, 74, 160));
+}
+
+const Look& look() { return g_look; }
+
+bool gui_context_exists() { return ImGui::GetCurrentContext() != nullptr; }
+
+void GuiPlugin::build(App& app) const {
+    app.init_resource<GuiInput>().add_systems(Schedule::First, read_input);
+}
+
+}  // namespace engine::imgui

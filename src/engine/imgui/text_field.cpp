@@ -1,0 +1,154 @@
+// The one-line text field: ImGui's active id gives it the keyboard; typed characters and
+// editing keys go through TextEdit; the text, hint and caret are drawn shaped.
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/imgui/gui.hpp"
+#include "engine/imgui/text_edit.hpp"
+#include "engine/imgui/widgets.hpp"
+
+namespace engine::imgui {
+namespace {
+
+constexpr std::string_view kBullet = "\xE2\x80\xA2";
+
+struct FieldState {
+    std::uint32_t caret = 0;
+    float scroll = 0;
+};
+
+std::unordered_map<ImGuiID, FieldState>& fields() {
+    static std::unordered_map<ImGuiID, FieldState> map;
+    return map;
+}
+
+// Byte offset of the code point numbered `n` in `s` (or the end).
+std::uint32_t offset_of_code_point(std::string_view s, std::size_t n) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (seen++ == n) return static_cast<std::uint32_t>(i);
+    }
+    return static_cast<std::uint32_t>(s.size());
+}
+
+std::size_t code_points_before(std::string_view s, std::uint32_t offset) {
+    std::size_t n = 0;
+    for (std::uint32_t i = 0; i < offset && i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key)); }
+
+}  // namespace
+
+TextFieldResult text_field(std::string_view id_text, std::string& value, const TextFieldOptions& o) {
+    TextFieldResult result;
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (w->SkipItems) return result;
+    ImGuiContext& g = *GImGui;
+    ImGuiIO& io = ImGui::GetIO();
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const ImGuiID id = w->GetID(id_text.data(), id_text.data() + id_text.size());
+    const float body = scaled(text().body);
+    const ImVec2 sz(o.width, body * 1.5f + st.FramePadding.y * 2);
+    const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
+    ImGui::ItemSize(bb, st.FramePadding.y);
+    if (!ImGui::ItemAdd(bb, id)) return result;
+    const bool hovered = ImGui::ItemHoverable(bb, id);
+    if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    FieldState& state = fields()[id];
+    bool active = g.ActiveId == id;
+    const bool clicked = hovered && ImGui::IsMouseClicked(0);
+    if (clicked && !active) {
+        ImGui::SetActiveID(id, w);
+        ImGui::SetFocusID(id, w);
+        ImGui::FocusWindow(w);
+        active = true;
+        state.caret = static_cast<std::uint32_t>(value.size());  // where the click lands, below, when it can be told
+    } else if (active && ImGui::IsMouseClicked(0) && !hovered) {
+        ImGui::ClearActiveID();
+        active = false;
+    }
+
+    auto display_of = [&]() {
+        if (!o.password) return value;
+        std::string d;
+        for (std::size_t n = code_points_before(value, static_cast<std::uint32_t>(value.size())); n > 0; --n) d += kBullet;
+        return d;
+    };
+    auto to_display = [&](std::uint32_t caret) {
+        return o.password ? static_cast<std::uint32_t>(code_points_before(value, caret) * kBullet.size()) : caret;
+    };
+    const float pad = st.FramePadding.x;
+    const float text_x = bb.Min.x + pad;
+    const float text_y = bb.Min.y + (sz.y - body * 1.5f) / 2;
+
+    if (active) {
+        ImGui::KeepAliveID(id);
+        g.WantTextInputNextFrame = 1;
+        g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Left) | (1 << ImGuiDir_Right);
+        TextEdit edit(value, std::min<std::uint32_t>(state.caret, static_cast<std::uint32_t>(value.size())));
+        if (clicked && text().fonts) {
+            const std::string shown = display_of();
+            const auto& l = text().fonts->layout(text().family, window::text::Style{body}, shown);
+            const auto stops = window::text::caret_stops(shown);
+            const std::uint32_t hit =
+                window::text::hit_caret(l, stops, ImVec2(io.MousePos.x - text_x + state.scroll, body / 2));
+            edit.place(o.password ? offset_of_code_point(value, hit / kBullet.size()) : hit);
+        }
+        std::u32string typed;
+        for (ImWchar c : io.InputQueueCharacters) typed += static_cast<char32_t>(c);
+        io.InputQueueCharacters.resize(0);
+        if (io.KeyCtrl && pressed(ImGuiKey_V))
+            if (const char* clip = ImGui::GetClipboardText()) typed += decode_utf8(clip);
+        if (edit.insert(typed, o.max_bytes)) result.changed = true;
+        if (pressed(ImGuiKey_Backspace) && edit.backspace()) result.changed = true;
+        if (pressed(ImGuiKey_Delete) && edit.erase_forward()) result.changed = true;
+        if (pressed(ImGuiKey_LeftArrow)) edit.left();
+        if (pressed(ImGuiKey_RightArrow)) edit.right();
+        if (pressed(ImGuiKey_Home)) edit.home();
+        if (pressed(ImGuiKey_End)) edit.end();
+        state.caret = edit.caret();
+        if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter)) {
+            result.submitted = true;
+            ImGui::ClearActiveID();
+            active = false;
+        } else if (pressed(ImGuiKey_Escape)) {
+            ImGui::ClearActiveID();
+            active = false;
+        }
+    }
+    result.active = active;
+
+    ImGui::RenderFrame(bb.Min, bb.Max, ImGui::GetColorU32(ImGuiCol_FrameBg), false, st.FrameRounding);
+    w->DrawList->AddRect(bb.Min, bb.Max, active ? look().accent : ImGui::GetColorU32(ImGuiCol_Border), st.FrameRounding);
+    if (!text().fonts) return result;
+    const std::string shown = display_of();
+    const auto& l = text().fonts->layout(text().family, window::text::Style{body, body * 1.5f}, shown);
+    const float inner = std::max(1.0f, o.width - pad * 2);
+    const float caret_x = window::text::caret_at(l, to_display(std::min<std::uint32_t>(state.caret, static_cast<std::uint32_t>(value.size())))).x;
+    // Keep the caret in view; a text that fits is not scrolled.
+    if (l.width <= inner) state.scroll = 0;
+    else if (caret_x - state.scroll > inner) state.scroll = caret_x - inner;
+    else if (caret_x < state.scroll) state.scroll = caret_x;
+    state.scroll = std::clamp(state.scroll, 0.0f, std::max(0.0f, l.width + 1 - inner));
+    ImGui::PushClipRect(ImVec2(bb.Min.x + 1, bb.Min.y + 1), ImVec2(bb.Max.x - 1, bb.Max.y - 1), true);
+    if (value.empty() && !o.hint.empty()) {
+        const auto& hint = text().fonts->layout(text().family, window::text::Style{body, body * 1.5f}, o.hint);
+        text().fonts->draw(w->DrawList, hint, ImVec2(text_x, text_y), ImGui::GetColorU32(ImGuiCol_TextDisabled));
+    }
+    text().fonts->draw(w->DrawList, l, ImVec2(text_x - state.scroll, text_y), ImGui::GetColorU32(ImGuiCol_Text));
+    if (active && std::fmod(static_cast<float>(g.Time), 1.2f) < 0.8f) {
+        const float x = std::round(text_x - state.scroll + caret_x);
+        w->DrawList->AddLine(ImVec2(x, text_y + body * 0.2f), ImVec2(x, text_y + body * 1.3f), ImGui::GetColorU32(ImGuiCol_Text), 1.5f);
+    }
+    ImGui::PopClipRect();
+    return result;
+}
+
+}  // namespace engine::imgui

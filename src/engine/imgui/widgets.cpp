@@ -1,0 +1,310 @@
+// The widget set. Each widget reserves its rectangle with ItemSize/ItemAdd, takes its
+// behaviour from ImGui (ButtonBehavior, SliderBehavior, the active id) and draws its text as
+// shaped glyph quads.
+//
+// Sections: shaped text helpers; text widgets; buttons; containers; slider and colour; the
+// text field.
+#include "engine/imgui/widgets.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/imgui/gui.hpp"
+#include "engine/imgui/text_edit.hpp"
+
+namespace engine::imgui {
+namespace {
+
+// ---- shaped text helpers
+
+const window::text::Layout* shape(std::string_view s, float size, float wrap = 0) {
+    auto& t = text();
+    if (!t.fonts) return nullptr;
+    return &t.fonts->layout(t.family, window::text::Style{scaled(size), 0, wrap}, s);
+}
+
+ImVec2 size_of(const window::text::Layout* l) { return l ? ImVec2(l->width, l->height) : ImVec2(0, 0); }
+
+void draw(ImDrawList* dl, const window::text::Layout* l, ImVec2 pos, ImU32 colour) {
+    if (l && text().fonts) text().fonts->draw(dl, *l, pos, colour);
+}
+
+ImU32 style_colour(ImGuiCol c) { return ImGui::GetColorU32(c); }
+
+// What is being typed into each slider's number box.
+std::unordered_map<ImGuiID, std::string>& number_edits() {
+    static std::unordered_map<ImGuiID, std::string> edits;
+    return edits;
+}
+
+// A text item of its own size at the cursor.
+bool text_item(const window::text::Layout* l, ImU32 colour) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (w->SkipItems) return false;
+    const ImVec2 sz = size_of(l);
+    const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
+    ImGui::ItemSize(sz, 0);
+    if (!ImGui::ItemAdd(bb, 0)) return false;
+    draw(w->DrawList, l, bb.Min, colour ? colour : style_colour(ImGuiCol_Text));
+    return true;
+}
+
+}  // namespace
+
+// ---- text widgets
+
+void heading(std::string_view s) { text_item(shape(s, text().heading), 0); }
+
+void label(std::string_view s, ImU32 colour, float size) { text_item(shape(s, size > 0 ? size : text().body), colour); }
+
+ImU32 weak_colour() { return style_colour(ImGuiCol_TextDisabled); }
+
+void label_weak(std::string_view s) { label(s, weak_colour()); }
+
+float label_wrapped(std::string_view s, float width, ImU32 colour) {
+    if (width <= 0) width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    const auto* l = shape(s, text().body, width);
+    text_item(l, colour);
+    return l ? l->width : 0;
+}
+
+void tooltip(std::string_view s) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    label_wrapped(s, 320);
+    ImGui::EndTooltip();
+}
+
+void separator() { ImGui::Separator(); }
+
+// ---- buttons
+
+bool button(std::string_view s, bool enabled) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (w->SkipItems) return false;
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const ImGuiID id = w->GetID(s.data(), s.data() + s.size());
+    const auto* l = shape(s, text().body);
+    const ImVec2 ts = size_of(l);
+    const ImVec2 sz(ts.x + st.FramePadding.x * 2, std::max(ts.y, scaled(text().body)) + st.FramePadding.y * 2);
+    const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
+    ImGui::ItemSize(sz, st.FramePadding.y);
+    // A disabled button neither hovers nor presses.
+    ImGui::BeginDisabled(!enabled);
+    const bool added = ImGui::ItemAdd(bb, id);
+    bool hovered = false, held = false;
+    const bool pressed = added && ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    ImGui::EndDisabled();
+    if (!added) return false;
+    const ImU32 fill = !enabled ? style_colour(ImGuiCol_Button)
+                       : held   ? style_colour(ImGuiCol_ButtonActive)
+                       : hovered ? style_colour(ImGuiCol_ButtonHovered)
+                                 : style_colour(ImGuiCol_Button);
+    ImGui::RenderFrame(bb.Min, bb.Max, fill, true, st.FrameRounding);
+    draw(w->DrawList, l, ImVec2(bb.Min.x + st.FramePadding.x, bb.Min.y + (sz.y - ts.y) / 2),
+         enabled ? style_colour(ImGuiCol_Text) : weak_colour());
+    return pressed && enabled;
+}
+
+bool hyperlink(std::string_view s) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (w->SkipItems) return false;
+    const ImGuiID id = w->GetID(s.data(), s.data() + s.size());
+    const auto* l = shape(s, text().body);
+    const ImVec2 sz = size_of(l);
+    const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
+    ImGui::ItemSize(sz, 0);
+    if (!ImGui::ItemAdd(bb, id)) return false;
+    bool hovered = false, held = false;
+    const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    draw(w->DrawList, l, bb.Min, look().link);
+    if (hovered) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        const float y = bb.Max.y - 2;
+        w->DrawList->AddLine(ImVec2(bb.Min.x, y), ImVec2(bb.Max.x, y), look().link, 1);
+    }
+    return pressed;
+}
+
+bool selectable(std::string_view s, bool selected) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (w->SkipItems) return false;
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const ImGuiID id = w->GetID(s.data(), s.data() + s.size());
+    const auto* l = shape(s, text().body);
+    const ImVec2 ts = size_of(l);
+    const ImVec2 sz(ts.x + st.FramePadding.x * 2, ts.y + st.FramePadding.y);
+    const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
+    ImGui::ItemSize(sz, 0);
+    if (!ImGui::ItemAdd(bb, id)) return false;
+    bool hovered = false, held = false;
+    const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    if (selected || hovered)
+        w->DrawList->AddRectFilled(bb.Min, bb.Max, style_colour(selected ? ImGuiCol_HeaderActive : ImGuiCol_HeaderHovered),
+                                   st.FrameRounding);
+    draw(w->DrawList, l, ImVec2(bb.Min.x + st.FramePadding.x, bb.Min.y + st.FramePadding.y / 2),
+         selected ? look().accent : style_colour(ImGuiCol_Text));
+    return pressed;
+}
+
+bool collapsing_header(std::string_view title) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (w->SkipItems) return false;
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const ImGuiID id = w->GetID(title.data(), title.data() + title.size());
+    ImGuiStorage* storage = w->DC.StateStorage;
+    bool open = storage->GetInt(id, 1) != 0;
+    const auto* l = shape(title, text().body);
+    const ImVec2 ts = size_of(l);
+    const float arrow = scaled(text().body) * 0.7f;
+    const float width = std::max(ImGui::GetContentRegionAvail().x, ts.x + arrow + st.FramePadding.x * 3);
+    const ImVec2 sz(width, ts.y + st.FramePadding.y * 2);
+    const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
+    ImGui::ItemSize(sz, st.FramePadding.y);
+    if (!ImGui::ItemAdd(bb, id)) return open;
+    bool hovered = false, held = false;
+    if (ImGui::ButtonBehavior(bb, id, &hovered, &held)) {
+        open = !open;
+        storage->SetInt(id, open ? 1 : 0);
+    }
+    ImGui::RenderFrame(bb.Min, bb.Max, style_colour(hovered ? ImGuiCol_HeaderHovered : ImGuiCol_Header), false, 0);
+    // A triangle pointing down when open, right when closed.
+    const ImVec2 c(bb.Min.x + st.FramePadding.x + arrow / 2, (bb.Min.y + bb.Max.y) / 2);
+    const float r = arrow / 2;
+    if (open)
+        w->DrawList->AddTriangleFilled(ImVec2(c.x - r, c.y - r * 0.6f), ImVec2(c.x + r, c.y - r * 0.6f), ImVec2(c.x, c.y + r * 0.8f),
+                                       look().accent);
+    else
+        w->DrawList->AddTriangleFilled(ImVec2(c.x - r * 0.6f, c.y - r), ImVec2(c.x + r * 0.8f, c.y), ImVec2(c.x - r * 0.6f, c.y + r),
+                                       look().accent);
+    draw(w->DrawList, l, ImVec2(bb.Min.x + st.FramePadding.x * 2 + arrow, bb.Min.y + st.FramePadding.y),
+         style_colour(ImGuiCol_Text));
+    return open;
+}
+
+// ---- containers
+
+// The ids of the scroll areas open now, innermost last.
+std::vector<ImGuiID>& open_scroll_areas() {
+    static std::vector<ImGuiID> ids;
+    return ids;
+}
+
+void begin_scroll_area(std::string_view id, float max_height) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImGuiID key = w->GetID(id.data(), id.data() + id.size());
+    // The content's height from the last frame decides the height now.
+    const float content = w->DC.StateStorage->GetFloat(key, max_height);
+    const float h = std::max(1.0f, std::min(max_height, content));
+    open_scroll_areas().push_back(key);
+    ImGui::PushID(static_cast<int>(key));
+    ImGui::BeginChild("scroll", ImVec2(0, h), false);
+}
+
+void end_scroll_area() {
+    ImGuiWindow* child = ImGui::GetCurrentWindow();
+    const float content = child->DC.CursorMaxPos.y - child->DC.CursorStartPos.y;
+    ImGui::EndChild();
+    ImGui::PopID();
+    const ImGuiID key = open_scroll_areas().back();
+    open_scroll_areas().pop_back();
+    ImGui::GetCurrentWindow()->DC.StateStorage->SetFloat(key, content);
+}
+
+bool begin_grid(std::string_view id, int columns, float min_column_width) {
+    const std::string name(id);
+    if (!ImGui::BeginTable(name.c_str(), std::max(1, columns), ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoPadOuterX))
+        return false;
+    for (int c = 0; c < columns; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, min_column_width);
+    return true;
+}
+
+void grid_next() { ImGui::TableNextColumn(); }
+
+void end_grid() { ImGui::EndTable(); }
+
+// ---- slider and colour
+
+bool range_slider(std::string_view s, float& value, float min, float max, int decimals, float width) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (w->SkipItems) return false;
+    const ImGuiStyle& st = ImGui::GetStyle();
+    ImGui::PushID(s.data(), s.data() + s.size());
+    const ImGuiID id = w->GetID("slider");
+    const float h = scaled(text().body) + st.FramePadding.y * 2;
+    const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + width, w->DC.CursorPos.y + h));
+    ImGui::ItemSize(bb, st.FramePadding.y);
+    bool changed = false;
+    if (ImGui::ItemAdd(bb, id)) {
+        const bool hovered = ImGui::ItemHoverable(bb, id);
+        if (hovered && ImGui::IsMouseClicked(0)) {
+            ImGui::SetActiveID(id, w);
+            ImGui::SetFocusID(id, w);
+            ImGui::FocusWindow(w);
+        }
+        ImRect grab;
+        changed = ImGui::SliderBehavior(bb, id, ImGuiDataType_Float, &value, &min, &max, "%.3f", 0, &grab);
+        ImGui::RenderFrame(bb.Min, bb.Max, style_colour(ImGuiCol_FrameBg), true, st.FrameRounding);
+        const float t = max > min ? (value - min) / (max - min) : 0;
+        w->DrawList->AddRectFilled(ImVec2(bb.Min.x + 2, bb.Min.y + 2),
+                                   ImVec2(bb.Min.x + 2 + (bb.GetWidth() - 4) * std::clamp(t, 0.0f, 1.0f), bb.Max.y - 2),
+                                   premultiplied(90, 72, 36, 140), st.FrameRounding);
+        if (grab.Max.x > grab.Min.x) w->DrawList->AddRectFilled(grab.Min, grab.Max, look().accent, st.GrabRounding);
+    }
+    // The number box: shows the value, takes a typed one on Enter or when left.
+    ImGui::SameLine();
+    auto& edits = number_edits();
+    const ImGuiID box = w->GetID("number");
+    std::string& buffer = edits[box];
+    const bool editing = ImGui::GetActiveID() == box;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.*f", decimals, static_cast<double>(value));
+    if (!editing) buffer = shown;
+    const auto r = text_field("number", buffer, {scaled(56), false, {}, 24});
+    if (editing && (r.submitted || !r.active)) {
+        float typed = 0;
+        const auto [end, ec] = std::from_chars(buffer.data(), buffer.data() + buffer.size(), typed);
+        if (ec == std::errc() && end == buffer.data() + buffer.size() && std::isfinite(typed)) {
+            typed = std::clamp(typed, min, max);
+            if (typed != value) {
+                value = typed;
+                changed = true;
+            }
+        }
+    }
+    ImGui::SameLine();
+    const auto* l = shape(s, text().body);
+    const ImVec2 p = w->DC.CursorPos;
+    ImGui::ItemSize(ImVec2(size_of(l).x, h), st.FramePadding.y);
+    draw(w->DrawList, l, ImVec2(p.x, p.y + (h - size_of(l).y) / 2), style_colour(ImGuiCol_Text));
+    ImGui::PopID();
+    return changed;
+}
+
+bool colour_button(std::string_view id, float rgb[3]) {
+    ImGui::PushID(id.data(), id.data() + id.size());
+    // The picker works in sRGB, as the eye sees it; the value stays linear.
+    float shown[3] = {linear_to_srgb(rgb[0]), linear_to_srgb(rgb[1]), linear_to_srgb(rgb[2])};
+    bool changed = false;
+    const float edge = scaled(text().body) + ImGui::GetStyle().FramePadding.y * 2;
+    if (ImGui::ColorButton("##swatch", ImVec4(shown[0], shown[1], shown[2], 1), ImGuiColorEditFlags_NoTooltip,
+                           ImVec2(edge * 1.6f, edge)))
+        ImGui::OpenPopup("picker");
+    if (ImGui::BeginPopup("picker")) {
+        if (ImGui::ColorPicker3("##picker", shown, ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_PickerHueBar)) {
+            for (int k = 0; k < 3; ++k) rgb[k] = srgb_to_linear(shown[k]);
+            changed = true;
+        }
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
+    return changed;
+}
+
+}  // namespace engine::imgui

@@ -1,0 +1,66 @@
+// The widget set of the immediate-mode windows, built on ImGui's own behaviour functions and
+// drawing every text through the shaped text path. Call inside an ImGui window, like ImGui's
+// widgets; ids come from the label (or `id`) through ImGui's id stack.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+namespace engine::imgui {
+
+// ---- text
+void heading(std::string_view text);
+// One line at the body size (or `size`), in the text colour or `colour`.
+void label(std::string_view text, ImU32 colour = 0, float size = 0);
+void label_weak(std::string_view text);
+// Wrapped at the room left in the window (or at `width`); returns the width of its widest line.
+float label_wrapped(std::string_view text, float width = 0, ImU32 colour = 0);
+ImU32 weak_colour();
+// Shows `text` in a tooltip while the last item is hovered.
+void tooltip(std::string_view text);
+void separator();
+
+// ---- buttons
+bool button(std::string_view label, bool enabled = true);
+// Underlined on hover with a hand cursor; true when clicked (opening the page is the caller's).
+bool hyperlink(std::string_view text);
+// A label that can be chosen; put several in a row with ImGui::SameLine().
+bool selectable(std::string_view label, bool selected);
+// Open by default; the state is remembered by title within the window.
+bool collapsing_header(std::string_view title);
+
+// ---- containers
+// A vertical scroll area as tall as its content up to `max_height`; pair with end_scroll_area.
+void begin_scroll_area(std::string_view id, float max_height);
+void end_scroll_area();
+// A grid of `columns` columns at least `min_column_width` wide; call grid_next() before each
+// cell. Returns false when nothing is to be drawn (then do not call end_grid).
+bool begin_grid(std::string_view id, int columns, float min_column_width);
+void grid_next();
+void end_grid();
+
+// ---- values
+// A slider over [min, max] with an editable number box and the label on its right; true when
+// the value changed.
+bool range_slider(std::string_view label, float& value, float min, float max, int decimals = 0, float width = 160);
+// A colour swatch that opens a picker; `rgb` is linear light.
+bool colour_button(std::string_view id, float rgb[3]);
+
+struct TextFieldOptions {
+    float width = 240;
+    bool password = false;
+    std::string_view hint;  // shown weak while the field is empty
+    std::size_t max_bytes = 256;
+};
+struct TextFieldResult {
+    bool changed = false;
+    bool submitted = false;  // Enter pressed: the field lets go of the keyboard this frame
+    bool active = false;
+};
+// A one-line field editing `text`; its caret stays on grapheme-cluster boundaries, so Thai
+// marks are never split from their consonant by the caret.
+TextFieldResult text_field(std::string_view id, std::string& text, const TextFieldOptions& options = {});
+
+}  // namespace engine::imgui

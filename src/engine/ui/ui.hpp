@@ -1,0 +1,71 @@
+// The retained UI in the engine: UiPlugin lays the tree out, computes visibility, clips, scale
+// transforms and the drawing order, and turns the pointer into Interaction, relative cursor
+// positions and pointer events.
+//
+// Picking runs in PreUpdate, so Update's systems see this frame's pointer against the layout
+// they saw drawn; layout runs in PostUpdate, after the systems that changed the tree, and only
+// when something it depends on changed.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+
+#include "engine/app.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/ui/pointer.hpp"
+
+namespace engine::ui {
+
+// Resource: the pointer in logical window pixels, written each frame by the window's input
+// (tests write it themselves). Without `present` nothing is hovered.
+struct PointerInput {
+    Vec2 position;
+    bool present = false;
+    std::array<bool, kPointerButtons> down{};
+};
+
+// Resource: the window's inner size in logical pixels.
+struct UiViewport {
+    Vec2 size{1280, 720};
+};
+
+// Resource: the text module texts are shaped with (owned by the window host, or a test).
+// Without it, text nodes take no room.
+struct UiFonts {
+    window::text::Fonts* fonts = nullptr;
+};
+
+// Resource (read only): the displayed nodes in drawing order, and what the pointer is over.
+struct UiFrame {
+    std::vector<Entity> order;
+    Entity hovered;            // the node picked under the pointer
+    bool pointer_over_ui = false;  // some visible node with a relative cursor position has it
+};
+
+// Sets to order against: Pick (PreUpdate) reads PointerInput, so what feeds it runs before;
+// Layout (PostUpdate) reads the tree, so systems that change it in PostUpdate run before.
+enum class UiSystems : std::uint8_t { Pick, Layout };
+
+struct UiPlugin {
+    void build(App& app) const;
+};
+
+// Resource: font files loaded by path, kept alive for the text module.
+struct FontFiles {
+    std::deque<std::string> bytes;
+    std::vector<std::string> families;
+};
+// A TextFont family for the font file at `path`: registered under the path's text on first
+// use, then reused. Fails with the file's name when it cannot be read or is no font.
+[[nodiscard]] base::Result<std::string> font_from_path(window::text::Fonts& fonts, FontFiles& files,
+                                                       const std::filesystem::path& path);
+
+// Lays the tree out now, whatever changed (tests, and the first frame of a screenshot).
+void update_layout(World& world);
+
+}  // namespace engine::ui

@@ -1,0 +1,150 @@
+// Prediction with rollback, time synchronisation and interpolation between a server app and a
+// client app, on the movement input and the position of a player.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "net/prediction.hpp"
+#include "shared/protocol/registry.hpp"
+
+using namespace net;
+using net::testing::AppPair;
+using shared::MoveInput;
+using shared::Position;
+
+namespace {
+
+struct Mover {};  // server: walks +1 x per tick on its own
+
+void move_players(engine::Query<Position, const ActionState<MoveInput>> q) {
+    for (auto [pos, input] : q) {
+        if (input.value.x == 0 && input.value.y == 0) continue;
+        pos->x += 3.2f * input.value.x;
+        pos->y += 3.2f * input.value.y;
+    }
+}
+
+void register_play(engine::App& app) {
+    register_channel<shared::ControlChannel>(app, "shared::ControlChannel", {});
+    app.add_plugins(InputPlugin<MoveInput>{"shared::MoveInput", {}});
+    register_component<Position>(app, "shared::Position");
+    declare_predicted<Position>(app);
+    declare_interpolated<Position>(app, &shared::protocol::interpolate);
+    register_component<shared::Facing>(app, "shared::Facing");
+    declare_predicted<shared::Facing>(app);
+    app.add_systems(engine::Schedule::FixedUpdate, move_players);
+}
+
+struct PlayPair : AppPair {
+    engine::Entity player, walker;
+    PlayPair(std::optional<LinkConditions> c = std::nullopt)
+        : AppPair(register_play,
+                  [](engine::App& app) {
+                      app.add_plugins(PredictionPlugin{});
+                      register_play(app);
+                  },
+                  c) {
+        server.add_systems(engine::Schedule::FixedUpdate, [](engine::Query<Position, engine::With<Mover>> q) {
+            for (auto pos : q) pos->x += 1.0f;
+        });
+        EXPECT_TRUE(step_until([&] { return bool(server_link()); }));
+        player = server.world().spawn(Replicate{1, true}, Position{0, 0}, shared::Facing::Down);
+        walker = server.world().spawn(Replicate{std::nullopt, true}, Position{0, 100}, Mover{});
+    }
+    std::optional<engine::Entity> copy_of(engine::Entity s) {
+        for (auto [e, r] : client.world().query<engine::Entity, const Replicated>())
+            if (r.server_entity == to_wire(s).bits) return e;
+        return std::nullopt;
+    }
+    std::uint64_t rollbacks() { return client.world().resource<PredictionStats>().rollbacks; }
+};
+
+MoveInput scripted(int frame) {
+    static const MoveInput pattern[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {0, 0}, {1, 1}, {-1, 1}};
+    return pattern[(frame / 23) % 7];
+}
+
+}  // namespace
+
+TEST(Prediction, DeterministicPlayForThirtySecondsNeedsNoRollback) {
+    PlayPair pair;
+    ASSERT_TRUE(pair.step_until([&] { return pair.copy_of(pair.player).has_value(); }));
+    engine::Entity me = *pair.copy_of(pair.player);
+    EXPECT_TRUE(pair.client.world().get<Predicted>(me));
+    EXPECT_TRUE(pair.client.world().get<Controlled>(me));
+    pair.step(60);
+    const int frames = 30 * 60;
+    for (int f = 0; f < frames; ++f) {
+        pair.client.world().resource_mut<LocalInput<MoveInput>>().value = scripted(f);
+        pair.step();
+    }
+    EXPECT_EQ(pair.rollbacks(), 0u);
+    // The player really moved, on both sides alike.
+    pair.client.world().resource_mut<LocalInput<MoveInput>>().value = {};
+    pair.step(60);
+    auto server_pos = *pair.server.world().get<Position>(pair.player);
+    EXPECT_NE(server_pos, (Position{0, 0}));
+    EXPECT_EQ(*pair.client.world().get<Position>(me), server_pos);
+}
+
+TEST(Prediction, AfterTheServerMovesThePlayerTheClientConvergesWithinTwentyTicks) {
+    PlayPair pair(LinkConditions{std::chrono::milliseconds(50), std::chrono::milliseconds(0), 0});
+    ASSERT_TRUE(pair.step_until([&] { return pair.copy_of(pair.player).has_value(); }));
+    engine::Entity me = *pair.copy_of(pair.player);
+    pair.step(60);  // the clock settles first
+    for (int f = 0; f < 120; ++f) {
+        pair.client.world().resource_mut<LocalInput<MoveInput>>().value = {1, 0};
+        pair.step();
+    }
+    pair.client.world().resource_mut<LocalInput<MoveInput>>().value = {};
+    pair.step(60);
+    ASSERT_EQ(pair.rollbacks(), 0u);
+    pair.server.world().get_mut<Position>(pair.player)->y += 40.0f;  // the server's word differs now
+    Position target = *pair.server.world().get<Position>(pair.player);
+    std::uint32_t start = pair.client.world().resource<SimTick>().value;
+    ASSERT_TRUE(pair.step_until([&] { return *pair.client.world().get<Position>(me) == target; }, 60));
+    EXPECT_LE(pair.client.world().resource<SimTick>().value - start, 20u);
+    EXPECT_GE(pair.rollbacks(), 1u);
+    // The drawn position does not jump: it starts near where it was and is pulled over.
+    ASSERT_TRUE(pair.client.world().get<Visual<Position>>(me));
+    pair.step(40);
+    Position drawn = pair.client.world().get<Visual<Position>>(me)->value;
+    EXPECT_NEAR(drawn.x, target.x, 1e-3);
+    EXPECT_NEAR(drawn.y, target.y, 1e-3);
+}
+
+TEST(Prediction, AConfirmedValueOneFloatStepOffTriggersARollbackAndAnEqualOneDoesNot) {
+    PlayPair pair;
+    ASSERT_TRUE(pair.step_until([&] { return pair.copy_of(pair.player).has_value(); }));
+    pair.step(60);
+    ASSERT_EQ(pair.rollbacks(), 0u);
+    auto& pos = *pair.server.world().get_mut<Position>(pair.player);
+    pos.x = std::nextafter(pos.x, 1.0f);
+    pair.step(20);
+    EXPECT_EQ(pair.rollbacks(), 1u);
+    pair.step(60);
+    EXPECT_EQ(pair.rollbacks(), 1u);
+}
+
+TEST(Interpolation, AnInterpolatedEntityIsDrawnBetweenItsSnapshots) {
+    PlayPair pair(LinkConditions{std::chrono::milliseconds(30), std::chrono::milliseconds(10), 0.05f});
+    ASSERT_TRUE(pair.step_until([&] { return pair.copy_of(pair.walker).has_value(); }));
+    engine::Entity other = *pair.copy_of(pair.walker);
+    EXPECT_TRUE(pair.client.world().get<Interpolated>(other));
+    pair.step(60);
+    float last = -1;
+    int between = 0;
+    for (int f = 0; f < 300; ++f) {
+        pair.step();
+        float x = pair.client.world().get<Position>(other)->x;
+        const auto& snaps = pair.client.world().get<Snapshots<Position>>(other)->values;
+        bool inside = false;
+        for (std::size_t i = 0; i + 1 < snaps.size(); ++i)
+            if (snaps[i].second.x <= x && x <= snaps[i + 1].second.x) inside = true;
+        EXPECT_TRUE(inside) << "frame " << f << " drawn at " << x;
+        EXPECT_GE(x, last) << "frame " << f;
+        if (x != std::floor(x)) ++between;  // drawn strictly between two server values
+        last = x;
+        EXPECT_NEAR(pair.client.world().get<Position>(other)->y, 100.0f, 1e-4);
+    }
+    EXPECT_GT(between, 100);
+}
