@@ -1,4 +1,5 @@
-// A small HTTP(S) client over libcurl: plain GETs whose bodies stream to the caller.
+// A small HTTP(S) client over libcurl: plain GETs whose bodies stream to the caller, and JSON
+// POSTs that follow no redirection.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,16 @@ struct Options {
     // A request under way ends soon (within about a second) after a stop is requested, failing
     // with kStopped.
     std::stop_token stop;
+    // The whole exchange must end within this many seconds (0: no bound beyond the stall limit).
+    long total_timeout_s = 0;
+};
+
+// An answer to a POST, whatever its status.
+struct Answer {
+    long status = 0;
+    std::string body;
+    // Set when the body could not be kept (longer than the limit); `body` is then incomplete.
+    std::string body_error;
 };
 
 inline constexpr std::string_view kStopped = "the request was stopped";
@@ -45,6 +56,13 @@ public:
 
     // GET `url` and keep the body, refusing one longer than `max_bytes`.
     base::Result<std::string> get_text(const std::string& url, std::size_t max_bytes);
+
+    // POST `body` with the one header "content-type: `content_type`". Redirections are not
+    // followed (a 3xx is an answer like any other), because these requests carry credentials.
+    // Fails only when no answer arrived at all (address, resolution, connection, TLS, time-out);
+    // a body past `max_bytes` is reported in Answer::body_error.
+    base::Result<Answer> post(const std::string& url, std::string_view content_type, std::string_view body,
+                              std::size_t max_bytes);
 
 private:
     struct Impl;
