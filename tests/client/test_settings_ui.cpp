@@ -37,7 +37,11 @@ struct WindowApp {
         auto lang = shared::lang::Lang::load("en");
         EXPECT_TRUE(lang) << lang.error();
         app.insert_resource(client::audio::Mixer{0.55f, 1, 1, 1, 1, false})
-            .insert_resource(client::render::PixelView{3})
+            .insert_resource([] {
+            client::render::PixelView view;
+            view.zoom = 3;
+            return view;
+        }())
             .insert_resource(FogQuality::High)
             .insert_resource(LanguageChoice{"th"})
             .insert_resource(client::ui_paint::UiArt{})

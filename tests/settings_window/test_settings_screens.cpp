@@ -99,7 +99,11 @@ void settings_app(engine::App& app, window::text::Fonts& fonts, const std::strin
     app.add_message<audio::Sfx>();
     app.world().insert_resource(engine::ui::UiFonts{&fonts});
     app.insert_resource(audio::Mixer{0.8f, 0.55f, 1.0f, 0.3f, 0.04f, false})
-        .insert_resource(render::PixelView{3})
+        .insert_resource([] {
+            render::PixelView view;
+            view.zoom = 3;
+            return view;
+        }())
         .insert_resource(fog::FogQuality::Low)
         .insert_resource(settings::LanguageChoice{code})
         .insert_resource(engine::ButtonInput<engine::KeyCode>{})
