@@ -65,3 +65,10 @@ function(dm_bench name)
   target_compile_definitions(${name} PRIVATE DM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# g++ 12 at -O3 reports the strings inside a plugin that is built in place and moved into
+# App::add_plugins as maybe uninitialised, a false positive; programs that build window plugins
+# inline use this.
+function(dm_quiet_plugin_moves target)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+endfunction()
