@@ -66,9 +66,9 @@ function(dm_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# g++ 12 at -O3 reports the strings inside a plugin that is built in place and moved into
-# App::add_plugins as maybe uninitialised, a false positive; programs that build window plugins
-# inline use this.
+# g++ 12 at -O3 reports the strings inside a plugin built in place in an App::add_plugins call
+# as maybe uninitialised, a false positive (it stays with plugins taken by reference); test
+# programs that build window plugins inline use this.
 function(dm_quiet_plugin_moves target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 endfunction()
