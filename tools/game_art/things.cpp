@@ -2,6 +2,7 @@
 // and the hero's walking sheet.
 //
 // Sections: buildings · small things · dispatch · walls · hero.
+#include <algorithm>
 #include <cmath>
 
 #include "painters.hpp"
@@ -93,15 +94,16 @@ void cave_mouth(Canvas& c, const Ramp& rock, bool timbered, int seed) {
     c.outline(0.35f);
 }
 
-void rail(Canvas& c, float u0, float v0, float u1, float v1) {
+void rail(Canvas& c, float u0, float v0, float u1, float v1, float half = 0.4f) {
     const float len = std::hypot(u1 - u0, v1 - v0);
     const float nu = -(v1 - v0) / len, nv = (u1 - u0) / len;
-    for (int i = 0; i <= 6; ++i) {
-        const float t = (static_cast<float>(i) + 0.5f) / 7.0f;
+    const int sleepers = std::max(1, static_cast<int>(len * 7));
+    for (int i = 0; i < sleepers; ++i) {
+        const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(sleepers);
         const float u = u0 + (u1 - u0) * t, v = v0 + (v1 - v0) * t;
-        c.stick(u - nu * 0.4f, v - nv * 0.4f, u + nu * 0.4f, v + nv * 0.4f, 2.5f, ramp::wood, 0);
+        c.stick(u - nu * half, v - nv * half, u + nu * half, v + nv * half, 2.5f, ramp::wood, 0);
     }
-    for (float s : {-0.25f, 0.25f}) c.stick(u0 + nu * s, v0 + nv * s, u1 + nu * s, v1 + nv * s, 1.2f, ramp::iron, 0.2f);
+    for (float s : {-half * 0.62f, half * 0.62f}) c.stick(u0 + nu * s, v0 + nv * s, u1 + nu * s, v1 + nv * s, 1.2f, ramp::iron, 0.2f);
 }
 
 void curve(Canvas& c, float cu, float cv) {
@@ -110,7 +112,7 @@ void curve(Canvas& c, float cu, float cv) {
         const float a0 = static_cast<float>(i) / 8.0f * 1.5708f, a1 = static_cast<float>(i + 1) / 8.0f * 1.5708f;
         const float su = cu == 0 ? 1.0f : -1.0f, sv = cv == 0 ? 1.0f : -1.0f;
         const float r = 0.5f;
-        rail(c, cu + su * r * std::cos(a0), cv + sv * r * std::sin(a0), cu + su * r * std::cos(a1), cv + sv * r * std::sin(a1));
+        rail(c, cu + su * r * std::cos(a0), cv + sv * r * std::sin(a0), cu + su * r * std::cos(a1), cv + sv * r * std::sin(a1), 0.2f);
     }
 }
 
