@@ -285,7 +285,7 @@ void stream_props(OptRes<shared::world::WorldMap> world, ResMut<PropCells> cells
             pieces.clear();
             if (!plan_prop(i, props[i], context, pieces)) {
                 engine::log::warn("client::map_view", "prop {} has picture {} past its atlas of {}; skipped", i,
-                                  props[i].kind.payload, atlas_cells(props[i].kind));
+                                  static_cast<unsigned>(props[i].kind.payload), atlas_cells(props[i].kind));
                 continue;
             }
             for (const Piece& piece : pieces)

@@ -48,7 +48,7 @@ TEST(PropCells, CellOfSaturatesAndMapsNanToZero) {
     const struct {
         float x;
         std::int32_t cell;
-    } cases[] = {{-1, -1}, {511.9f, 0}, {512, 1}, {0, 0}, {-512, -1}, {-512.5f, -2}, {1e12f, hi}, {-1e12f, lo},
+    } cases[] = {{-1, -1}, {511.9f, 0}, {512, 1}, {0, 0}, {-512, -1}, {-512.5f, -2}, {1e13f, hi}, {-1e13f, lo},
                  {std::numeric_limits<float>::infinity(), hi}, {std::nanf(""), 0}};
     for (const auto& c : cases) EXPECT_EQ(cell_of(c.x, c.x), (Cell{c.cell, c.cell})) << c.x;
 }
