@@ -262,3 +262,11 @@ TEST(StreamProps, NoSingleCameraKeepsTheCellsAndShowingEverythingLoadsAll) {
     app.update();
     EXPECT_EQ(app.shown(), (std::set<std::uint64_t>{0, 1, 2}));
 }
+
+TEST(StreamProps, AnIndexPastTheMapsPropListIsSkipped) {
+    StreamApp app;
+    // The index still names four props while the map now has two.
+    app.world().resource_mut<shared::world::WorldMap>().props.resize(2);
+    app.update();
+    EXPECT_EQ(app.shown(), (std::set<std::uint64_t>{0, 1}));
+}
