@@ -1,0 +1,33 @@
+// The game art tool's painters: one per kind of thing, each filling a whole canvas (props stand
+// on its bottom edge's centre) or a repeating texture.
+#pragma once
+
+#include <string_view>
+
+#include "paint.hpp"
+#include "shared/enums.hpp"
+
+namespace tools::art {
+
+// Which picture of a kind: its own, the second look some kinds use at odd list positions, or
+// the isometric view's.
+enum class Look : std::uint8_t { Own, Twin, Iso };
+
+// Living things and stone (nature.cpp).
+void paint_tree(Canvas& c, shared::world::Tree species, bool dead);
+void paint_nature(Canvas& c, shared::world::PropKind kind, Look look);
+bool is_nature(shared::world::PropKind kind);
+// Repeating ground textures, cliff faces and the decor and crop atlases' cells.
+void paint_ground(Canvas& c, std::string_view name);
+void paint_cliff(Canvas& c, bool purple);
+void paint_decor(Canvas& c, int cell);
+void paint_crop(Canvas& c, int cell);
+
+// Made things (things.cpp, furniture.cpp).
+void paint_thing(Canvas& c, shared::world::PropKind kind, Look look);
+void paint_furniture(Canvas& c, shared::world::Furniture f);
+void paint_wall(Canvas& c, bool logs, bool top);
+// The walking hero's sheet: 9 columns x 32 rows of equal cells.
+void paint_hero(Canvas& c);
+
+}  // namespace tools::art
