@@ -4,6 +4,7 @@
 
 #include "client/audio.hpp"
 #include "client/broken.hpp"
+#include "client/fog.hpp"
 #include "client/i18n.hpp"
 #include "client/loading.hpp"
 #include "client/music.hpp"
@@ -48,6 +49,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // game data, frame interpolation) and the world's plugins of step 6 join as they are built.
     app.add_plugins(shaders::ShadersPlugin{}, i18n::I18nPlugin{});
     // Step 7.
+    app.add_plugins(fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{});
     // Step 11.
     app.add_plugins(loading::LoadingPlugin{});
