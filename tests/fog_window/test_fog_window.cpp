@@ -23,6 +23,7 @@
 #include "client/render.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/render/render.hpp"
+#include "engine/ui/ui.hpp"
 #include "shared/world.hpp"
 #include "window/host.hpp"
 
@@ -143,12 +144,13 @@ TEST(FogWindow, F9OpensThePanelAndSaveWritesTheFogFile) {
     client::fog::FogSettings live;
     Script script = [&](World& w, int frame) {
         if (frame == 1) {
-            // The panel's texts need the game's font.
-            static std::string font = read_file(fs::path(DM_SOURCE_DIR) / "assets/fonts/Kanit-Regular.ttf");
+            // The panel's texts go through the text module, in the game's font.
+            static engine::ui::FontFiles files;
             window::host::Host* host = w.resource<WindowHost>().host;
-            const std::span<const std::byte> files[] = {std::as_bytes(std::span(font.data(), font.size()))};
-            const float sizes[] = {16};
-            ASSERT_TRUE(imgui::install_fonts(host->fonts(), "ui", files, sizes));
+            auto kanit = engine::ui::font_from_path(host->fonts(), files,
+                                                    std::string(DM_SOURCE_DIR) + "/assets/fonts/Kanit-Regular.ttf");
+            ASSERT_TRUE(kanit) << kanit.error();
+            ASSERT_TRUE(host->fonts().set_family("ui", {*kanit}));
             imgui::set_text({&host->fonts(), "ui", 16, 22, 13, 1});
             imgui::apply_look({});
         }
