@@ -1,6 +1,8 @@
 // Frame time of the world view at 1280 x 720 (goal: under 16 ms a frame on llvmpipe): a ground
 // area over the screen, a water pond, 24 lights, 300 swaying plants and the composite, with the
 // fog off and on (noise, height and firelight bleed). Prints the mean and worst frame.
+// Also the fog grid's step and the upload of its image per frame over a 1280 x 720 view (goal:
+// under 2 ms), at zoom 1 and 2, with wind, a walker and obstacles.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,8 +12,11 @@
 #include <random>
 #include <vector>
 
+#include "client/fog.hpp"
+#include "client/fog_sim.hpp"
 #include "client/render.hpp"
 #include "client/world_materials.hpp"
+#include "engine/render/gl.hpp"
 #include "engine/render/render.hpp"
 
 using namespace engine;
@@ -109,9 +114,62 @@ void run(const char* what, bool fog) {
     std::printf("%-52s mean %6.2f ms  worst %6.2f ms\n", what, sum / static_cast<double>(frames->size()), worst);
 }
 
+// The fog's work of one frame at `zoom` over 1280 x 720: fit, step and image bytes; then the
+// image's upload in a real window.
+void fog_frame(std::uint32_t zoom) {
+    using namespace client::fog_sim;
+    const client::fog::FogSettings settings;
+    WorldMasks masks;
+    masks.sections.push_back({{{-100000, -100000}, {100000, 100000}}, 0.6f});
+    masks.obstacle_cell = 12;
+    for (int i = -60; i < 60; i += 3)
+        for (int j = -30; j < 30; j += 4) masks.obstacles.insert(cell_key(i, j));
+    Grid grid;
+    std::vector<std::uint8_t> bytes;
+    const float half_w = 1.35f * 1280 / static_cast<float>(zoom) / 2, half_h = 1.35f * 720 / static_cast<float>(zoom) / 2;
+    constexpr int kFrames = 600;
+    auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < kFrames; ++f) {
+        const float t = static_cast<float>(f) / 60;
+        const float cx = 40 * t, cy = 10 * t;  // the camera follows a walker
+        const TargetContext target{settings, 0.85f, 12 * t * 0.6f, 3 * t * 0.6f};
+        fit(grid, {{cx - half_w, cy - half_h}, {cx + half_w, cy + half_h}}, 12, masks, target);
+        const Stirrer walker{cx, cy, 40, 10, settings.stir_radius};
+        step(grid, StepParams::from(settings), 12, 3, t, 1.0f / 60, std::span(&walker, 1), target);
+        image_bytes(grid, bytes);
+    }
+    const double step_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+
+    // The upload, as the renderer does it, in a window's GL context.
+    double upload_ms = 0;
+    App app;
+    app.add_plugins(DefaultPlugins{.window = {.title = "fog upload", .width = 320, .height = 200, .scale_factor_override = {},
+                                              .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
+                                   .asset_root = DM_ASSETS_DIR});
+    Image image{grid.columns, grid.rows, ImageFormat::R8Unorm, bytes, ImageSampler::linear(), true, false};
+    app.add_systems(Schedule::Last, systems([&](Local<int> frame, MessageWriter<AppExit> exit) {
+        engine::render::GpuImage gpu;
+        engine::render::upload_image(gpu, image, ImageSampler::linear());
+        auto at = std::chrono::steady_clock::now();
+        for (int i = 0; i < 200; ++i) {
+            image.data[static_cast<std::size_t>(i) % image.data.size()] ^= 1;
+            engine::render::upload_image(gpu, image, ImageSampler::linear());
+        }
+        upload_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - at).count() / 200;
+        engine::render::release_image(gpu);
+        if (++*frame >= 1) exit.write(AppExit{0});
+    }));
+    app.run();
+    std::printf("fog 1280x720 zoom %u (%ux%u cells): step %.3f ms + upload %.3f ms = %.3f ms a frame (goal 2)\n", zoom,
+                grid.columns, grid.rows, step_ms, upload_ms, step_ms + upload_ms);
+}
+
 }  // namespace
 
 int main() {
+    fog_frame(1);
+    fog_frame(2);
     run("world view 1280x720 (zoom 2), fog off", false);
     run("world view 1280x720 (zoom 2), fog on (noise, height, bleed)", true);
     return 0;

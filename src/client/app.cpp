@@ -4,6 +4,7 @@
 
 #include "client/audio.hpp"
 #include "client/broken.hpp"
+#include "client/fog.hpp"
 #include "client/i18n.hpp"
 #include "client/loading.hpp"
 #include "client/music.hpp"
@@ -51,6 +52,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // Step 6.
     app.add_plugins(map_view::PropStreamPlugin{});
     // Step 7.
+    app.add_plugins(fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{});
     // Step 11.
     app.add_plugins(loading::LoadingPlugin{});

@@ -1,9 +1,11 @@
 #include "client/fog.hpp"
 
+#include <charconv>
 #include <utility>
 
 #include "os/files.hpp"
 #include "shared/data_pack.hpp"
+#include "shared/env.hpp"
 #include "shared/ron_write.hpp"
 
 namespace client::fog {
@@ -104,6 +106,45 @@ std::string fog_file_path() { return shared::assets_dir() + "/data/fog.ron"; }
 
 base::Status save_settings(const FogSettings& settings, const std::string& path) {
     return os::files::write_atomic(path, fog_file_text(settings));
+}
+
+LoadedSettings load_settings(const shared::DataSource& source) {
+    auto fail = [&](const std::string& why) {
+        return LoadedSettings{{}, "cannot load " + source.folder() + "/data/fog.ron, using default fog: " + why};
+    };
+    auto text = shared::read_data_string(source, "data/fog.ron");
+    if (!text) return fail(text.error().message);
+    auto parsed = parse_fog_file(*text);
+    if (!parsed) return fail(parsed.error().text());
+    return {*parsed, std::nullopt};
+}
+
+std::optional<FogOverride> parse_fog_override(const std::optional<std::string>& value) {
+    if (!value) return std::nullopt;
+    const std::string& v = *value;
+    if (v == "off") return FogOverride{0, false};
+    if (v == "light") return FogOverride{0.5f, false};
+    if (v == "heavy") return FogOverride{1, true};
+    float number = 0;
+    const char* end = v.data() + v.size();
+    auto [at, ec] = std::from_chars(v.data(), end, number);
+    if (v.empty() || ec != std::errc{} || at != end) return std::nullopt;
+    return FogOverride{number, false};
+}
+
+std::optional<FogOverride> fog_override() { return parse_fog_override(shared::dev_env_var("TOVEL_FOG")); }
+
+std::optional<shared::Position> local_player(const LocalPlayers& players) {
+    const shared::Position* p = players.single();
+    return p ? std::optional(*p) : std::nullopt;
+}
+
+const engine::Transform* world_camera(const WorldCameras& cameras) { return cameras.single(); }
+
+float fog_opacity(const FogSettings& settings, FogQuality quality, const std::optional<FogOverride>& o,
+                  bool grid_has_cells) {
+    if (quality == FogQuality::Off || !grid_has_cells) return 0;
+    return o ? settings.amount * o->strength : settings.amount;
 }
 
 }  // namespace client::fog

@@ -1,5 +1,10 @@
-// The fog's configuration: the player's quality choice and the 29 tuning values of the fog's
-// look, read from and written to the fog file data/fog.ron.
+// The fog's configuration and entry point: the player's quality choice, the 29 tuning values
+// of the fog's look (read from and written to data/fog.ron), the TOVEL_FOG strength override,
+// the login mist flag and FogPlugin. The grid is in fog_sim, the height stand-ins in fog_height.
+//
+// FogPlugin: the world masks and the grid step run in Update (they feed this frame's image
+// upload); the composite's fog values in PostUpdate after the camera stage, so they match the
+// camera position this frame renders with.
 #pragma once
 
 #include <array>
@@ -8,8 +13,16 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "base/result.hpp"
+#include "client/player.hpp"
+#include "client/render.hpp"
+#include "engine/app.hpp"
+#include "engine/scene/transform.hpp"
+#include "shared/movement.hpp"
 #include "shared/data.hpp"
+#include "shared/data_pack.hpp"
 
 namespace client::fog {
 
@@ -82,5 +95,62 @@ std::string fog_file_path();
 // Writes the settings to `path` (fog_file_path() in the game) through a temporary file; the
 // folder must exist. The error names the file and the cause.
 [[nodiscard]] base::Status save_settings(const FogSettings& settings, const std::string& path);
+
+// The settings the game starts with: the fog file of `source` (the pack when there is one), or
+// the defaults with a warning naming the file and the cause when it cannot be read or parsed.
+struct LoadedSettings {
+    FogSettings settings;
+    std::optional<std::string> warning;
+};
+[[nodiscard]] LoadedSettings load_settings(const shared::DataSource& source);
+
+// Resource: seconds added to the local Unix time to give the server's world clock; follows
+// every shared::WorldTime the server sends.
+struct DayClock {
+    double offset = 0;
+};
+
+// Resource: the wind as the fog reads it, world units: its velocity and how far it has carried
+// things. Still until the wind module writes it.
+struct FogWind {
+    float velocity_x = 0, velocity_y = 0;
+    float offset_x = 0, offset_y = 0;
+};
+
+// Resource: the mist behind the login screen is on (the login flow sets and clears it).
+struct LoginMist {
+    bool on = false;
+};
+
+// The developer override of the fog's strength. `heavy` also fixes the day factor at 1.
+struct FogOverride {
+    float strength = 1;
+    bool heavy = false;
+    bool operator==(const FogOverride&) const = default;
+};
+// "off" 0, "light" 0.5, "heavy" 1 and heavy, a decimal number itself; anything else none.
+[[nodiscard]] std::optional<FogOverride> parse_fog_override(const std::optional<std::string>& value);
+// TOVEL_FOG read now through the developer reader (never in a release build).
+[[nodiscard]] std::optional<FogOverride> fog_override();
+
+// The fog's opacity in the composite: 0 at Off or before the grid has cells, else `amount`
+// times the override's strength.
+[[nodiscard]] float fog_opacity(const FogSettings& settings, FogQuality quality, const std::optional<FogOverride>& o,
+                                bool grid_has_cells);
+
+// The lookups the world view's systems share; a caller that gets nothing skips its frame.
+using LocalPlayers = engine::Query<const shared::Position, engine::With<player::LocalPlayer>>;
+using WorldCameras = engine::Query<const engine::Transform, engine::With<render::WorldCamera>>;
+// The single local player's position; none when there is none or more than one.
+[[nodiscard]] std::optional<shared::Position> local_player(const LocalPlayers& players);
+// The single world camera's transform; null when there is none or more than one.
+[[nodiscard]] const engine::Transform* world_camera(const WorldCameras& cameras);
+
+// Loads the settings, creates the quality (High), the grid and the login mist, registers the
+// grid's systems and the composite's fog values, and adds the height-fog and panel plugins.
+// Needs the pixel camera's plugin for anything to show.
+struct FogPlugin {
+    void build(engine::App& app) const;
+};
 
 }  // namespace client::fog

@@ -4,7 +4,11 @@
 
 #include <imgui.h>
 
+#include "engine/imgui/gui.hpp"
+#include "engine/imgui/painting.hpp"
 #include "engine/imgui/widgets.hpp"
+#include "engine/scene/input.hpp"
+#include "shared/env.hpp"
 
 namespace client::fog_panel {
 
@@ -113,6 +117,40 @@ void body(fog::FogQuality& quality, fog::FogSettings& settings, PanelOpen& panel
     if (gui::button("Defaults")) defaults_clicked(settings);
     // Read after the buttons, so a save shows its outcome in the same frame.
     if (!panel.status.empty()) gui::label_weak(panel.status);
+}
+
+namespace {
+
+void toggle(engine::Res<engine::ButtonInput<engine::KeyCode>> keys, engine::ResMut<PanelOpen> panel) {
+    if (keys->just_pressed(engine::KeyCode::F9)) panel->open = !panel.read().open;
+}
+
+void draw(engine::ResMut<PanelOpen> panel, engine::ResMut<fog::FogSettings> settings,
+          engine::ResMut<fog::FogQuality> quality) {
+    if (!panel.read().open) return;
+    fog::FogSettings working = settings.read();
+    fog::FogQuality chosen = quality.read();
+    bool open = true;
+    engine::imgui::WindowOptions options;
+    options.open = &open;
+    ImGui::SetNextWindowPos(ImVec2(16, 16), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(300, 0), ImGuiCond_FirstUseEver);
+    // Status is written in place (by Save); the settings and quality only through the copies.
+    PanelOpen& p = *panel;
+    if (engine::imgui::begin_window(kTitle, "fog_panel", options)) body(chosen, working, p);
+    engine::imgui::end_window();
+    p.open = open;
+    if (differs(working, settings.read())) *settings = working;
+    if (chosen != quality.read()) *quality = chosen;
+}
+
+}  // namespace
+
+void FogPanelPlugin::build(engine::App& app) const {
+    if (!shared::dev_env_var_os("TOVEL_DEV")) return;
+    app.init_resource<PanelOpen>();
+    app.add_systems(engine::Schedule::Update, engine::systems(toggle));
+    app.add_systems(engine::Schedule::Gui, engine::systems(draw).run_if(engine::imgui::gui_context_exists));
 }
 
 }  // namespace client::fog_panel

@@ -1,6 +1,9 @@
-// The developer fog panel's body: the quality choice, the 29 fog numbers in eight collapsible
-// sections of sliders, saving to the fog file and the defaults. The body edits copies; the
-// panel's system stores a copy back only when it differs.
+// The developer fog panel "Fog & wind (F9)": the quality choice, the 29 fog numbers in eight
+// collapsible sections of sliders, saving to the fog file and the defaults. The body edits
+// copies; the panel's system stores a copy back only when it differs.
+//
+// FogPanelPlugin (only with TOVEL_DEV, never in a release build): F9 in Update, the window in
+// the immediate-mode pass.
 #pragma once
 
 #include <array>
@@ -9,6 +12,7 @@
 #include <string_view>
 
 #include "client/fog.hpp"
+#include "engine/app.hpp"
 
 namespace client::fog_panel {
 
@@ -56,5 +60,14 @@ void body(fog::FogQuality& quality, fog::FogSettings& settings, PanelOpen& panel
 
 // Whether the panel's copy must replace the resource: some number differs (a NaN always does).
 bool differs(const fog::FogSettings& copy, const fog::FogSettings& live);
+
+// The window title.
+inline constexpr std::string_view kTitle = "Fog & wind (F9)";
+
+// Adds PanelOpen, the F9 toggle and the window when TOVEL_DEV is present (any value); else
+// nothing.
+struct FogPanelPlugin {
+    void build(engine::App& app) const;
+};
 
 }  // namespace client::fog_panel

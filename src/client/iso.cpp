@@ -45,7 +45,10 @@ void spawn_plane(engine::Commands commands) {
     commands.insert_resource(IsoPlane{turn});
 }
 
-using Drawn = engine::Or<With<engine::Sprite>, With<engine::Mesh2d>, With<render::WorldCamera>, With<render::LightCamera>>;
+// The height camera is projected like the world camera, so the height image lines up with the
+// world image.
+using Drawn = engine::Or<With<engine::Sprite>, With<engine::Mesh2d>, With<render::WorldCamera>, With<render::LightCamera>,
+                         With<render::HeightCamera>>;
 
 }  // namespace
 

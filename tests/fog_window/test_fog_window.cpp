@@ -1,0 +1,190 @@
+// The fog in a real window (640 x 360, zoom 1): a meadow with tall trees under heavy dawn fog at
+// Off, Low and High; the ground is fogged at Low and High, the crowns stand clear of it only at
+// High, where the height image thins the fog above the trees' feet. Then the developer panel:
+// F9 opens it and a click on "Save to fog.ron" writes the fog file. Shots are kept for a look.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <imgui_internal.h>
+
+#include "client/fog.hpp"
+#include "client/fog_panel.hpp"
+#include "client/render.hpp"
+#include "engine/imgui/gui.hpp"
+#include "engine/render/render.hpp"
+#include "engine/ui/ui.hpp"
+#include "shared/world.hpp"
+#include "window/host.hpp"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+// The fog file goes to an assets folder of the test's own; the switches are read at start.
+const fs::path kAssets = fs::temp_directory_path() / ("fog_window_" + std::to_string(::getpid()));
+const bool kEnvironment = [] {
+    fs::create_directories(kAssets / "data");
+    ::setenv("TOVEL_ASSETS", kAssets.c_str(), 1);
+    ::setenv("TOVEL_DEV", "1", 1);
+    ::setenv("TOVEL_TIME", "dawn", 1);
+    ::setenv("TOVEL_FOG", "heavy", 1);
+    return true;
+}();
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Rgb {
+    int r, g, b;
+    int distance(const Rgb& o) const { return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b); }
+};
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+struct Shot {
+    Image image;
+    Rgb at(int x, int y) const {
+        const std::uint8_t* p = &image.data[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+void meadow(World& w) {
+    auto& meshes = w.resource_mut<Assets<Mesh>>();
+    auto& materials = w.resource_mut<Assets<Material>>();
+    w.spawn(Mesh2d{meshes.add(Mesh::rectangle(1200, 800))},
+            MeshMaterial2d{materials.add(Material::color(Srgba::rgb(0.25f, 0.45f, 0.2f)))}, Transform::from_xyz(0, 0, 0));
+    auto tree = w.resource_mut<Assets<Image>>().add(Image::solid(24, 96, Srgba::rgb(0.1f, 0.2f, 0.08f)));
+    for (float x : {-200.0f, -100.0f, 0.0f, 100.0f, 200.0f}) {
+        Sprite s = Sprite::from_image(tree);
+        s.anchor = Anchor::bottom_center();
+        w.spawn(s, Transform::from_xyz(x, -80, 5), client::render::YSort{-80});
+    }
+    shared::world::WorldMap map;
+    map.sections.push_back({"meadow", {{-2000, -2000}, {2000, 2000}}, 1, 1.0f});
+    w.insert_resource(std::move(map));
+}
+
+using Script = std::function<void(World&, int frame)>;
+
+// Runs the app until the shot of frame `shot_at` arrives; `script` runs each frame in Update.
+Shot run(const std::string& name, client::fog::FogQuality quality, int shot_at, const Script& script = {},
+         float height = 360) {
+    EXPECT_TRUE(kEnvironment);
+    App app;
+    app.add_plugins(DefaultPlugins{.window = {.title = name, .width = 640, .height = height, .scale_factor_override = {},
+                                              .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
+                                   .asset_root = fs::path(DM_SOURCE_DIR) / "assets"},
+                    client::render::PixelCameraPlugin{}, client::render::WorldRenderPlugin{}, client::fog::FogPlugin{});
+    app.insert_resource(quality);
+    app.add_systems(Schedule::PostStartup, systems([](World& w) { meadow(w); }));
+    auto shot = std::make_shared<Shot>();
+    fs::create_directories(DM_SHOT_DIR);
+    const std::string path = (fs::path(DM_SHOT_DIR) / (name + ".png")).string();
+    app.add_systems(Schedule::Update, systems([script](World& w, Local<int> frame) {
+                        ++*frame;
+                        if (script) script(w, *frame);
+                    }));
+    app.add_systems(Schedule::Last, systems([path, shot_at](Local<int> frame, ResMut<ScreenshotRequests> shots,
+                                                            MessageWriter<AppExit> exit) {
+                        if (++*frame == shot_at) shots->request(path);
+                        if (*frame > shot_at + 200) exit.write(AppExit{2});
+                    }));
+    app.add_observer([shot](Trigger<ScreenshotCaptured> t, MessageWriter<AppExit> exit) {
+        shot->image = t.event().image;
+        exit.write(AppExit{0});
+    });
+    EXPECT_EQ(app.run(), 0) << name;
+    return *shot;
+}
+
+}  // namespace
+
+TEST(FogWindow, GroundIsFoggedAtLowAndHighAndCrownsStandClearOnlyAtHigh) {
+    using client::fog::FogQuality;
+    const Shot off = run("fog_off", FogQuality::Off, 12);
+    const Shot low = run("fog_low", FogQuality::Low, 12);
+    const Shot high = run("fog_high", FogQuality::High, 12);
+    ASSERT_EQ(off.image.width, 640u);
+    ASSERT_EQ(low.image.width, 640u);
+    ASSERT_EQ(high.image.width, 640u);
+    // Open ground between the trees, and a crown: 80 world units above its tree's feet.
+    const int ground_x = 260, ground_y = 110, crown_x = 320, crown_y = 180;
+    EXPECT_GT(low.at(ground_x, ground_y).distance(off.at(ground_x, ground_y)), 30)
+        << low.at(ground_x, ground_y) << " vs " << off.at(ground_x, ground_y);
+    EXPECT_GT(high.at(ground_x, ground_y).distance(off.at(ground_x, ground_y)), 30)
+        << high.at(ground_x, ground_y) << " vs " << off.at(ground_x, ground_y);
+    EXPECT_GT(low.at(crown_x, crown_y).distance(off.at(crown_x, crown_y)), 30)
+        << low.at(crown_x, crown_y) << " vs " << off.at(crown_x, crown_y);
+    EXPECT_LE(high.at(crown_x, crown_y).distance(off.at(crown_x, crown_y)), 6)
+        << high.at(crown_x, crown_y) << " vs " << off.at(crown_x, crown_y);
+}
+
+TEST(FogWindow, F9OpensThePanelAndSaveWritesTheFogFile) {
+    const fs::path file = kAssets / "data/fog.ron";
+    fs::remove(file);
+    std::string status;
+    bool was_open = false;
+    float save_x = 0, save_y = 0;
+    client::fog::FogSettings live;
+    Script script = [&](World& w, int frame) {
+        if (frame == 1) {
+            // The panel's texts go through the text module, in the game's font.
+            static engine::ui::FontFiles files;
+            window::host::Host* host = w.resource<WindowHost>().host;
+            auto kanit = engine::ui::font_from_path(host->fonts(), files,
+                                                    std::string(DM_SOURCE_DIR) + "/assets/fonts/Kanit-Regular.ttf");
+            ASSERT_TRUE(kanit) << kanit.error();
+            ASSERT_TRUE(host->fonts().set_family("ui", {*kanit}));
+            imgui::set_text({&host->fonts(), "ui", 16, 22, 13, 1});
+            imgui::apply_look({});
+        }
+        if (frame == 3) w.resource_mut<InputInjector>().press_key(KeyCode::F9);
+        if (frame == 12) {
+            was_open = w.resource<client::fog_panel::PanelOpen>().open;
+            // The save row ends the window's content while the status line is empty.
+            ImGuiWindow* panel = ImGui::FindWindowByName("###fog_panel");
+            ASSERT_NE(panel, nullptr);
+            save_x = panel->Pos.x + ImGui::GetStyle().WindowPadding.x + 12;
+            save_y = panel->Pos.y + panel->Size.y - ImGui::GetStyle().WindowPadding.y - 8;
+            SDL_WarpMouseInWindow(w.resource<WindowHost>().host->sdl_window(), static_cast<int>(save_x),
+                                  static_cast<int>(save_y));
+        }
+        auto button = [&](Uint32 type) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = static_cast<int>(save_x);
+            e.button.y = static_cast<int>(save_y);
+            e.button.windowID = SDL_GetWindowID(w.resource<WindowHost>().host->sdl_window());
+            SDL_PushEvent(&e);
+        };
+        if (frame == 14) button(SDL_MOUSEBUTTONDOWN);
+        if (frame == 16) button(SDL_MOUSEBUTTONUP);
+        if (frame == 24) {
+            status = w.resource<client::fog_panel::PanelOpen>().status;
+            live = w.resource<client::fog::FogSettings>();
+        }
+    };
+    const Shot shot = run("fog_panel", client::fog::FogQuality::High, 26, script, 600);
+    ASSERT_EQ(shot.image.width, 640u);
+    EXPECT_TRUE(was_open);
+    EXPECT_EQ(status, "saved " + client::fog::fog_file_path());
+    EXPECT_EQ(read_file(file), client::fog::fog_file_text(live));
+}
