@@ -2,14 +2,20 @@
 
 #include <cstdio>
 
+#include "client/anim.hpp"
 #include "client/audio.hpp"
 #include "client/broken.hpp"
+#include "client/fire.hpp"
 #include "client/i18n.hpp"
+#include "client/lighting.hpp"
 #include "client/loading.hpp"
 #include "client/music.hpp"
 #include "client/reconnect.hpp"
 #include "client/shaders.hpp"
+#include "client/shadow.hpp"
 #include "client/shell_window.hpp"
+#include "client/sway.hpp"
+#include "client/wind.hpp"
 #include "engine/log.hpp"
 #include "shared/env.hpp"
 
@@ -47,8 +53,13 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // Step 2: shaders and texts. Steps 3 to 5 (the networking layer, the protocol with the
     // game data, frame interpolation) and the world's plugins of step 6 join as they are built.
     app.add_plugins(shaders::ShadersPlugin{}, i18n::I18nPlugin{});
+    // Step 6.
+    app.add_plugins(shadow::ShadowPlugin{}, anim::AnimPlugin{});
     // Step 7.
+    app.add_plugins(lighting::LightingPlugin{}, wind::WindPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{});
+    // Step 8.
+    app.add_plugins(fire::FirePlugin{}, sway::SwayPlugin{});
     // Step 11.
     app.add_plugins(loading::LoadingPlugin{});
 
