@@ -42,7 +42,9 @@ std::optional<PlacedEmitter> emitter_for(PropKind kind, Vec2 at, float wall_torc
 }
 
 std::uint32_t due_particles(FireEmitter& emitter, float dt) {
-    emitter.pending += emitter.rate * std::clamp(dt, 0.0f, kMaxEmitStep);
+    // A stall would otherwise pour out its whole backlog in one frame; a bad clock adds nothing.
+    const float step = dt > 0 ? std::min(dt, kMaxEmitStep) : 0.0f;
+    emitter.pending += emitter.rate * step;
     if (!(emitter.pending >= 1)) return 0;
     float whole = std::floor(emitter.pending);
     emitter.pending -= whole;

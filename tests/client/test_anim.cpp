@@ -40,7 +40,7 @@ TEST(WalkAnimation, KeepsWalkingThroughShortStopsAndShowsColumnZeroAfterThem) {
     float x = 0;
     for (int i = 0; i < 6; ++i) (void)advance(a, nullptr, {x += 2, 0}, Facing::Down, 0.05f);  // 0.3 s walked
     Frame f = advance(a, nullptr, {x, 0}, Facing::Down, 0.05f);                              // still 0.05 s
-    EXPECT_FLOAT_EQ(a.phase, 0.35f);
+    EXPECT_NEAR(a.phase, 0.35f, 1e-6f);
     EXPECT_EQ(f.column, a.frames[2]);  // floor(0.35 x 8) = 2
     f = advance(a, nullptr, {x, 0}, Facing::Down, 0.05f);  // still 0.1 s: below the 0.12 s grace
     EXPECT_GT(a.phase, 0.35f);

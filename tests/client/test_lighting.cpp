@@ -47,7 +47,7 @@ TEST(DayCycle, AmbientAtTheStatedTimes) {
         {0.0f, 1, night},
         {0.9f, 1, night},                           // the night held to the end of the day
         {0.2f, 1, {0.24f, 0.28f, 0.38f, 1.0f}},     // on a key: the key's own colour
-        {0.32f, 1, {0.935f, 0.82f, 0.75f, 0.2f}},   // halfway from sunrise to morning
+        {0.32f, 1, {0.935f, 0.82f, 0.75f, 0.35f}},  // halfway from sunrise to morning; sources 0.2, floor 0.35
         {-0.1f, 1, night},                          // a clock before the epoch
         {0.5f, 0.3f, {0.3f * 0.92f + 0.7f * 0.13f, 0.3f * 0.9025f + 0.7f * 0.19f, 0.3f * 0.85375f + 0.7f * 0.15f, 0.7f}},
         {0.5f, 0.1f, {0.1f * 0.92f + 0.9f * (0.15f * 0.6f + 0.13f * 0.4f), 0.1f * 0.9025f + 0.9f * (0.14f * 0.6f + 0.19f * 0.4f),

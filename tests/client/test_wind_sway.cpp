@@ -101,7 +101,9 @@ TEST(Sway, EveryFrameTheMaterialsGetTheWindTheClockAndTheWalkers) {
     w.insert_resource(plants);
     w.resource_mut<wind::Wind>().velocity = {3, -4};
     w.spawn(player::LocalPlayer{}, shared::Position{0, 0});
-    auto anim = *anim::WalkAnim::make(anim::WalkAnim{.frames = {0}});
+    anim::WalkAnim fields;
+    fields.frames = {0};
+    auto anim = *anim::WalkAnim::make(fields);
     w.spawn(anim, shared::Position{5, 5});
     w.spawn(anim, shared::Position{1, 1});
     w.spawn(shared::Position{0, 0});  // not a walker

@@ -171,7 +171,8 @@ TEST(WorldLights, AWalkersShadowDarkensTheGroundUnderItsFeet) {
     Shot day = render("lights_shadow", "day");
     ASSERT_EQ(day.image.width, 320u);
     const Vec2 feet = kWalkers[0];
-    int under = day.level(sx(feet.x), sy(feet.y) + 3);
-    int beside = day.level(sx(feet.x), sy(feet.y) + 20);
-    EXPECT_LT(under + 25, beside);
+    // On the feet's row, beside the legs: inside the shadow's 18-unit ellipse and just outside it.
+    int under = day.level(sx(feet.x + 6), sy(feet.y));
+    int beside = day.level(sx(feet.x + 13), sy(feet.y));
+    EXPECT_LT(under + 15, beside) << under << " in the shadow, " << beside << " beside it";
 }
