@@ -2,16 +2,22 @@
 
 #include <cstdio>
 
+#include "client/anim.hpp"
 #include "client/audio.hpp"
 #include "client/broken.hpp"
+#include "client/fire.hpp"
 #include "client/fog.hpp"
 #include "client/i18n.hpp"
+#include "client/lighting.hpp"
 #include "client/loading.hpp"
 #include "client/music.hpp"
 #include "client/prop_stream.hpp"
 #include "client/reconnect.hpp"
 #include "client/shaders.hpp"
+#include "client/shadow.hpp"
 #include "client/shell_window.hpp"
+#include "client/sway.hpp"
+#include "client/wind.hpp"
 #include "engine/log.hpp"
 #include "shared/env.hpp"
 
@@ -50,10 +56,12 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // game data, frame interpolation) and the world's plugins of step 6 join as they are built.
     app.add_plugins(shaders::ShadersPlugin{}, i18n::I18nPlugin{});
     // Step 6.
-    app.add_plugins(map_view::PropStreamPlugin{});
+    app.add_plugins(shadow::ShadowPlugin{}, anim::AnimPlugin{}, map_view::PropStreamPlugin{});
     // Step 7.
-    app.add_plugins(fog::FogPlugin{});
+    app.add_plugins(lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{});
+    // Step 8.
+    app.add_plugins(fire::FirePlugin{}, sway::SwayPlugin{});
     // Step 11.
     app.add_plugins(loading::LoadingPlugin{});
 

@@ -36,6 +36,9 @@ void paint_shadow(engine::ResMut<engine::Assets<engine::Image>> images, engine::
 }
 }  // namespace
 
-void ShadowPlugin::build(engine::App& app) const { app.add_systems(engine::Schedule::PreStartup, paint_shadow); }
+void ShadowPlugin::build(engine::App& app) const {
+    // The store is made here when no renderer did.
+    app.init_resource<engine::Assets<engine::Image>>().add_systems(engine::Schedule::PreStartup, paint_shadow);
+}
 
 }  // namespace client::shadow
