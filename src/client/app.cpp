@@ -6,6 +6,7 @@
 #include "client/broken.hpp"
 #include "client/i18n.hpp"
 #include "client/loading.hpp"
+#include "client/map_view.hpp"
 #include "client/music.hpp"
 #include "client/reconnect.hpp"
 #include "client/shaders.hpp"
@@ -47,6 +48,8 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // Step 2: shaders and texts. Steps 3 to 5 (the networking layer, the protocol with the
     // game data, frame interpolation) and the world's plugins of step 6 join as they are built.
     app.add_plugins(shaders::ShadersPlugin{}, i18n::I18nPlugin{});
+    // Step 6.
+    app.add_plugins(map_view::MapViewPlugin{});
     // Step 7.
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{});
     // Step 11.
