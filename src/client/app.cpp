@@ -10,6 +10,7 @@
 #include "client/i18n.hpp"
 #include "client/lighting.hpp"
 #include "client/loading.hpp"
+#include "client/map_view.hpp"
 #include "client/music.hpp"
 #include "client/prop_stream.hpp"
 #include "client/reconnect.hpp"
@@ -56,7 +57,8 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // game data, frame interpolation) and the world's plugins of step 6 join as they are built.
     app.add_plugins(shaders::ShadersPlugin{}, i18n::I18nPlugin{});
     // Step 6.
-    app.add_plugins(shadow::ShadowPlugin{}, anim::AnimPlugin{}, map_view::PropStreamPlugin{});
+    app.add_plugins(map_view::MapViewPlugin{}, shadow::ShadowPlugin{}, anim::AnimPlugin{},
+                    map_view::PropStreamPlugin{});
     // Step 7.
     app.add_plugins(lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{});

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "client/map_entity.hpp"
+#include "client/map_view.hpp"
 #include "client/render.hpp"
 #include "client/shadow.hpp"
 #include "engine/log.hpp"
@@ -307,7 +308,12 @@ void PropStreamPlugin::build(engine::App& app) const {
     cells.decor_atlas = layouts.add(engine::TextureAtlasLayout::from_grid(cell, kDecorColumns, kDecorRows));
     cells.crop_atlas = layouts.add(engine::TextureAtlasLayout::from_grid(cell, kCropColumns, kCropRows));
     app.insert_resource(std::move(cells));
-    app.add_systems(engine::Schedule::Update, engine::systems(stream_props));
+    // After a rebuild, so a new map's cells stream in the frame it arrives.
+    if (app.has_plugin<MapViewPlugin>())
+        app.add_systems(engine::Schedule::Update,
+                        engine::systems(stream_props).in_set(MapViewSystems{}).after(&rebuild_map_view));
+    else
+        app.add_systems(engine::Schedule::Update, engine::systems(stream_props));
 }
 
 }  // namespace client::map_view

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/map_entity.hpp"
 #include "client/prop_art.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/asset.hpp"
@@ -127,9 +128,6 @@ struct TuftRng {
 // Components of the streamed entities.
 struct InCell {
     Cell cell;
-};
-struct PropView {
-    std::uint64_t index = 0;
 };
 // While present, every cell is loaded; nothing in the client inserts it (tests and tools may).
 struct AllProps {};

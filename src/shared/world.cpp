@@ -123,6 +123,17 @@ const MapSection* WorldMap::section_at(float x, float y) const {
     return nullptr;
 }
 
+std::string WorldMap::shape_map(std::size_t index) const {
+    if (index >= shapes.size()) return {};
+    if (shape_starts.size() == sections.size()) {
+        const auto after = std::upper_bound(shape_starts.begin(), shape_starts.end(), index);
+        if (after != shape_starts.begin()) return sections[static_cast<std::size_t>(after - shape_starts.begin()) - 1].name;
+    }
+    const std::vector<Vec2>& p = shapes[index].points;
+    const MapSection* s = p.empty() ? nullptr : section_at(p[0].x, p[0].y);
+    return s ? s->name : std::string();
+}
+
 Rect WorldMap::region_bounds(float x, float y) const {
     const MapSection* first = section_at(x, y);
     if (!first) return Rect::from_corners({0.0f, 0.0f}, size);

@@ -60,6 +60,9 @@ struct WorldMap {
     std::vector<MapSection> sections;
     std::vector<GroundArea> ground;  // tiles, origins added
     std::vector<GroundShape> shapes;
+    // Per section, the index in `shapes` of its map's first shape (the shapes follow the
+    // sections' order); may be empty in a world put together by hand.
+    std::vector<std::size_t> shape_starts;
     std::vector<PropSpawn> props;
     std::vector<MobSpawn> mobs;  // areas in tiles, origins added
     std::vector<NpcSpawn> npcs;
@@ -82,6 +85,9 @@ struct WorldMap {
     bool in_pvp_area(float x, float y) const;
     std::vector<Vec2> coach_positions() const;
     std::vector<Vec2> banner_positions() const;
+    // The name of the map that listed shape `index`: from shape_starts, else the section holding
+    // the shape's first point; empty when neither tells.
+    std::string shape_map(std::size_t index) const;
 };
 
 // ---- collision -----------------------------------------------------------------------------

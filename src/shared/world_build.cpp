@@ -475,6 +475,7 @@ World build_world(const std::vector<PlacedMap>& maps, const BuildingTable& build
         wm.size = {std::max(wm.size.x, rect.max.x), std::max(wm.size.y, rect.max.y)};
 
         for (GroundArea& a : piece.ground) wm.ground.push_back({a.kind, shift_tiles(a.area, t)});
+        wm.shape_starts.push_back(wm.shapes.size());
         for (GroundShape& s : piece.shapes) {
             for (Vec2& p : s.points) p = add(p, o);
             wm.shapes.push_back(std::move(s));

@@ -111,6 +111,20 @@ TEST(WorldMap, RegionsPvpAndProps) {
     EXPECT_EQ(w.banner_positions(), (std::vector<Vec2>{{3, 4}}));
 }
 
+TEST(WorldMap, TheMapThatListedAShape) {
+    WorldMap w = two_maps();
+    w.shapes.push_back(polygon(GroundKind::Dirt, {}));
+    // Without the starts: the section holding the first point, none for a shape without points.
+    EXPECT_EQ(w.shape_map(0), "a");
+    EXPECT_EQ(w.shape_map(2), "");
+    EXPECT_EQ(w.shape_map(9), "");
+    // Map a listed shape 0, b none, c shapes 1 and 2, d none.
+    w.shape_starts = {0, 1, 1, 3};
+    EXPECT_EQ(w.shape_map(0), "a");
+    EXPECT_EQ(w.shape_map(1), "c");
+    EXPECT_EQ(w.shape_map(2), "c");
+}
+
 TEST(CollisionMap, Blocked) {
     // two sections side by side, a blocker near the grid's origin, an owner's house
     CollisionMap m = collision({rect(0, 0, 100, 100), rect(100, 0, 200, 100)}, {rect(50, 50, 60, 60), rect(150, 10, 160, 20)});
