@@ -164,3 +164,18 @@ TEST(LayerHandshake, MessagesAreCountedByNumberAndUnreadableOnesAsDecodeErrors) 
     EXPECT_EQ(server.decode_errors, 2u);
     EXPECT_EQ(client.decode_errors, 0u);
 }
+
+TEST(LayerHandshake, AConnectionRefusedBeforeItCameUpEndsWithTheTransportsReason) {
+    auto hub = std::make_shared<MemoryHub>();
+    hub->max_clients = 0;
+    engine::App client;
+    client.world().resource_mut<engine::TimeSource>().manual_step = net::testing::kFrame;
+    client.add_plugins(ClientPlugin{});
+    register_hello(client);
+    engine::Entity e = client.world().spawn(ClientMarker{}, Link(hub->client(1)));
+    client.world().trigger(Connect{}, e);
+    for (int i = 0; i < 3; ++i) client.update();
+    ASSERT_TRUE(client.world().get<Disconnected>(e));
+    EXPECT_EQ(client.world().get<Disconnected>(e)->reason, (DisconnectReason{DisconnectReason::Kind::LinkFailed, "the server is full"}));
+    EXPECT_FALSE(client.world().get<Connected>(e));
+}
