@@ -152,8 +152,9 @@ void check_guesses(engine::Query<Player, const net::InputHistory<shared::MoveInp
     for (auto [player, history] : players) {
         if (player.read().guessed.empty()) continue;
         auto& guessed = player->guessed;
+        const net::InputHistory<shared::MoveInput>& inputs = history;
         std::erase_if(guessed, [&](const std::pair<std::uint32_t, shared::MoveInput>& g) {
-            auto real = history.at(g.first);
+            auto real = inputs.at(g.first);
             if (!real) return false;
             if (!(*real == g.second)) ++state->rollbacks;
             return true;
