@@ -36,6 +36,7 @@ void open_connection(World& w, Entity e, Side side) {
 void handle_metadata(World& w, Entity e, ByteSpan bytes) {
     auto m = metadata::decode(bytes);
     if (!m) {
+        ++w.resource_mut<LayerStats>().decode_errors;
         engine::log::warn("net", "dropped a metadata message: {}", m.error());
         return;
     }
@@ -60,19 +61,29 @@ void dispatch(World& w, Entity e, Side side, Delivered& d) {
             return;
         }
         auto r = replication::receive(w, e, d.channel, d.bytes, d.tick);
-        if (!r) engine::log::warn("net", "dropped a replication message: {}", r.error());
+        if (!r) {
+            ++w.resource_mut<LayerStats>().decode_errors;
+            engine::log::warn("net", "dropped a replication message: {}", r.error());
+        }
         return;
     }
     shared::wire::Reader reader(d.bytes);
     std::uint16_t number = reader.u16();
     const Protocol& proto = w.resource<Protocol>();
     if (reader.failed() || number >= proto.messages.size()) {
+        ++w.resource_mut<LayerStats>().decode_errors;
         engine::log::warn("net", "dropped a message with an unknown number");
         return;
     }
     const MessageKind& kind = proto.messages[number];
     auto r = kind.receive(w, e, ByteSpan(d.bytes).subspan(reader.used()), w.get<Link>(e)->map);
-    if (!r) engine::log::warn("net", "dropped a message: {}", r.error());
+    auto& stats = w.resource_mut<LayerStats>();
+    if (r) {
+        stats.count(stats.received, number);
+    } else {
+        ++stats.decode_errors;
+        engine::log::warn("net", "dropped a message: {}", r.error());
+    }
 }
 
 void receive_payloads(World& w, Entity e, Side side, Instant now) {
@@ -119,7 +130,13 @@ void client_receive(World& w) {
             DisconnectReason reason{link->transport->closed_by_peer() ? DisconnectReason::Kind::ByPeer
                                                                       : DisconnectReason::Kind::LinkFailed,
                                     link->transport->failure()};
-            end_link(w, e, link->pending_reason.value_or(std::move(reason)));
+            if (link->connection) {
+                end_link(w, e, link->pending_reason.value_or(std::move(reason)));
+            } else {
+                // Refused or unanswered before the link came up: it has ended all the same.
+                engine::log::info("net", "connection failed: {}", reason.text());
+                w.insert(e, Disconnected{std::move(reason)});
+            }
             continue;
         }
         if (!link->connection) continue;
@@ -170,8 +187,12 @@ void flush(World& w, Entity e, Instant now, std::uint32_t tick, bool server) {
     Framed framed;
     {
         const EntityMap& map = w.get<Link>(e)->map;
-        for (std::size_t n = 0; n < proto.messages.size(); ++n)
+        auto& stats = w.resource_mut<LayerStats>();
+        for (std::size_t n = 0; n < proto.messages.size(); ++n) {
+            std::size_t before = framed.size();
             proto.messages[n].drain(w, e, map, static_cast<std::uint16_t>(n), framed);
+            if (framed.size() > before) stats.count(stats.sent, n, framed.size() - before);
+        }
     }
     Link& link = *w.get_mut<Link>(e);
     for (auto& [channel, bytes] : framed) {
@@ -255,7 +276,7 @@ void end_link(World& w, Entity e, DisconnectReason reason, bool graceful) {
 }
 
 void SharedPlugin::build(engine::App& app) const {
-    app.init_resource<Protocol>().init_resource<SimTick>();
+    app.init_resource<Protocol>().init_resource<SimTick>().init_resource<LayerStats>();
     // Read by the prediction and interpolation systems that component declarations add.
     app.init_resource<PredictionSettings>()
         .init_resource<PredictionStats>()

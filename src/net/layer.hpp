@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/app.hpp"
 #include "net/protocol.hpp"
@@ -31,6 +32,18 @@ enum class NetSet : std::uint8_t { Receive, Send };
 // the engine's own tick count, the client's is moved to keep pace with the server's.
 struct SimTick {
     std::uint32_t value = 0;
+};
+
+// What this app's links carried: messages by number, received and sent, and what arrived but
+// could not be read (a metadata, replication or game message that did not decode, or an unknown
+// message number). Counted for servers and tests; the layer itself only logs.
+struct LayerStats {
+    std::uint64_t decode_errors = 0;
+    std::vector<std::uint64_t> received, sent;  // by message number
+    void count(std::vector<std::uint64_t>& by_number, std::size_t number, std::uint64_t n = 1) {
+        if (by_number.size() <= number) by_number.resize(number + 1);
+        by_number[number] += n;
+    }
 };
 
 struct ServerHost {

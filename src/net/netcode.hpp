@@ -271,6 +271,10 @@ public:
 
     const DropCounters& drops() const;
 
+    // While false, connection requests are answered with a denial, as when every slot is taken;
+    // connected clients stay.
+    void set_accepting(bool accepting);
+
     struct Impl;
 
 private:

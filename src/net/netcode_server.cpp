@@ -66,6 +66,7 @@ struct Server::Impl {
     std::deque<ServerEvent> events;
     DropCounters drops;
     double time = 0;
+    bool accepting = true;
 
     std::uint64_t unix_now() const {
         if (config.unix_clock) return config.unix_clock();
@@ -97,7 +98,9 @@ struct Server::Impl {
         return -1;
     }
 
+    // No slot while new connections are refused: the requester is told it was denied.
     int free_slot() const {
+        if (!accepting) return -1;
         for (std::size_t i = 0; i < slots.size(); ++i)
             if (!slots[i].connected) return static_cast<int>(i);
         return -1;
@@ -357,5 +360,7 @@ void Server::disconnect_all() {
 }
 
 const DropCounters& Server::drops() const { return impl_->drops; }
+
+void Server::set_accepting(bool accepting) { impl_->accepting = accepting; }
 
 }  // namespace net::netcode

@@ -4,7 +4,7 @@
 // fixed tick the client files it under the tick and sets ActionState<I> on its controlled
 // entities; each frame it sends the inputs of the last `redundancy` ticks on the input channel.
 // The server files arriving inputs per entity (only for the entity that client controls) and
-// sets ActionState<I> at each of its ticks, holding the last input when one is missing.
+// sets ActionState<I> at each of its ticks, holding the previous tick's input when one is missing.
 //
 // Prediction (declare_predicted<C>): the client records C of its predicted entities at the end
 // of every tick. A confirmed server value is compared exactly with the record of its tick (a NaN
@@ -80,6 +80,13 @@ struct InputHistory {
     std::optional<I> at(std::uint32_t tick) const {
         const auto& s = slots[tick % kSize];
         return s.first == tick ? s.second : std::nullopt;
+    }
+    // The input of `tick`, else of the newest earlier tick still held; none when there is none.
+    // Never a later tick's: an input that arrived early belongs to its own tick only.
+    std::optional<I> held(std::uint32_t tick) const {
+        for (std::uint32_t k = 0; k < kSize && k <= tick; ++k)
+            if (auto v = at(tick - k)) return v;
+        return std::nullopt;
     }
 };
 
@@ -291,13 +298,9 @@ struct InputPlugin {
             std::optional<I> mine = history.at(tick);
             for (auto state : w.query<ActionState<I>, engine::With<Controlled>>())
                 if (mine) state->value = *mine;
-            for (auto [state, buffer] : w.query<ActionState<I>, const InputHistory<I>, engine::Without<Controlled>>()) {
-                auto v = buffer.at(tick);
-                if (v)
-                    state->value = *v;
-                else if (buffer.last)
-                    state->value = *buffer.last;  // hold the last input when this tick's is missing
-            }
+            // A tick whose input is missing holds the input of the tick before it.
+            for (auto [state, buffer] : w.query<ActionState<I>, const InputHistory<I>, engine::Without<Controlled>>())
+                if (auto v = buffer.held(tick)) state->value = *v;
         });
         // Client: controlled entities get an ActionState.
         app.add_observer([](engine::Trigger<engine::OnAdd<Controlled>> t, engine::Commands commands) {

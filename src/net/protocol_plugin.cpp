@@ -54,13 +54,17 @@ void ProtocolPlugin::build(engine::App& app) const {
     register_protocol(app);
     auto data = protocol::load_game_data();
     if (!data) engine::fatal(data.error());
-    for (const std::string& w : data->warnings) engine::log::warn("shared", "{}", w);
-    app.insert_resource(std::move(data->houses))
-        .insert_resource(std::move(data->balance))
-        .insert_resource(std::move(data->items))
-        .insert_resource(std::move(data->perks))
-        .insert_resource(std::move(data->map))
-        .insert_resource(std::move(data->collision));
+    insert_game_data(app, std::move(*data));
+}
+
+void insert_game_data(engine::App& app, protocol::GameData&& data) {
+    for (const std::string& w : data.warnings) engine::log::warn("shared", "{}", w);
+    app.insert_resource(std::move(data.houses))
+        .insert_resource(std::move(data.balance))
+        .insert_resource(std::move(data.items))
+        .insert_resource(std::move(data.perks))
+        .insert_resource(std::move(data.map))
+        .insert_resource(std::move(data.collision));
 }
 
 }  // namespace shared

@@ -12,6 +12,10 @@
 
 #include "engine/app.hpp"
 
+namespace shared::protocol {
+struct GameData;
+}
+
 namespace shared {
 
 struct ProtocolPlugin {
@@ -20,5 +24,8 @@ struct ProtocolPlugin {
 
 // The registrations alone, without the game data (servers and tests that bring their own).
 void register_protocol(engine::App& app);
+
+// Inserts loaded game data as resources, in the plugin's order; the warnings are logged.
+void insert_game_data(engine::App& app, protocol::GameData&& data);
 
 }  // namespace shared

@@ -143,3 +143,39 @@ TEST(LayerHandshake, EachSideSeesWhoEndedTheConnection) {
         EXPECT_FALSE(pair.client.world().get<Connected>(pair.client_entity));
     }
 }
+
+TEST(LayerHandshake, MessagesAreCountedByNumberAndUnreadableOnesAsDecodeErrors) {
+    AppPair pair(register_hello, register_hello);
+    answer_hellos(pair.server, 37);
+    ASSERT_TRUE(pair.step_until([&] { return pair.client.world().get<Connected>(pair.client_entity) != nullptr; }));
+    pair.client.world().get_mut<MessageSender<shared::ClientHello>>(pair.client_entity)->send<shared::ControlChannel>({37});
+    // Straight onto the control channel: a hello whose bool-free u32 runs past its width, and a
+    // message number nobody registered.
+    Connection& raw = *pair.client.world().get_mut<Link>(pair.client_entity)->connection;
+    (void)raw.send(3, Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
+    (void)raw.send(3, Bytes{0x63});
+    const LayerStats& server = pair.server.world().resource<LayerStats>();
+    const LayerStats& client = pair.client.world().resource<LayerStats>();
+    ASSERT_TRUE(pair.step_until([&] { return client.received.size() > 1 && client.received[1] == 1; }));
+    pair.step(10);
+    EXPECT_EQ(server.received.at(0), 1u);  // the good hello
+    EXPECT_EQ(server.sent.at(1), 1u);      // its welcome
+    EXPECT_EQ(client.sent.at(0), 1u);
+    EXPECT_EQ(server.decode_errors, 2u);
+    EXPECT_EQ(client.decode_errors, 0u);
+}
+
+TEST(LayerHandshake, AConnectionRefusedBeforeItCameUpEndsWithTheTransportsReason) {
+    auto hub = std::make_shared<MemoryHub>();
+    hub->max_clients = 0;
+    engine::App client;
+    client.world().resource_mut<engine::TimeSource>().manual_step = net::testing::kFrame;
+    client.add_plugins(ClientPlugin{});
+    register_hello(client);
+    engine::Entity e = client.world().spawn(ClientMarker{}, Link(hub->client(1)));
+    client.world().trigger(Connect{}, e);
+    for (int i = 0; i < 3; ++i) client.update();
+    ASSERT_TRUE(client.world().get<Disconnected>(e));
+    EXPECT_EQ(client.world().get<Disconnected>(e)->reason, (DisconnectReason{DisconnectReason::Kind::LinkFailed, "the server is full"}));
+    EXPECT_FALSE(client.world().get<Connected>(e));
+}

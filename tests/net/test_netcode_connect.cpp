@@ -223,6 +223,28 @@ TEST(NetcodeConnect, each_failure_reaches_its_own_client_state) {
     }
 }
 
+TEST(NetcodeConnect, a_server_refusing_new_connections_denies_them_and_keeps_its_clients) {
+    auto server = udp_server();
+    Stepper net;
+    net.servers = {server.get()};
+    auto first = udp_client(params_for({server->address()}, 21), net.now);
+    net.clients = {first.get()};
+    ASSERT_TRUE(net.run_until([&] { return first->connected(); }, 1.0));
+
+    server->set_accepting(false);
+    auto refused = udp_client(params_for({server->address()}, 22), net.now);
+    net.clients.push_back(refused.get());
+    ASSERT_TRUE(net.run_until([&] { return refused->finished(); }, 1.0)) << to_string(refused->state());
+    EXPECT_EQ(refused->state(), ClientState::connection_denied);
+    EXPECT_TRUE(first->connected());
+
+    server->set_accepting(true);
+    auto later = udp_client(params_for({server->address()}, 23), net.now);
+    net.clients.push_back(later.get());
+    EXPECT_TRUE(net.run_until([&] { return later->connected(); }, 1.0)) << to_string(later->state());
+    EXPECT_EQ(server->connected_count(), 2);
+}
+
 TEST(NetcodeConnect, silent_peers_time_out_on_both_sides) {
     auto server = udp_server();
     auto quiet = udp_client(params_for({server->address()}, 1), 1000.0);

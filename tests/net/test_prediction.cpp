@@ -148,3 +148,17 @@ TEST(Interpolation, AnInterpolatedEntityIsDrawnBetweenItsSnapshots) {
     }
     EXPECT_GT(between, 100);
 }
+
+TEST(Prediction, AMissingInputHoldsThePreviousTicksNeverALaterOne) {
+    InputHistory<MoveInput> h;
+    h.put(10, {1, 0});
+    h.put(11, {0, 1});
+    h.put(15, {-1, 0});  // arrived early, for its own tick
+    struct Case {
+        std::uint32_t tick;
+        std::optional<MoveInput> held;
+    } cases[] = {{9, std::nullopt}, {10, MoveInput{1, 0}}, {11, MoveInput{0, 1}},
+                 {13, MoveInput{0, 1}}, {15, MoveInput{-1, 0}}, {16, MoveInput{-1, 0}},
+                 {15 + InputHistory<MoveInput>::kSize, std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(h.held(c.tick), c.held) << "tick " << c.tick;
+}

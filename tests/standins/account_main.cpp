@@ -1,51 +1,35 @@
 // account_standin: the account service stand-in on loopback, for manual runs and end-to-end
 // tests. Stops by itself after --lifetime seconds (default 600). Play answers carry connect
-// tokens for --game-server, sealed with --key (64 hex digits, the game server's key).
+// tokens for --game-server, sealed with --key (64 hex digits, the game server's key; the
+// development key by default).
 //
 //   account_standin --port-file FILE [--https PKI_DIR] [--game-server A.B.C.D:PORT] [--key HEX]
 //                   [--lifetime S] [--fault ROUTE=STATUS]...
-#include <chrono>
-#include <csignal>
-#include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "account_service.hpp"
+#include "cli.hpp"
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void on_signal(int) { g_stop = 1; }
-
 int usage() {
     std::cerr << "usage: account_standin --port-file FILE [--https PKI_DIR] [--game-server ADDR] [--key HEX]"
                  " [--lifetime S] [--fault ROUTE=STATUS]...\n";
     return 2;
 }
 
-bool parse_key(const std::string& hex, net::netcode::Key& key) {
-    if (hex.size() != 2 * key.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        try {
-            key[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-        } catch (...) {
-            return false;
-        }
-    }
-    return true;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
     standins::AccountOptions options;
-    std::string port_file;
-    long lifetime = 600;
+    standins::cli::Common common;
     std::vector<std::pair<std::string, int>> faults;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--port-file") {
-            port_file = next();
+    for (standins::cli::Args args(argc, argv); args.more();) {
+        std::string a = args.next();
+        auto next = [&] { return args.next(); };
+        if (standins::cli::take_common(a, args, common)) {
+            continue;
         } else if (a == "--https") {
             auto pki = standins::tls::make_test_pki(next());
             if (!pki) {
@@ -58,9 +42,9 @@ int main(int argc, char** argv) {
             if (!addr) return usage();
             options.game.address = *addr;
         } else if (a == "--key") {
-            if (!parse_key(next(), options.game.private_key)) return usage();
-        } else if (a == "--lifetime") {
-            lifetime = std::stol(next());
+            auto key = standins::parse_key(next());
+            if (!key) return usage();
+            options.game.private_key = *key;
         } else if (a == "--fault") {
             std::string f = next();
             auto eq = f.find('=');
@@ -70,9 +54,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (port_file.empty()) return usage();
-    std::signal(SIGTERM, on_signal);
-    std::signal(SIGINT, on_signal);
+    if (common.port_file.empty()) return usage();
     standins::AccountService service(options);
     for (auto& [route, status] : faults) {
         standins::RouteFault fault;
@@ -83,13 +65,11 @@ int main(int argc, char** argv) {
         std::cerr << "account_standin: " << st.error() << "\n";
         return 1;
     }
-    {
-        std::ofstream out(port_file + ".tmp");
-        out << service.port() << "\n";
+    if (!standins::cli::write_port_file(common.port_file, service.port())) {
+        std::cerr << "account_standin: cannot write " << common.port_file << "\n";
+        return 1;
     }
-    std::rename((port_file + ".tmp").c_str(), port_file.c_str());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
-    while (!g_stop && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    standins::cli::run_until_stopped(common.lifetime, std::chrono::milliseconds(100));
     service.stop();
     std::cerr << "account_standin: guest " << service.count("guest") << ", login " << service.count("login")
               << ", characters " << service.count("characters") << ", play " << service.count("play") << "\n";

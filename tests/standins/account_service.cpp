@@ -164,17 +164,10 @@ struct AccountService::Impl {
             for (auto& c : a->characters)
                 if (c.id == id) chosen = &c;
             if (!chosen) return status = 400, json();
-            net::netcode::TokenParams params;
-            params.protocol_id = options.game.protocol_id;
-            params.client_id = static_cast<std::uint64_t>(id) * 1000003u + tokens;
-            params.private_key = options.game.private_key;
-            params.servers = {options.game.address};
-            params.timeout_seconds = 3;
-            params.expire_seconds = 30;
-            auto token = net::netcode::generate_connect_token(params);
+            auto token = mint_token(options.game, static_cast<std::uint64_t>(id) * 1000003u + tokens);
             if (!token) return status = 500, json();
             ++tokens;
-            json r{{"character_id", id}, {"name", chosen->name}, {"token", net::netcode::to_base64(*token)}};
+            json r{{"character_id", id}, {"name", chosen->name}, {"token", *token}};
             if (options.game.name_server_in_reply) r["server"] = options.game.address.to_string();
             return r;
         }

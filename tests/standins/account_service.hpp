@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "net/netcode.hpp"
+#include "game_token.hpp"
 #include "tls.hpp"
 
 namespace standins {
@@ -36,13 +36,6 @@ struct RouteFault {
     BodyFault body = BodyFault::None;
     int hang_seconds = 0;      // accept, then answer nothing for this long
     std::string redirect_to;   // answer 307 with this Location
-};
-
-struct GameServerTarget {
-    net::Address address = net::Address::loopback(5000);
-    std::uint64_t protocol_id = net::netcode::protocol_id_from_name("tovel_mm");
-    net::netcode::Key private_key{};
-    bool name_server_in_reply = true;  // include "server" in the play reply
 };
 
 struct AccountOptions {

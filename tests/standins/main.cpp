@@ -5,20 +5,13 @@
 //                 [--lifetime S] [--rate BYTES_PER_S] [--stall-seconds S] [--fault NAME]...
 // Faults: version-500, manifest-500, blob-500, version-bad-json, manifest-bad-json,
 // tampered-signature, wrong-protocol, wrong-blob-bytes, stall-version, stall-manifest, stall-blob.
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 
+#include "cli.hpp"
 #include "patch_service.hpp"
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void on_signal(int) { g_stop = 1; }
-
 int usage() {
     std::cerr << "usage: patch_standin --folder DIR --port-file FILE [--https PKI_DIR] [--protocol N] [--lifetime S]"
                  " [--rate BYTES_PER_S] [--stall-seconds S] [--fault NAME]...\n";
@@ -29,15 +22,14 @@ int usage() {
 int main(int argc, char** argv) {
     standins::ServiceOptions options;
     standins::Faults faults;
-    std::string port_file;
-    long lifetime = 600;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--folder") {
+    standins::cli::Common common;
+    for (standins::cli::Args args(argc, argv); args.more();) {
+        std::string a = args.next();
+        auto next = [&] { return args.next(); };
+        if (standins::cli::take_common(a, args, common)) {
+            continue;
+        } else if (a == "--folder") {
             options.folder = next();
-        } else if (a == "--port-file") {
-            port_file = next();
         } else if (a == "--https") {
             auto pki = standins::tls::make_test_pki(next());
             if (!pki) {
@@ -47,8 +39,6 @@ int main(int argc, char** argv) {
             options.tls = *pki;
         } else if (a == "--protocol") {
             options.protocol = static_cast<std::uint32_t>(std::stoul(next()));
-        } else if (a == "--lifetime") {
-            lifetime = std::stol(next());
         } else if (a == "--rate") {
             faults.blob_rate = std::stoull(next());
         } else if (a == "--stall-seconds") {
@@ -71,23 +61,18 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (options.folder.empty() || port_file.empty()) return usage();
-    std::signal(SIGTERM, on_signal);
-    std::signal(SIGINT, on_signal);
+    if (options.folder.empty() || common.port_file.empty()) return usage();
     standins::PatchService service(options);
     service.set_faults(faults);
     if (auto st = service.start(); !st) {
         std::cerr << "patch_standin: " << st.error() << "\n";
         return 1;
     }
-    {
-        // Written whole under a temporary name, so a reader never sees half a number.
-        std::ofstream out(port_file + ".tmp");
-        out << service.port() << "\n";
+    if (!standins::cli::write_port_file(common.port_file, service.port())) {
+        std::cerr << "patch_standin: cannot write " << common.port_file << "\n";
+        return 1;
     }
-    std::rename((port_file + ".tmp").c_str(), port_file.c_str());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
-    while (!g_stop && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    standins::cli::run_until_stopped(common.lifetime, std::chrono::milliseconds(100));
     service.stop();
     std::cerr << "patch_standin: served " << service.blob_requests() << " blobs, " << service.blob_bytes() << " bytes\n";
     return 0;

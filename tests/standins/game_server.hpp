@@ -1,0 +1,91 @@
+// Stand-in for the game server on loopback UDP: the server half of the networking layer with the
+// game's protocol, the sample installation's data through the client's own loaders, players that
+// walk by the shared movement step, a bot, a ground item and a monster, scripted answers to a few
+// requests, and fault controls for tests. Test infrastructure, not a game server.
+//
+// Everything runs on the caller's thread: update() is one frame (receive, fixed ticks, answers,
+// send). Controls go through command(), one text line at a time, the same lines the program
+// reads from its standard input:
+//
+//   restart SECS            notice "server.restart" {secs} to everyone (a System chat line)
+//   kick [ID]               notice "server.kicked" to one client (all without ID)
+//   close [ID]              end a connection from this side ("closed by peer" for the client)
+//   deny on|off             refuse new connections
+//   silent on|off           send and hear nothing, so clients time out
+//   loss F | duplicate F    on what is sent: fraction lost, fraction sent twice
+//   latency MS | jitter MS  on what is sent: added delay, +- spread (which reorders)
+//   desync [ID] [DX DY]     shift a player's authoritative position (default 16 0)
+//   counters                the counters, one "name value" per line
+//   token ID                a Base64 connect token for that client id
+//   stop                    ask the program to end
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+#include "engine/app.hpp"
+#include "game_token.hpp"
+
+namespace standins {
+
+struct GameOptions {
+    // Where it listens and what its tokens carry; port 0 lets the system pick (see address()).
+    GameServerTarget target;
+    std::uint32_t protocol = 37;  // the number it speaks in its welcome
+    std::string welcome = "Welcome to Dunmarsh";
+    std::chrono::milliseconds world_time_every{1000};
+    std::uint64_t seed = 1;          // enhancement rolls
+    bool swap_registration = false;  // exchange two messages' numbers: a protocol mismatch
+    int max_clients = 64;
+    // Tests: every frame lasts exactly this long instead of following the real clock.
+    std::optional<std::chrono::nanoseconds> manual_step;
+    bool bot = true, monster = true, ground_item = true;
+};
+
+struct GameCounters {
+    std::uint64_t connections = 0;    // connections made since start
+    std::uint64_t resends = 0;        // reliable messages sent again
+    std::uint64_t rollbacks = 0;      // predictions a client must correct: desync shifts, and
+                                      // ticks run on a guessed input that then arrived different
+    std::uint64_t decode_errors = 0;  // received bytes that did not decode
+    std::vector<std::pair<std::string, std::uint64_t>> received, sent;  // by message kind, non-zero
+    std::string text() const;         // "name value" lines
+};
+
+class GameServer {
+public:
+    explicit GameServer(GameOptions options = {});
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Loads the game data, binds the socket. Fails with the loader's text, on an address that is
+    // not loopback, or when the socket cannot be bound.
+    [[nodiscard]] base::Status start();
+    // One frame. Needs start().
+    void update();
+
+    net::Address address() const;  // the bound address tokens must name
+    engine::App& app();            // tests look into the world
+    GameCounters counters();
+
+    // One control line (see the list above); the answer text, or an error naming what was wrong.
+    [[nodiscard]] base::Result<std::string> command(std::string_view line);
+    bool stop_requested() const;
+    // A Base64 connect token for `client_id` to this server.
+    [[nodiscard]] base::Result<std::string> token(std::uint64_t client_id) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace standins

@@ -1,0 +1,33 @@
+// Connect tokens for the game server stand-in: whoever hands them out (the account service
+// stand-in's play answer, the game stand-in's token command, tests) mints them here, sealed with
+// the key the game server holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "net/netcode.hpp"
+
+namespace standins {
+
+// The development key shared by developer builds of the client and the development server.
+net::netcode::Key development_key();
+
+// 64 hex digits as a key; none for anything else.
+std::optional<net::netcode::Key> parse_key(std::string_view hex);
+
+struct GameServerTarget {
+    net::Address address = net::Address::loopback(5000);
+    std::uint64_t protocol_id = net::netcode::protocol_id_from_name("tovel_mm");
+    net::netcode::Key private_key = development_key();
+    bool name_server_in_reply = true;  // the account stand-in: include "server" in the play reply
+};
+
+// A token for `client_id` naming the target's address, as standard Base64; the client's own
+// settings: a 3 s time-out, expiry after 30 s. Fails only on an address without a family.
+[[nodiscard]] base::Result<std::string> mint_token(const GameServerTarget& target, std::uint64_t client_id);
+
+}  // namespace standins
