@@ -76,7 +76,8 @@ void main() {
         vec2 at = fog_view.xy + (uv - 0.5) * vec2(1.0, -1.0) * fog_view.zw;
         float g = 2.0 * textureLod(fog_texture, (at - fog_grid.xy) / fog_grid.zw, 0.0).r;
         float density = g;
-        if (fog_drift.w > 0.0) density *= mix(1.0, 0.25 + 1.5 * fog_shape_at(at), fog_drift.w);
+        // Where the grid holds no fog the costly noise and bleed change nothing.
+        if (fog_drift.w > 0.0 && g > 0.0) density *= mix(1.0, 0.25 + 1.5 * fog_shape_at(at), fog_drift.w);
         density = pow(max(density, 0.0), fog_shape.w) * fog_color.a;
         float low = 0.7;
         if (fog_height.z > 0.5) {
@@ -85,7 +86,7 @@ void main() {
         }
         float amount = clamp(density * low, 0.0, 1.0);
         vec3 firelight = vec3(0.0);
-        if (fog_light.w > 0.5) firelight = bleed(uv) * ambient.a * fog_light.x;
+        if (fog_light.w > 0.5 && amount > 0.0) firelight = bleed(uv) * ambient.a * fog_light.x;
         vec3 lit_fog = fog_color.rgb * ambient.rgb + firelight;
         colour = colour * (1.0 - amount * fog_light.y) + lit_fog * amount;
     }

@@ -23,9 +23,15 @@ void main() {
     vec2 block = floor(p / 8.0) * 8.0 + 4.0;
     vec2 local = block - area.xy;
     float e = min(min(local.x, local.y), min(area.z - local.x, area.w - local.y));
-    vec2 seed = vec2(17.0 * shape.w, 31.0 * shape.w);
-    float ragged = noise(block * 0.06 + seed) * 0.75 + noise(block * 0.19 + seed) * 0.25;
-    if (e < ragged * shape.z) discard;
+    // The noise lies in 0..1: deeper inside than the widest edge and its rim it cannot matter,
+    // and most of a screen of ground skips it.
+    bool near_edge = e < max(shape.z, 0.0) + 2.0;
+    float ragged = 0.0;
+    if (near_edge) {
+        vec2 seed = vec2(17.0 * shape.w, 31.0 * shape.w);
+        ragged = noise(block * 0.06 + seed) * 0.75 + noise(block * 0.19 + seed) * 0.25;
+        if (e < ragged * shape.z) discard;
+    }
 
     vec2 at = vec2(p.x, -p.y);
     bool water = flags.x > 0.5;
@@ -33,6 +39,6 @@ void main() {
     vec4 colour = texture(ground_texture, fract(at / shape.xy));
     if (water && hash(floor(p / 3.0) + floor(1.5 * t)) > 0.985)
         colour.rgb = min(colour.rgb + vec3(0.25, 0.3, 0.3), 1.0);
-    if (e < ragged * shape.z + 2.0) colour.rgb *= 0.82;
+    if (near_edge && e < ragged * shape.z + 2.0) colour.rgb *= 0.82;
     frag_color = colour;
 }

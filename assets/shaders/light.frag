@@ -5,8 +5,11 @@ layout(std140) uniform Material {
 
 void main() {
     float d = 2.0 * length(uv - 0.5);
+    // The quad's corners add nothing: leave them before the blend.
+    if (d >= 1.0) discard;
     float edge = clamp(1.0 - d, 0.0, 1.0);
-    float falloff = pow(edge, 2.2) * 0.8 + pow(edge, 6.0) * 0.25;
+    float cube = edge * edge * edge;
+    float falloff = pow(edge, 2.2) * 0.8 + cube * cube * 0.25;
     float strength = falloff * color.a;
     frag_color = vec4(color.rgb * strength, strength);
 }

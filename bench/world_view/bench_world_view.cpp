@@ -1,6 +1,7 @@
 // Frame time of the world view at 1280 x 720 (goal: under 16 ms a frame on llvmpipe): a ground
 // area over the screen, a water pond, 24 lights, 300 swaying plants and the composite, with the
-// fog off and on (noise, height and firelight bleed). Prints the mean and worst frame.
+// fog off and on (noise, height and firelight bleed). Prints the fastest, median, mean and worst
+// frame and the CPU time a frame (all threads).
 // Also the fog grid's step and the upload of its image per frame over a 1280 x 720 view (goal:
 // under 2 ms), at zoom 1 and 2, with wind, a walker and obstacles.
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "client/fog.hpp"
 #include "client/fog_sim.hpp"
@@ -90,6 +93,24 @@ void scene(World& w, bool fog) {
     std::memcpy(static_cast<void*>(composite->uniforms.data()), &params, sizeof(params));
 }
 
+// CPU time of the whole process so far (every thread, the software rasteriser's included).
+double cpu_ms() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_usec) / 1000; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// On a busy machine the fastest frames and the CPU time a frame show the cost best.
+void print(const char* what, std::vector<double> frames, double cpu) {
+    std::sort(frames.begin(), frames.end());
+    double sum = 0;
+    for (double ms : frames) sum += ms;
+    const double n = static_cast<double>(frames.size());
+    std::printf("%-44s min %6.2f  median %6.2f  mean %6.2f  worst %6.2f ms  CPU %6.2f ms/frame\n", what, frames.front(),
+                frames[frames.size() / 2], sum / n, frames.back(), cpu / n);
+}
+
 void run(const char* what, bool fog) {
     App app;
     app.add_plugins(DefaultPlugins{.window = {.title = what, .width = 1280, .height = 720, .scale_factor_override = {},
@@ -98,20 +119,23 @@ void run(const char* what, bool fog) {
                     client::render::PixelCameraPlugin{}, client::render::WorldRenderPlugin{});
     app.add_systems(Schedule::PostStartup, systems([fog](World& w) { scene(w, fog); }));
     auto frames = std::make_shared<std::vector<double>>();
-    app.add_systems(Schedule::Last, systems([frames](Local<int> frame, Local<std::chrono::steady_clock::time_point> last,
-                                                      MessageWriter<AppExit> exit) {
+    auto cpu = std::make_shared<double>(0);
+    app.add_systems(Schedule::Last, systems([frames, cpu](Local<int> frame, Local<std::chrono::steady_clock::time_point> last,
+                                                           MessageWriter<AppExit> exit) {
         auto now = std::chrono::steady_clock::now();
         if (*frame > kWarmup) frames->push_back(std::chrono::duration<double, std::milli>(now - *last).count());
+        if (*frame == kWarmup) *cpu = -cpu_ms();
         *last = now;
-        if (++*frame > kWarmup + kMeasured) exit.write(AppExit{0});
+        if (++*frame > kWarmup + kMeasured) {
+            *cpu += cpu_ms();
+            exit.write(AppExit{0});
+        }
     }));
     if (app.run() != 0 || frames->empty()) {
         std::fprintf(stderr, "%s: the window did not run\n", what);
         return;
     }
-    double sum = 0, worst = 0;
-    for (double ms : *frames) sum += ms, worst = std::max(worst, ms);
-    std::printf("%-52s mean %6.2f ms  worst %6.2f ms\n", what, sum / static_cast<double>(frames->size()), worst);
+    print(what, *frames, *cpu);
 }
 
 // The fog's work of one frame at `zoom` over 1280 x 720: fit, step and image bytes; then the

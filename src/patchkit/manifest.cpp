@@ -173,7 +173,7 @@ std::vector<std::string_view> pieces(std::string_view path) {
 
 bool is_asset_folder(std::string_view piece) {
     return piece == "audio" || piece == "fonts" || piece == "game" || piece == "data" || piece == "lang" ||
-           piece == "maps";
+           piece == "maps" || piece == "shaders";
 }
 
 // A file system name cannot hold a NUL: such a path would be cut short and name another file.

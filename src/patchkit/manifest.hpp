@@ -122,7 +122,7 @@ struct BinPath {
 // ".." and holds no '\'.
 std::optional<BinPath> bin_path(std::string_view path);
 
-// "data.pak", or "{audio|fonts|game|data|lang|maps}/..." with no empty, "." or ".." piece, no
+// "data.pak", or "{audio|fonts|game|data|lang|maps|shaders}/..." with no empty, "." or ".." piece, no
 // '\' and no leading '/'.
 bool is_asset_path(std::string_view path);
 

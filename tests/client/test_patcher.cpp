@@ -81,7 +81,7 @@ TEST_F(PatchCheck, RepairsAssetFilesOnlyAndVerifies) {
              {"lang/en.ron", "{}"},
              {"bin/linux/dunmarsh", "program"},
              {"bin/windows/dunmarsh.exe", "MZ"},
-             {"shaders/light.glsl", "not an asset folder of the manifest"}},
+             {"tools/notes.txt", "not an asset folder of the manifest"}},
             37, "https://www.dunmarsh.example/downloads/th", true);
     write(assets / "lang/en.ron", "{}");  // already right: not fetched
     write(assets / "data/items.ron", "(items: [1])");
@@ -93,7 +93,7 @@ TEST_F(PatchCheck, RepairsAssetFilesOnlyAndVerifies) {
     EXPECT_EQ(read(assets / "fonts/Kanit-Regular.ttf"), std::string(300000, 'k'));
     EXPECT_FALSE(fs::exists(assets / "bin"));
     EXPECT_FALSE(fs::exists(dir / "bin"));
-    EXPECT_FALSE(fs::exists(assets / "shaders"));
+    EXPECT_FALSE(fs::exists(assets / "tools"));
     EXPECT_TRUE(side_files().empty());
 
     // Nothing left to fetch: verified with 0 and no line at all.

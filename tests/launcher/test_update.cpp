@@ -85,7 +85,7 @@ TEST_F(UpdateCheck, InstallsWhatDiffersAndSkipsWhatIsNotOurs) {
              {"bin/linux/dunmarsh", kClient},
              {"bin/windows/dunmarsh.exe", "MZ"},
              {"readme.txt", "not installed"},
-             {"shaders/x.wgsl", "not an asset folder"}});
+             {"tools/x.txt", "not an asset folder"}});
     Outcome first = check();
     ASSERT_EQ(first, Outcome(status::Ready{3}));
     EXPECT_EQ(read(install / "assets/data/items.ron"), "(items: [])");
@@ -95,7 +95,8 @@ TEST_F(UpdateCheck, InstallsWhatDiffersAndSkipsWhatIsNotOurs) {
     EXPECT_FALSE(fixture::executable(install / "assets/data/items.ron"));
     EXPECT_FALSE(fs::exists(install / "dunmarsh.exe"));
     EXPECT_FALSE(fs::exists(install / "readme.txt"));
-    EXPECT_FALSE(fs::exists(install / "assets/shaders"));
+    EXPECT_FALSE(fs::exists(install / "assets/tools"));
+    EXPECT_FALSE(fs::exists(install / "tools"));
     EXPECT_TRUE(side_files().empty());
     // Files are fetched in manifest order; the last status written covers every byte.
     const auto total = static_cast<std::uint64_t>(big.size() + kClient.size() + 11);
@@ -108,6 +109,19 @@ TEST_F(UpdateCheck, InstallsWhatDiffersAndSkipsWhatIsNotOurs) {
     EXPECT_EQ(check(), Outcome(status::Ready{0}));
     EXPECT_EQ(service->blob_requests(), requests);
     EXPECT_EQ(shared.status(), status::LauncherStatus(status::Checking{}));
+}
+
+TEST_F(UpdateCheck, InstallsTheShadersBesideTheOtherAssetFolders) {
+    // A development client reads its shaders from the assets folder.
+    publish({{"shaders/composite.frag", "void main() {}\n"}, {"shaders/sway.vert", "void main() {}\n"}, {"lang/en.ron", "{}"}});
+    ASSERT_EQ(check(), Outcome(status::Ready{3}));
+    EXPECT_EQ(read(install / "assets/shaders/composite.frag"), "void main() {}\n");
+    EXPECT_EQ(read(install / "assets/shaders/sway.vert"), "void main() {}\n");
+    EXPECT_FALSE(fixture::executable(install / "assets/shaders/sway.vert"));
+
+    publish({{"shaders/composite.frag", "changed\n"}, {"shaders/sway.vert", "void main() {}\n"}, {"lang/en.ron", "{}"}});
+    EXPECT_EQ(check(), Outcome(status::Ready{1}));
+    EXPECT_EQ(read(install / "assets/shaders/composite.frag"), "changed\n");
 }
 
 TEST_F(UpdateCheck, FetchesFilesOfOtherContentOrSizeOnly) {

@@ -5,20 +5,10 @@
 // Shots are kept in the build tree for a look.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <cstring>
 #include <span>
 
-#include <unistd.h>
-
-#include "client/render.hpp"
 #include "client/shaders.hpp"
-#include "client/world_materials.hpp"
-#include "engine/render/render.hpp"
+#include "window_shot.hpp"
 
 namespace embedded {
 std::string_view world_shader_composite_frag();
@@ -27,81 +17,7 @@ std::string_view world_shader_light_frag();
 
 namespace {
 
-using namespace engine;
-namespace fs = std::filesystem;
-
-struct Rgb {
-    int r, g, b;
-};
-std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
-
-::testing::AssertionResult near(Rgb got, Rgb want, int tolerance = 3) {
-    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance && std::abs(got.b - want.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << got << ", want " << want;
-}
-int byte(float linear) { return static_cast<int>(std::lround(linear_to_srgb(std::clamp(linear, 0.0f, 1.0f)) * 255)); }
-
-// The shaders' arithmetic on the CPU.
-float smoothstep(float a, float b, float x) {
-    float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-// The composite's vignette factor at texture coordinate (u, v).
-float vignette(float u, float v, float strength) {
-    float e = std::hypot(u - 0.5f, (v - 0.5f) * 0.75f);
-    return 1 - smoothstep(0.3f, 0.75f, e) * strength;
-}
-// A light's strength at world offset (dx, dy) from the centre of its quad of side `side`.
-float light_strength(float dx, float dy, float side, float intensity) {
-    float d = 2 * std::hypot(dx / side, dy / side);
-    float edge = std::clamp(1 - d, 0.0f, 1.0f);
-    return (std::pow(edge, 2.2f) * 0.8f + std::pow(edge, 6.0f) * 0.25f) * intensity;
-}
-
-// The vignette at window pixel (x, y) of the 320 x 240 window, default strength.
-float v(int x, int y) { return vignette((static_cast<float>(x) + 0.5f) / 320, (static_cast<float>(y) + 0.5f) / 240, 0.25f); }
-// A linear world colour after the default grade (saturation 0.9) and a factor.
-Rgb graded(float r, float g, float b, float f) {
-    float luma = 0.299f * r + 0.587f * g + 0.114f * b;
-    return Rgb{byte((luma + 0.9f * (r - luma)) * f), byte((luma + 0.9f * (g - luma)) * f), byte((luma + 0.9f * (b - luma)) * f)};
-}
-
-struct Shot {
-    Image image;
-    Rgb at(int x, int y) const {
-        const std::uint8_t* p = &image.data[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-fs::path asset_root(bool with_shaders) {
-    fs::path d = fs::temp_directory_path() / ("world_window_" + std::to_string(::getpid()) + (with_shaders ? "_dev" : "_release"));
-    fs::create_directories(d);
-    if (with_shaders && !fs::exists(d / "shaders")) fs::create_directory_symlink(DM_SHADER_DIR, d / "shaders");
-    return d;
-}
-
-Shot render(const std::string& name, const std::function<void(World&)>& setup, bool with_shaders = true) {
-    App app;
-    app.add_plugins(DefaultPlugins{.window = {.title = name, .width = 320, .height = 240, .scale_factor_override = {}, .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
-                                   .asset_root = asset_root(with_shaders)},
-                    client::render::PixelCameraPlugin{}, client::render::WorldRenderPlugin{});
-    app.add_systems(Schedule::PostStartup, systems([setup](World& w) { setup(w); }));
-    auto shot = std::make_shared<Shot>();
-    fs::create_directories(DM_SHOT_DIR);
-    std::string path = (fs::path(DM_SHOT_DIR) / (name + ".png")).string();
-    app.add_systems(Schedule::Last, systems([path](Local<int> frame, ResMut<ScreenshotRequests> shots, MessageWriter<AppExit> exit) {
-                        if (++*frame == 5) shots->request(path);
-                        if (*frame > 200) exit.write(AppExit{2});
-                    }));
-    app.add_observer([shot](Trigger<ScreenshotCaptured> t, MessageWriter<AppExit> exit) {
-        shot->image = t.event().image;
-        exit.write(AppExit{0});
-    });
-    EXPECT_EQ(app.run(), 0) << name;
-    return *shot;
-}
+using namespace world_window;
 
 // A white quad over the whole world image.
 void white_world(World& w) {
@@ -110,11 +26,11 @@ void white_world(World& w) {
             MeshMaterial2d{w.resource_mut<Assets<Material>>().add(white)}, Transform{});
 }
 
-void set_composite(World& w, const client::render::CompositeParams& params) {
-    auto& view = w.resource<client::render::PixelView>();
-    Material* m = w.resource_mut<Assets<Material>>().get_mut(view.composite);
-    m->uniforms.resize(sizeof(params) / sizeof(Vec4));
-    std::memcpy(static_cast<void*>(m->uniforms.data()), &params, sizeof(params));
+// A light's strength at world offset (dx, dy) from the centre of its quad of side `side`.
+float light_strength(float dx, float dy, float side, float intensity) {
+    float d = 2 * std::hypot(dx / side, dy / side);
+    float edge = std::clamp(1 - d, 0.0f, 1.0f);
+    return (std::pow(edge, 2.2f) * 0.8f + std::pow(edge, 6.0f) * 0.25f) * intensity;
 }
 
 void two_lights(World& w, float intensity, std::string_view shader_override = {}) {
@@ -171,7 +87,7 @@ TEST(WorldWindow, ShadersBuiltIntoTheProgramDrawWithNoShadersFolder) {
             two_lights(w, 0.4f, client::shaders::shader_path("light.frag", true));
             set_composite(w, {{0, 0, 0, 1}, {0, 1, 1, 0}, {}});
         },
-        false);
+        {.with_shaders = false, .shot_frame = 5, .extend = {}});
     int c = byte(2 * light_strength(0.5f, -0.5f, 100, 0.4f));
     EXPECT_TRUE(near(shot.at(160, 120), {c, c, c}));
 }

@@ -232,6 +232,10 @@ struct Renderer::Impl {
     std::vector<Item> items;
     std::vector<DrawKey> keys;
     std::vector<SpriteQuad> quads;
+    // Per-frame lists, kept to reuse their storage.
+    std::vector<GLuint> bound_textures;
+    std::vector<CameraItem> cameras;
+    std::vector<const UiQuad*> camera_gui;
     RenderStats stats;
     Globals globals{};
 
@@ -389,7 +393,8 @@ struct Renderer::Impl {
         if (!m) return false;
         Program* p = program_for(world, h, *m);
         if (!p || !p->program) return false;
-        std::vector<GLuint> textures;
+        std::vector<GLuint>& textures = bound_textures;
+        textures.clear();
         for (const MaterialTexture& t : m->textures) {
             GpuImage* g = gpu_image(world, t.image);
             if (!g) return false;
@@ -526,17 +531,38 @@ struct Renderer::Impl {
         auto& layouts = world.resource<Assets<TextureAtlasLayout>>();
         Handle<Mesh> batch_mesh;
         Handle<Material> batch_material;
+        // Runs of sprites share a picture, a layout and a tint: each is looked up once a run.
+        Handle<Image> last_image;
+        GpuImage* last_gpu = nullptr;
+        std::optional<Handle<TextureAtlasLayout>> last_layout_handle;
+        const TextureAtlasLayout* last_layout = nullptr;
+        std::optional<Color> last_color;
+        LinearRgba last_linear;
         for (const DrawKey& k : keys) {
             const Item& it = items[k.item];
             if (it.kind != ItemKind::Mesh && !instances.empty()) flush_meshes(world, batch_mesh, batch_material);
             if (it.kind == ItemKind::Sprite) {
-                GpuImage* g = gpu_image(world, it.sprite->image);
+                if (!last_gpu || it.sprite->image != last_image) {
+                    last_image = it.sprite->image;
+                    last_gpu = gpu_image(world, last_image);
+                }
+                GpuImage* g = last_gpu;
                 if (!g) continue;  // still loading, or failed
-                const TextureAtlasLayout* layout = it.sprite->atlas ? layouts.get(it.sprite->atlas->layout) : nullptr;
+                const TextureAtlasLayout* layout = nullptr;
+                if (it.sprite->atlas) {
+                    if (last_layout_handle != it.sprite->atlas->layout) {
+                        last_layout_handle = it.sprite->atlas->layout;
+                        last_layout = layouts.get(it.sprite->atlas->layout);
+                    }
+                    layout = last_layout;
+                }
                 quads.clear();
                 sprite_quads(*it.sprite, {static_cast<float>(g->width), static_cast<float>(g->height)}, layout, quads);
-                LinearRgba c = it.sprite->color.to_linear();
-                for (const SpriteQuad& q : quads) add_quad(g->texture, it.affine, q, c);
+                if (last_color != it.sprite->color) {
+                    last_color = it.sprite->color;
+                    last_linear = it.sprite->color.to_linear();
+                }
+                for (const SpriteQuad& q : quads) add_quad(g->texture, it.affine, q, last_linear);
                 ++stats.sprites;
             } else if (it.kind == ItemKind::Mesh) {
                 flush_sprites();
@@ -659,7 +685,7 @@ struct Renderer::Impl {
         collect(world);
         double time = world.get_resource<Time>() ? world.resource<Time>().elapsed_secs() : 0.0;
 
-        std::vector<CameraItem> cameras;
+        cameras.clear();
         for (auto [e, cam, g, proj, layers] :
              world.query<Entity, const Camera, const GlobalTransform, Opt<const OrthographicProjection>, Opt<const RenderLayers>>()) {
             if (!cam.is_active) continue;
@@ -707,10 +733,10 @@ struct Renderer::Impl {
             upload_globals(time, physical);
             draw_world_items(world, cam);
             if (gui_list) {
-                std::vector<const UiQuad*> mine;
+                camera_gui.clear();
                 for (const auto& q : gui_list->quads)
-                    if (q.camera == cam.entity || (q.camera == Entity() && cam.entity == first_window)) mine.push_back(&q.quad);
-                draw_gui(world, mine, logical, physical, to_image, time);
+                    if (q.camera == cam.entity || (q.camera == Entity() && cam.entity == first_window)) camera_gui.push_back(&q.quad);
+                draw_gui(world, camera_gui, logical, physical, to_image, time);
             }
         }
         if (gui_list) gui_list->clear();
