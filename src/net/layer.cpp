@@ -119,7 +119,13 @@ void client_receive(World& w) {
             DisconnectReason reason{link->transport->closed_by_peer() ? DisconnectReason::Kind::ByPeer
                                                                       : DisconnectReason::Kind::LinkFailed,
                                     link->transport->failure()};
-            end_link(w, e, link->pending_reason.value_or(std::move(reason)));
+            if (link->connection) {
+                end_link(w, e, link->pending_reason.value_or(std::move(reason)));
+            } else {
+                // Refused or unanswered before the link came up: the game still hears of it.
+                engine::log::info("net", "connection failed: {}", reason.text());
+                w.insert(e, Disconnected{std::move(reason)});
+            }
             continue;
         }
         if (!link->connection) continue;
