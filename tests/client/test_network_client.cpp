@@ -149,6 +149,16 @@ TEST(NetworkClient, SaysHelloWithItsProtocolOnEveryConnection) {
     EXPECT_FALSE(s.client.app.world().resource<client::reconnect::Rejoin>().account);
 }
 
+TEST(NetworkClient, ATokenTheLayerRefusesMakesNoClient) {
+    Session s;
+    s.client.app.insert_resource(client::login::PendingConnection{
+        client::login::PlayStart{std::vector<std::uint8_t>(10, 1), "Aria", s.server.address, std::nullopt, false, {}}});
+    s.step(3);
+    EXPECT_TRUE(s.client.clients().empty());
+    EXPECT_FALSE(s.client.app.world().has_resource<client::login::PendingConnection>()) << "taken once";
+    EXPECT_EQ(s.client.status(), "Connecting...");
+}
+
 TEST(NetworkClient, WelcomeAndUpdateAnswersMoveTheLineAndTheLink) {
     Session s;
     const engine::Entity link = s.connect();
