@@ -143,3 +143,23 @@ TEST(LayerHandshake, EachSideSeesWhoEndedTheConnection) {
         EXPECT_FALSE(pair.client.world().get<Connected>(pair.client_entity));
     }
 }
+
+namespace {
+
+// A link turned down before it came up still ends with Disconnected, and its transport says it
+// was refused, not lost: the game's reconnection tells the two apart.
+TEST(LayerHandshake, ARefusedLinkIsReportedDisconnected) {
+    AppPair pair(register_hello, register_hello);
+    pair.hub->max_clients = 1;  // the pair's own client holds the one slot
+    engine::Entity late = pair.client.world().spawn(ClientMarker{}, Link(pair.hub->client(2)));
+    pair.client.world().trigger(Connect{}, late);
+    pair.step(2);
+    const Disconnected* d = pair.client.world().get<Disconnected>(late);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->reason, (DisconnectReason{DisconnectReason::Kind::LinkFailed, "the server is full"}));
+    EXPECT_TRUE(pair.client.world().get<Link>(late)->transport->refused());
+    EXPECT_FALSE(pair.client.world().get<Connected>(late));
+    EXPECT_TRUE(pair.client.world().get<Connected>(pair.client_entity));
+}
+
+}  // namespace
