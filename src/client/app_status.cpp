@@ -24,11 +24,11 @@ std::optional<std::string> expire_welcome(WelcomeTimer& timer, float now) {
 std::string apply_welcome(const shared::ServerWelcome& answer, WelcomeTimer& timer, reconnect::Link& link,
                           float now, const shared::lang::Lang& lang) {
     if (const auto* update = std::get_if<shared::ServerWelcome::UpdateRequired>(&answer.value)) {
-        link.state = reconnect::Link::State::Outdated;
+        link.enter(reconnect::Phase::Outdated);
         timer.running = false;  // the notice must outlive an earlier welcome's timer
         return lang.format("status.update_required", {{"client", patcher::kProtocol}, {"server", update->protocol}});
     }
-    link.state = reconnect::Link::State::Normal;
+    link.enter(reconnect::Phase::Live);
     timer = {true, now + kWelcomeSecs};
     return std::string(lang.get("status.welcome"));  // the server's own text is not shown
 }

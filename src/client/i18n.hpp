@@ -1,5 +1,7 @@
-// The interface texts: the chosen language's table over English, as the resource every window
-// reads. Built when its plugin is added, before any system runs.
+// The interface language, chosen once while the application is built (TOVEL_LANG when it is set,
+// else the saved language when its tables load, else Thai) and inserted as the resource every
+// window reads, and the interface font. Its one system runs in First until the window exists,
+// then makes Kanit the interface's default family; the language never changes while it runs.
 #pragma once
 
 #include "engine/app.hpp"
@@ -7,8 +9,10 @@
 
 namespace client::i18n {
 
-// Inserts shared::lang::Lang: TOVEL_LANG's tables (Thai when unset) from the game data, or the
-// built-in Thai tables when those cannot be read.
+// Inserts shared::lang::Lang and reads fonts/Kanit-Regular.ttf from the assets folder (a warning
+// and the engine's own font when it cannot); stops the program with "cannot load language: {}" when neither
+// TOVEL_LANG's nor Thai's tables load (the broken-install check normally shows its own window
+// before that can happen).
 struct I18nPlugin {
     void build(engine::App& app) const;
 };

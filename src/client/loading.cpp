@@ -4,7 +4,15 @@
 #include <cmath>
 
 #include "client/player.hpp"
+#include "client/reconnect.hpp"
+#include "engine/scene/asset_server.hpp"
+#include "engine/scene/sprite.hpp"
+#include "engine/imgui/gui.hpp"
 #include "engine/log.hpp"
+#include "engine/render/render.hpp"
+#include "engine/ui/node.hpp"
+#include "window/host.hpp"
+#include "net/link.hpp"
 #include "shared/movement.hpp"
 
 namespace client::loading {
@@ -31,22 +39,23 @@ void decide(Loading& loading, const Scene& scene, const shared::lang::Lang& lang
     } else {
         loading.had_player = false;
     }
-    if (scene.link.is_final()) loading.final = true;
+    if (reconnect::is_final(scene.link.phase)) loading.final = true;
 
-    using State = reconnect::Link::State;
+    using reconnect::Phase;
     std::optional<std::string> text;
-    switch (scene.link.state) {
-        case State::Reconnecting: {
+    switch (scene.link.phase) {
+        case Phase::Waiting:
+        case Phase::Requesting: {
             const bool restarting = scene.restart_notice_age && *scene.restart_notice_age >= 0.0f &&
                                     static_cast<std::uint32_t>(*scene.restart_notice_age) < kRestartNoticeSecs;
             text = lang.format(restarting ? "loading.restarting" : "loading.reconnecting",
                                {{"n", scene.link.attempt}});
             break;
         }
-        case State::Outdated: text = std::string(lang.get("loading.outdated")); break;
-        case State::Expired: text = std::string(lang.get("loading.expired")); break;
-        case State::Kicked: text = std::string(lang.get("loading.kicked")); break;
-        case State::Normal:
+        case Phase::Outdated: text = std::string(lang.get("loading.outdated")); break;
+        case Phase::Expired: text = std::string(lang.get("loading.expired")); break;
+        case Phase::Kicked: text = std::string(lang.get("loading.kicked")); break;
+        case Phase::Live:
             if (!scene.player && scene.client_exists)
                 text = std::string(lang.get("loading.entering"));
             else if (now < loading.hold_until || (now < loading.give_up_at && scene.images_loading))
@@ -87,18 +96,28 @@ std::optional<Plan> plan(const Loading& loading, float now, float screen_w, floa
 
 namespace {
 
+// Whether any sprite's picture is still on its way from the asset server.
+bool images_loading(const engine::AssetServer* assets, engine::Query<const engine::Sprite>& sprites) {
+    if (!assets) return false;
+    for (const engine::Sprite& sprite : sprites)
+        if (assets->load_state(sprite.image) == engine::LoadState::Loading) return true;
+    return false;
+}
+
 void decide_system(engine::ResMut<Loading> loading, engine::Res<engine::Time> time,
                    engine::Res<reconnect::Link> link, engine::Res<reconnect::RestartNotice> notice,
                    engine::Res<shared::lang::Lang> lang,
-                   engine::Query<const shared::Position, engine::With<player::LocalPlayer>> players) {
+                   engine::Query<const shared::Position, engine::With<player::LocalPlayer>> players,
+                   engine::Query<engine::Entity, engine::With<net::ClientMarker>> clients,
+                   engine::Query<const engine::Sprite> sprites, engine::OptRes<engine::AssetServer> assets) {
     Scene scene;
     scene.now = static_cast<float>(time->elapsed_secs());
     if (players.count() == 1)
         for (const shared::Position& p : players) scene.player = {{p.x, p.y}};
+    scene.client_exists = clients.count() > 0;
     scene.link = *link;
-    if (notice->at)
-        scene.restart_notice_age =
-            std::chrono::duration<float>(std::chrono::steady_clock::now() - *notice->at).count();
+    if (notice->at) scene.restart_notice_age = std::chrono::duration<float>(time->elapsed - *notice->at).count();
+    scene.images_loading = images_loading(assets ? &*assets : nullptr, sprites);
     decide(*loading, scene, *lang);
 }
 
@@ -106,13 +125,41 @@ void fade_system(engine::ResMut<Loading> loading, engine::Res<engine::Time> time
     fade(*loading, time->delta_secs());
 }
 
+ImU32 rgba(const Rgba& c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+// Over everything, on the immediate-mode foreground, in the interface's default family.
+void paint(engine::Res<Loading> loading, engine::Res<engine::Time> time, engine::Res<shared::lang::Lang> lang,
+           engine::OptRes<engine::WindowHost> host, engine::Res<engine::ui::DefaultFont> font) {
+    if (!host || !host->host) return;
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    const auto p = plan(*loading, static_cast<float>(time->elapsed_secs()), screen.x, screen.y);
+    if (!p) return;
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    dl->AddRectFilled(ImVec2(0, 0), screen, rgba(p->cover));
+    window::text::Fonts& fonts = host->host->fonts();
+    if (fonts.has_family(font->family)) {
+        const auto& title = fonts.layout(font->family, kTitleSize, lang->get("loading.title"));
+        fonts.draw(dl, title, ImVec2(p->title_cx - title.width / 2, p->title_cy - title.height / 2),
+                   rgba(p->title_colour));
+        if (loading->text) {
+            const auto& text = fonts.layout(font->family, kTextSize, *loading->text, p->wrap_width);
+            if (!text.glyphs.empty())
+                fonts.draw(dl, text, ImVec2(p->title_cx - text.width / 2, p->text_top), rgba(p->text_colour));
+        }
+    }
+    if (p->draw_dots)
+        for (std::size_t i = 0; i < p->dots.size(); ++i)
+            dl->AddCircleFilled(ImVec2(p->dots[i][0], p->dots[i][1]), kDotRadius, rgba(p->dot_colours[i]), 16);
+}
+
 }  // namespace
 
 void LoadingPlugin::build(engine::App& app) const {
     app.init_resource<Loading>();
-    if (!app.world().has_resource<reconnect::Link>()) app.init_resource<reconnect::Link>();
-    if (!app.world().has_resource<reconnect::RestartNotice>()) app.init_resource<reconnect::RestartNotice>();
+    app.init_resource<reconnect::Link>().init_resource<reconnect::RestartNotice>();
     app.add_systems(engine::Schedule::Update, engine::systems(decide_system, fade_system).chain());
+    app.init_resource<engine::ui::DefaultFont>();
+    app.add_systems(engine::Schedule::Gui, engine::systems(paint).run_if(engine::imgui::gui_context_exists));
 }
 
 }  // namespace client::loading

@@ -3,7 +3,7 @@
 // re-established, and up for good with a final message when play cannot go on.
 //
 // decide and fade run in Update (they read this frame's player and link); paint runs in the
-// immediate-mode pass, over everything else.
+// immediate-mode pass (Gui), over everything else, and only where a window exists.
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/reconnect.hpp"
+#include "client/reconnect_rules.hpp"
 #include "engine/app.hpp"
 #include "shared/lang.hpp"
 
@@ -42,7 +42,7 @@ struct Scene {
     float now = 0.0f;
     std::optional<std::array<float, 2>> player;  // the one local player's position
     bool client_exists = false;                  // a network client entity exists
-    reconnect::Link link;
+    reconnect::LinkState link;
     std::optional<float> restart_notice_age;     // seconds since the server announced a restart
     bool images_loading = false;                 // some sprite's picture is still loading
 };
@@ -57,7 +57,7 @@ void decide(Loading& loading, const Scene& scene, const shared::lang::Lang& lang
 void fade(Loading& loading, float dt);
 
 // Creates Loading (and the link resources when nobody has yet); decide then fade, chained, in
-// Update. The window paints the curtain from Loading after the frame's systems.
+// Update; paint in Gui.
 struct LoadingPlugin {
     void build(engine::App& app) const;
 };

@@ -2,7 +2,12 @@
 
 #include <array>
 
+#include "client/account_ui.hpp"
+#include "client/login_plugin.hpp"
+#include "client/reconnect.hpp"
 #include "engine/log.hpp"
+#include "net/layer.hpp"
+#include "net/link.hpp"
 #include "shared/env.hpp"
 
 namespace client::login {
@@ -70,6 +75,58 @@ base::Result<std::vector<std::uint8_t>> direct_token(const net::Address& server,
     auto token = net::netcode::generate_connect_token(p);
     if (!token) return std::move(token).take_error();
     return std::vector<std::uint8_t>(token->begin(), token->end());
+}
+
+bool connect(engine::Commands& commands, const net::Authentication& auth, std::string_view label,
+             const net::Address& server, engine::Duration now) {
+    const net::NetcodeSettings settings{kNetcodeSettings.disconnect_packets, kNetcodeSettings.keep_alive_interval_s,
+                                        kNetcodeSettings.client_timeout_s,
+                                        static_cast<std::uint64_t>(kNetcodeSettings.token_expiry_s)};
+    auto transport = net::make_netcode_client(auth, settings, std::chrono::duration<double>(now).count());
+    if (!transport) {
+        engine::log::error("client::login", "cannot start the connection: {}", transport.error());
+        return false;
+    }
+    std::optional<net::LinkConditions> incoming;
+    if (auto preset = link_preset_from_env()) {
+        auto ms = [](double v) { return std::chrono::duration_cast<net::Duration>(std::chrono::duration<double, std::milli>(v)); };
+        incoming = net::LinkConditions{ms(preset->latency_ms), ms(preset->jitter_ms), static_cast<float>(preset->loss)};
+    }
+    auto client = commands.spawn(EntityName{"Client"}, net::ClientMarker{}, net::Link(std::move(*transport), incoming),
+                                 reconnect::Dialing{now});
+    commands.trigger(net::Connect{}, client.id());
+    engine::log::info("client::login", "connecting to {} as {}", server.to_string(), label);
+    return true;
+}
+
+bool connect_direct(engine::Commands& commands, engine::Duration now) {
+    commands.insert_resource(reconnect::Rejoin{});
+    const auto unix_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    auto key = development_key();
+    if (!key) {
+        engine::log::error("client::login", "cannot start the connection: {}",
+                           "a release build has no development connection");
+        return false;
+    }
+    const net::Address server = net::Address::from(shared::server_addr());
+    net::ManualAuth auth{server, direct_client_id(unix_ns), *key, game_protocol_id()};
+    return connect(commands, auth, "a guest", net::Address::from(shared::server_addr()), now);
+}
+
+void start_connection(engine::OptResMut<PendingConnection> pending, engine::OptRes<DirectConnection> direct,
+                      engine::Res<engine::Time> time, engine::Commands commands) {
+    if (direct && direct.is_added()) (void)connect_direct(commands, time->elapsed);
+    if (!pending) return;
+    PlayStart start = std::move(pending->start);
+    commands.remove_resource<PendingConnection>();
+    if (start.session) {
+        commands.insert_resource(account_ui::GuestAccount{start.is_guest});
+        if (start.character_id)
+            commands.insert_resource(reconnect::Rejoin{reconnect::Rejoin::Account{*start.session, *start.character_id}});
+    }
+    (void)connect(commands, net::ConnectTokenAuth{std::move(start.token)}, start.name, start.server, time->elapsed);
 }
 
 }  // namespace client::login

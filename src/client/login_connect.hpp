@@ -1,6 +1,7 @@
-// What the network client start is handed: the netcode settings, the link-simulation presets of
-// TOVEL_NET, and the development connection's parameters (its key exists in developer builds
-// only).
+// The network client start: the one client entity made from a connect token (or the development
+// connection's parameters, whose key exists in developer builds only), with the netcode settings
+// and the link-simulation presets of TOVEL_NET. It runs inside the calling system and acts only
+// through its deferred commands.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "engine/app.hpp"
 #include "net/netcode.hpp"
+#include "net/netcode_link.hpp"
 
 namespace client::login {
 
@@ -45,5 +48,29 @@ std::uint64_t direct_client_id(std::int64_t unix_ns);
 // A connect token for the development server made locally from the manual parameters; fails in a
 // release build.
 [[nodiscard]] base::Result<std::vector<std::uint8_t>> direct_token(const net::Address& server, std::uint64_t client_id);
+
+// Spawns the client entity ("Client": the layer's client marker and link with the TOVEL_NET
+// conditions, the netcode transport, Dialing at `now`), triggers the layer's Connect on it and
+// logs "connecting to {server} as {label}". When the layer cannot build the netcode client, logs
+// "cannot start the connection: {}", spawns nothing and returns false.
+[[nodiscard]] bool connect(engine::Commands& commands, const net::Authentication& auth, std::string_view label,
+                           const net::Address& server, engine::Duration now);
+
+// The development connection: inserts Rejoin without an account (a drop dials again directly),
+// then connects to shared::server_addr() as "a guest" with a client id from the Unix time. False
+// when nothing was dialled (a release build, or the layer refused).
+[[nodiscard]] bool connect_direct(engine::Commands& commands, engine::Duration now);
+
+// Name of the client entity.
+struct EntityName {
+    std::string value;
+};
+
+// Update: starts the network client for a play answer the login flow accepted (PendingConnection,
+// taken), inserting the account resources first; or, once, for the development connection.
+struct PendingConnection;
+struct DirectConnection;
+void start_connection(engine::OptResMut<PendingConnection> pending, engine::OptRes<DirectConnection> direct,
+                      engine::Res<engine::Time> time, engine::Commands commands);
 
 }  // namespace client::login

@@ -1,5 +1,6 @@
 #include "client/login_plugin.hpp"
 
+#include "client/login_connect.hpp"
 #include "shared/env.hpp"
 
 namespace client::login {
@@ -49,6 +50,7 @@ void LoginPlugin::build(engine::App& app) const {
     app.insert_resource(Switches{StartSwitches::from_env()});
     app.add_systems(engine::Schedule::PostStartup, start);
     app.add_systems(engine::Schedule::Update, finish_request);
+    app.add_systems(engine::Schedule::Update, start_connection);  // the network client, on a hand-over
 }
 
 }  // namespace client::login

@@ -1,35 +1,65 @@
-// The state of the link to the game server, as the status line and the loading curtain read it.
-// The reconnection plugin moves it while it retries; the status line sets it when the server's
-// welcome arrives.
+// Reconnection: the state of the link to the game server and the plugin that keeps it alive
+// across drops. Its observers run when the networking layer marks the client entity connected
+// or disconnected (they see each change as it is applied); try_again runs in Update, where it
+// counts the frame's time down and polls the rejoin worker without blocking. The status line
+// sets the link when the server's welcome arrives; the loading curtain shows it.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <optional>
+#include <string>
+
+#include "client/login_request.hpp"
+#include "client/oneshot.hpp"
+#include "client/reconnect_rules.hpp"
+#include "engine/app.hpp"
 
 namespace client::reconnect {
 
-// Resource.
-struct Link {
-    enum class State : std::uint8_t {
-        Normal,        // at start, and after the server's welcome
-        Reconnecting,  // waiting before a retry, or a retry under way
-        Outdated,      // the server speaks another protocol
-        Expired,       // the repeated play request was refused
-        Kicked,
-    };
-    State state = State::Normal;
-    std::uint32_t attempt = 0;  // while reconnecting
-    float wait_secs = 0.0f;     // while reconnecting: before the next try
+using login::RejoinOutcome;
 
-    // Outdated, expired and kicked end play for good.
-    bool is_final() const { return state == State::Outdated || state == State::Expired || state == State::Kicked; }
-    bool operator==(const Link&) const = default;
+// Resource: the phase and its retry bookkeeping; `Live` at start.
+struct Link : LinkState {
+    std::optional<oneshot::Receiver<RejoinOutcome>> answer;  // only while Requesting
+
+    bool reconnecting() const { return phase == Phase::Waiting || phase == Phase::Requesting; }
+    bool is_final() const { return reconnect::is_final(phase); }
+    // Moves to `to`, dropping a pending answer: an answer sent later is lost.
+    void enter(Phase to) {
+        answer.reset();
+        phase = to;
+    }
 };
 
-// Resource: when the server announced a restart, if it did.
+// Resource, absent until the first connection starts: what a retry replays. Without an account
+// the connection was a direct development one and is dialled again directly.
+struct Rejoin {
+    struct Account {
+        std::string session;
+        std::int64_t character_id = 0;
+    };
+    std::optional<Account> account;
+};
+
+// Instants below are the engine's elapsed time: monotonic, and stepped by tests' clocks.
+// Component of the client entity: when it was made.
+struct Dialing {
+    engine::Duration at{};
+};
+// Marker of a client entity that the layer reported connected at least once.
+struct WasConnected {};
+
+// Resources: when the server last announced a restart / that it is sending this player off.
 struct RestartNotice {
-    std::optional<std::chrono::steady_clock::time_point> at;
+    std::optional<engine::Duration> at;
+};
+struct KickNotice {
+    std::optional<engine::Duration> at;
+};
+
+// Inserts Link (Live), RestartNotice and KickNotice; the connected and dropped observers; and
+// try_again in Update.
+struct ReconnectPlugin {
+    void build(engine::App& app) const;
 };
 
 }  // namespace client::reconnect

@@ -18,6 +18,9 @@
 #include "client/render.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/window.hpp"
+#include "net/link.hpp"
+#include "shared/balance_rules.hpp"
+#include "shared/protocol/housing.hpp"
 #include "shared/lang.hpp"
 #include "shared/data.hpp"
 
@@ -177,6 +180,13 @@ void autosave(engine::Res<engine::Time> time, engine::Res<audio::Mixer> mixer, e
               engine::OptRes<LanguageChoice> language, engine::Res<fog::FogQuality> fog, engine::Res<HudHidden> hud,
               engine::Res<quickbar::QuickSlots> slots, engine::MessageReader<engine::AppExit> exits,
               engine::ResMut<Autosave> state);
+
+// Update, before the window's refresh: the server's balance notices on the one client entity, in
+// arrival order, put in force (a refused multiplier keeps its old value, with a warning). Without
+// exactly one client entity, or before the game's balance exists, the notices stay queued.
+void receive_balance(
+    engine::Query<net::MessageReceiver<shared::balance::BalanceNotice>, engine::With<net::ClientMarker>> clients,
+    engine::OptResMut<shared::balance::Balance> balance);
 
 // Registers the settings resources, the start-up apply, the window's systems and the autosave.
 // Systems run in PostStartup (apply, then the window is built), Update (the window) and Last

@@ -5,7 +5,9 @@
 #include "client/settings.hpp"
 #include "client/settings_window.hpp"
 #include "engine/log.hpp"
+#include "net/link.hpp"
 #include "shared/env.hpp"
+#include "shared/protocol/housing.hpp"
 
 namespace client::settings {
 
@@ -89,12 +91,20 @@ void autosave(engine::Res<engine::Time> time, engine::Res<audio::Mixer> mixer, e
     if (due) a.settle(write_settings(settings_path(), *due));
 }
 
+void receive_balance(
+    engine::Query<net::MessageReceiver<shared::balance::BalanceNotice>, engine::With<net::ClientMarker>> clients,
+    engine::OptResMut<shared::balance::Balance> balance) {
+    if (!balance || clients.count() != 1) return;  // the notices wait in their receiver
+    for (auto receiver : clients)
+        for (const auto& notice : receiver->take()) apply_balance_notice(*balance, notice);
+}
+
 void SettingsPlugin::build(engine::App& app) const {
     using engine::Schedule;
     app.init_resource<Autosave>().init_resource<HudHidden>();
     app.add_systems(Schedule::PostStartup,
                     engine::systems(engine::systems(apply_saved, spawn_window).chain(), spawn_button));
-    app.add_systems(Schedule::Update, engine::systems(toggle_window, press_buttons, refresh, refresh_button).chain());
+    app.add_systems(Schedule::Update, engine::systems(receive_balance, toggle_window, press_buttons, refresh, refresh_button).chain());
     app.add_systems(Schedule::Last, engine::systems(autosave).run_if(engine::Condition(
                                          [] { return !shared::dev_env_var_os("TOVEL_BOT").has_value(); })));
 }

@@ -133,7 +133,7 @@ void client_receive(World& w) {
             if (link->connection) {
                 end_link(w, e, link->pending_reason.value_or(std::move(reason)));
             } else {
-                // Refused or unanswered before the link came up: it has ended all the same.
+                // Refused or unanswered before the link came up: the game still hears of it.
                 engine::log::info("net", "connection failed: {}", reason.text());
                 w.insert(e, Disconnected{std::move(reason)});
             }

@@ -27,6 +27,7 @@ public:
     bool closed_by_peer() const override {
         return was_connected_ && !left_ && client_->state() == netcode::ClientState::disconnected;
     }
+    bool refused() const override { return client_->state() == netcode::ClientState::connection_denied; }
     void send(ByteSpan payload) override { (void)client_->send_payload(payload); }
     std::optional<Bytes> receive() override { return client_->receive_payload(); }
     void disconnect() override {

@@ -38,6 +38,7 @@ public:
     State state() const override { return state_; }
     std::string failure() const override { return failure_; }
     bool closed_by_peer() const override { return slot_ && slot_->ended && state_ == State::Failed; }
+    bool refused() const override { return !slot_ && state_ == State::Failed; }
     void send(ByteSpan payload) override {
         if (state_ == State::Connected) slot_->to_server.emplace_back(payload.begin(), payload.end());
     }

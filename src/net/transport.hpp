@@ -26,6 +26,8 @@ public:
     virtual std::string failure() const = 0;
     // Whether the server ended it (rather than a time-out or a refused handshake).
     virtual bool closed_by_peer() const = 0;
+    // Whether the server turned the connection request down (it was heard, and said no).
+    virtual bool refused() const { return false; }
     virtual void send(ByteSpan payload) = 0;
     virtual std::optional<Bytes> receive() = 0;
     virtual void disconnect() = 0;

@@ -10,6 +10,7 @@ namespace {
 
 using namespace client::app;
 using client::reconnect::Link;
+using client::reconnect::Phase;
 using shared::ServerWelcome;
 
 const shared::lang::Lang& en() {
@@ -32,9 +33,10 @@ TEST(StatusLine, DisconnectReasonsFillThePlaceholder) {
 
 TEST(StatusLine, WelcomeShowsOurTextForSixSecondsThenEmpties) {
     WelcomeTimer timer;
-    Link link{Link::State::Reconnecting, 2, 1.0f};
+    Link link;
+    link.phase = Phase::Waiting, link.attempt = 2, link.delay = 1.0f;
     EXPECT_EQ(apply_welcome(welcome(), timer, link, 10.0f, en()), "Welcome to Dunmarsh Online!");
-    EXPECT_EQ(link.state, Link::State::Normal);
+    EXPECT_EQ(link.phase, Phase::Live);
     EXPECT_EQ(expire_welcome(timer, 16.0f), std::nullopt);  // strictly later than the deadline
     EXPECT_EQ(expire_welcome(timer, 16.01f), std::string());
     EXPECT_EQ(expire_welcome(timer, 30.0f), std::nullopt);  // once
@@ -54,7 +56,7 @@ TEST(StatusLine, UpdateNoticeStaysAfterAnEarlierWelcome) {
     Link link;
     (void)apply_welcome(welcome(), timer, link, 1.0f, en());
     EXPECT_EQ(apply_welcome(update(38), timer, link, 3.0f, en()), "Please update the game (client v37, server v38)");
-    EXPECT_EQ(link.state, Link::State::Outdated);
+    EXPECT_EQ(link.phase, Phase::Outdated);
     for (float t : {7.5f, 100.0f}) EXPECT_EQ(expire_welcome(timer, t), std::nullopt);
     EXPECT_EQ(client::broken::built_in_lang("th").format("status.update_required", {{"client", 37}, {"server", 4000000000u}}),
               "โปรดอัปเดตเกม (ไคลเอนต์ v37, เซิร์ฟเวอร์ v4000000000)");

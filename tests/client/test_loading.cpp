@@ -7,7 +7,8 @@
 namespace {
 
 using namespace client::loading;
-using client::reconnect::Link;
+using client::reconnect::LinkState;
+using client::reconnect::Phase;
 
 const shared::lang::Lang& en() {
     static const auto lang = client::broken::built_in_lang("en");
@@ -105,19 +106,19 @@ TEST(Curtain, PlayerLeavingAndComingBackEntersAgain) {
 
 TEST(Curtain, LinkStates) {
     struct Case {
-        Link link;
+        LinkState link;
         std::optional<float> notice_age;
         const char* text;
         bool final;
     };
     const Case cases[] = {
-        {{Link::State::Reconnecting, 3, 2.0f}, std::nullopt, "Lost the server, reconnecting (try 3)", false},
-        {{Link::State::Reconnecting, 4, 2.0f}, 179.9f, "The server is updating; reconnecting by itself (try 4)", false},
-        {{Link::State::Reconnecting, 4, 2.0f}, 180.0f, "Lost the server, reconnecting (try 4)", false},
-        {{Link::State::Outdated, 0, 0.0f}, std::nullopt,
+        {{Phase::Waiting, 3, 2.0f}, std::nullopt, "Lost the server, reconnecting (try 3)", false},
+        {{Phase::Requesting, 4, 2.0f}, 179.9f, "The server is updating; reconnecting by itself (try 4)", false},
+        {{Phase::Waiting, 4, 2.0f}, 180.0f, "Lost the server, reconnecting (try 4)", false},
+        {{Phase::Outdated, 0, 0.0f}, std::nullopt,
          "The server has a new version. Close the game and open it again through the launcher to update", true},
-        {{Link::State::Expired, 0, 0.0f}, std::nullopt, "Your login has expired; please log in again", true},
-        {{Link::State::Kicked, 0, 0.0f}, std::nullopt, "The server disconnected you. Close the game and open it again",
+        {{Phase::Expired, 0, 0.0f}, std::nullopt, "Your login has expired; please log in again", true},
+        {{Phase::Kicked, 0, 0.0f}, std::nullopt, "The server disconnected you. Close the game and open it again",
          true},
     };
     for (const auto& k : cases) {

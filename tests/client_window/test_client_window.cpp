@@ -12,7 +12,6 @@
 #include "client/broken.hpp"
 #include "client/loading.hpp"
 #include "client/reconnect.hpp"
-#include "client/shell_window.hpp"
 #include "process.hpp"
 #include "window/image.hpp"
 
@@ -101,7 +100,7 @@ Picture run_shell(const std::string& name, F setup, const char* lang = "en", con
     EXPECT_EXIT(
         {
             engine::App app;
-            app.set_runner(client::shell_window::run);
+            client::app::add_engine(app);
             client::app::build(app, client::patcher::PatchStatus::unchecked());
             setup(app.world());
             const int code = app.run();
@@ -115,13 +114,15 @@ Picture run_shell(const std::string& name, F setup, const char* lang = "en", con
 TEST(ShellWindow, StatusLineAtTheTop) {
     Picture p = run_shell("status_th.png", [](engine::World&) {}, "th");
     ASSERT_EQ(p.img.width, 1280);
-    EXPECT_GT(p.differing(500, 10, 780, 45, {0, 0, 0}), 50) << "the connecting text";
-    EXPECT_EQ(p.differing(0, 100, 1280, 720, {0, 0, 0}), 0) << "no curtain without a connection";
+    const auto clear = p.at(5, 700);
+    EXPECT_GT(p.differing(500, 10, 780, 45, clear), 50) << "the connecting text";
+    EXPECT_EQ(p.differing(0, 100, 1280, 720, clear), 0) << "no curtain without a connection";
 }
 
 TEST(ShellWindow, CurtainWhileReconnecting) {
     Picture p = run_shell("curtain_reconnecting_en.png", [](engine::World& w) {
-        w.resource_mut<client::reconnect::Link>() = {client::reconnect::Link::State::Reconnecting, 3, 2.0f};
+        auto& link = w.resource_mut<client::reconnect::Link>();
+        link.phase = client::reconnect::Phase::Waiting, link.attempt = 3, link.delay = 2.0f;
     });
     ASSERT_EQ(p.img.width, 1280);
     EXPECT_EQ(p.at(40, 600), (std::array<int, 3>{14, 11, 9}));
@@ -130,7 +131,7 @@ TEST(ShellWindow, CurtainWhileReconnecting) {
 
 TEST(ShellWindow, FinalCurtainInThai) {
     Picture p = run_shell("curtain_outdated_th.png", [](engine::World& w) {
-        w.resource_mut<client::reconnect::Link>().state = client::reconnect::Link::State::Outdated;
+        w.resource_mut<client::reconnect::Link>().phase = client::reconnect::Phase::Outdated;
     }, "th");
     ASSERT_EQ(p.img.width, 1280);
     EXPECT_EQ(p.differing(600, 410, 680, 425, {14, 11, 9}), 0) << "no dots in a final state";

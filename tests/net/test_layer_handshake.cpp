@@ -165,17 +165,22 @@ TEST(LayerHandshake, MessagesAreCountedByNumberAndUnreadableOnesAsDecodeErrors) 
     EXPECT_EQ(client.decode_errors, 0u);
 }
 
-TEST(LayerHandshake, AConnectionRefusedBeforeItCameUpEndsWithTheTransportsReason) {
-    auto hub = std::make_shared<MemoryHub>();
-    hub->max_clients = 0;
-    engine::App client;
-    client.world().resource_mut<engine::TimeSource>().manual_step = net::testing::kFrame;
-    client.add_plugins(ClientPlugin{});
-    register_hello(client);
-    engine::Entity e = client.world().spawn(ClientMarker{}, Link(hub->client(1)));
-    client.world().trigger(Connect{}, e);
-    for (int i = 0; i < 3; ++i) client.update();
-    ASSERT_TRUE(client.world().get<Disconnected>(e));
-    EXPECT_EQ(client.world().get<Disconnected>(e)->reason, (DisconnectReason{DisconnectReason::Kind::LinkFailed, "the server is full"}));
-    EXPECT_FALSE(client.world().get<Connected>(e));
+namespace {
+
+// A link turned down before it came up still ends with Disconnected, and its transport says it
+// was refused, not lost: the game's reconnection tells the two apart.
+TEST(LayerHandshake, ARefusedLinkIsReportedDisconnected) {
+    AppPair pair(register_hello, register_hello);
+    pair.hub->max_clients = 1;  // the pair's own client holds the one slot
+    engine::Entity late = pair.client.world().spawn(ClientMarker{}, Link(pair.hub->client(2)));
+    pair.client.world().trigger(Connect{}, late);
+    pair.step(2);
+    const Disconnected* d = pair.client.world().get<Disconnected>(late);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->reason, (DisconnectReason{DisconnectReason::Kind::LinkFailed, "the server is full"}));
+    EXPECT_TRUE(pair.client.world().get<Link>(late)->transport->refused());
+    EXPECT_FALSE(pair.client.world().get<Connected>(late));
+    EXPECT_TRUE(pair.client.world().get<Connected>(pair.client_entity));
 }
+
+}  // namespace
