@@ -2,14 +2,18 @@
 
 #include <cstdio>
 
+#include "client/account_ui.hpp"
 #include "client/audio.hpp"
 #include "client/broken.hpp"
 #include "client/i18n.hpp"
 #include "client/loading.hpp"
+#include "client/login_plugin.hpp"
+#include "client/mall_topup.hpp"
 #include "client/music.hpp"
 #include "client/reconnect.hpp"
 #include "client/shaders.hpp"
 #include "client/shell_window.hpp"
+#include "client/touch.hpp"
 #include "engine/log.hpp"
 #include "shared/env.hpp"
 
@@ -48,7 +52,13 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // game data, frame interpolation) and the world's plugins of step 6 join as they are built.
     app.add_plugins(shaders::ShadersPlugin{}, i18n::I18nPlugin{});
     // Step 7.
+    app.add_plugins(login::LoginPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{});
+    // Step 8.
+    app.add_plugins(touch::TouchPlugin{});
+    // Step 10.
+    app.add_plugins(mall::TopUpPlugin{});
+    app.add_plugins(account_ui::AccountUiPlugin{});
     // Step 11.
     app.add_plugins(loading::LoadingPlugin{});
 

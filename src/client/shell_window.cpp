@@ -4,6 +4,7 @@
 
 #include "client/app.hpp"
 #include "client/loading.hpp"
+#include "engine/imgui/gui.hpp"
 #include "shared/data_pack.hpp"
 #include "window/host.hpp"
 
@@ -67,6 +68,8 @@ int run(engine::App& app) {
     else
         (void)host.fonts().set_family(std::string(kFamily), {"kanit"});
     const bool has_text = host.fonts().has_family(kFamily);
+    // The immediate-mode windows (the login screen among them) shape their texts here too.
+    if (has_text) engine::imgui::set_text({&host.fonts(), std::string(kFamily), 16, 22, 13, 1});
 
     std::optional<std::string> saving;  // a screenshot asked for, arriving next frame
     int code = 0;
@@ -97,6 +100,7 @@ int run(engine::App& app) {
         host.repaint_after(1.0 / 60.0);
         host.end_frame();
     }
+    engine::imgui::set_text({});
     return code;
 }
 
