@@ -95,11 +95,15 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4);
         inner_ = true;
     }
+    // Before the window ends: the toolkit wants what a window pushed popped inside it.
+    void leave() {
+        if (!inner_) return;
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor(6);
+        inner_ = false;
+    }
     ~AnchoredLook() {
-        if (inner_) {
-            ImGui::PopStyleVar();
-            ImGui::PopStyleColor(6);
-        }
+        leave();
         ImGui::PopStyleVar(4);
         ImGui::PopStyleColor();
     }
@@ -140,6 +144,7 @@ void anchored_window(const Frame& f, std::string_view title_key, std::string_vie
         content();
         const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         paint_shadow(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+        look.leave();
     }
     gui::end_window();
 }
