@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "account_service.hpp"
+#include "login_app.hpp"
 #include "client/account_ui.hpp"
 #include "client/fog.hpp"
 #include "client/login_guest.hpp"
@@ -102,28 +102,8 @@ TEST(LoginScreen, framing_keeps_the_view_inside_the_spawn_section_or_region) {
 
 // ---- the HUD and the account stand-in --------------------------------------------------------
 
-class LoginScreenApp : public ::testing::Test {
+class LoginScreenApp : public StandinApp {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(service.start());
-        dir = std::filesystem::temp_directory_path() / ("login_screen_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        ::setenv("TOVEL_SETTINGS", (dir / "settings.ron").c_str(), 1);
-        ::setenv("TOVEL_AUTH_URL", service.base().c_str(), 1);
-    }
-    void TearDown() override {
-        for (const char* v : {"TOVEL_SETTINGS", "TOVEL_AUTH_URL", "TOVEL_GUEST", "TOVEL_OPEN_BIND", "TOVEL_USER"}) ::unsetenv(v);
-        std::filesystem::remove_all(dir);
-    }
-    template <class F>
-    bool run_until(engine::App& app, F done) {
-        for (int i = 0; i < 2500; ++i) {
-            app.update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
     static void add_lang(engine::App& app) {
         auto lang = shared::lang::Lang::load("en");
         ASSERT_TRUE(lang) << lang.error();
@@ -136,8 +116,6 @@ protected:
         for (const auto& m : cursor.read(messages)) out.push_back(m.text);
         return out;
     }
-    standins::AccountService service;
-    std::filesystem::path dir;
 };
 
 TEST_F(LoginScreenApp, the_hud_is_bound_to_a_hidden_camera_until_play_begins) {
