@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "client/account_ui.hpp"
 #include "client/anim.hpp"
 #include "client/audio.hpp"
 #include "client/broken.hpp"
@@ -11,6 +12,7 @@
 #include "client/lighting.hpp"
 #include "client/loading.hpp"
 #include "client/login_plugin.hpp"
+#include "client/mall_topup.hpp"
 #include "client/map_view.hpp"
 #include "client/music.hpp"
 #include "client/prop_stream.hpp"
@@ -19,6 +21,7 @@
 #include "client/shaders.hpp"
 #include "client/shadow.hpp"
 #include "client/sway.hpp"
+#include "client/touch.hpp"
 #include "client/wind.hpp"
 #include "engine/log.hpp"
 #include "engine/render/render.hpp"
@@ -138,7 +141,9 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{});
     // Step 8.
-    app.add_plugins(fire::FirePlugin{}, sway::SwayPlugin{});
+    app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
+    // Step 10.
+    app.add_plugins(mall::TopUpPlugin{}, account_ui::AccountUiPlugin{});
     // Step 11.
     app.add_plugins(reconnect::ReconnectPlugin{}, loading::LoadingPlugin{});
 

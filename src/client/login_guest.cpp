@@ -1,10 +1,8 @@
 #include "client/login_guest.hpp"
 
-#include <cstdio>
-
+#include "client/settings.hpp"
 #include "engine/log.hpp"
 #include "os/files.hpp"
-#include "os/paths.hpp"
 #include "os/secret.hpp"
 #include "shared/ron_write.hpp"
 
@@ -13,44 +11,9 @@ namespace {
 
 constexpr std::string_view kLog = "client::login";
 
-// The file holds a sealed password, yet only its owner should read it at all.
-base::Status write_private_atomic(const std::filesystem::path& path, std::string_view text) {
-    auto tmp = path;
-    tmp += ".tmp";
-    auto named = [](const std::filesystem::path& p, const std::string& cause) { return base::error(p.string() + ": " + cause); };
-    auto file = os::files::OutFile::create(tmp, 0600);
-    if (!file) return named(tmp, file.error());
-    if (auto st = file->write(text); !st) return named(tmp, st.error());
-    if (auto st = file->sync(); !st) return named(tmp, st.error());
-    if (auto st = file->close(); !st) return named(tmp, st.error());
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) return named(path, ec.message());
-    os::files::sync_dir(path.parent_path());
-    return {};
-}
-
-base::Result<std::string> read_text(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) return base::error(ec.message());
-    std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        text.resize(size);
-        text.resize(std::fread(text.data(), 1, text.size(), f));
-        std::fclose(f);
-        return text;
-    }
-    return base::error("cannot open");
-}
-
 }  // namespace
 
-std::optional<std::filesystem::path> guest_file_path() {
-    auto p = os::paths::settings_file();
-    if (p) p->replace_filename("guest.ron");
-    return p;
-}
+std::optional<std::filesystem::path> guest_file_path() { return settings::guest_path(); }
 
 std::filesystem::path guest_key_path(const std::filesystem::path& guest_file) {
     auto p = guest_file;
@@ -64,7 +27,7 @@ std::string guest_file_text(const Credentials& stored) {
 }
 
 std::optional<Credentials> load_guest_account_at(const std::filesystem::path& file) {
-    auto text = read_text(file);
+    auto text = os::files::read_all(file);
     if (!text) return std::nullopt;
     auto record = parse_guest_file(*text);
     if (!record) {
@@ -103,7 +66,10 @@ base::Status keep_guest_account_at(const std::filesystem::path& file, const Cred
     if (ec) return fail(file.parent_path().string() + ": " + ec.message());
     auto sealed = os::secret::protect(plain.password, guest_key_path(file));
     if (!sealed) return fail(sealed.error());
-    if (auto st = write_private_atomic(file, guest_file_text({plain.username, *sealed})); !st) return fail(st.error());
+    // The password is sealed, yet only its owner should read the file at all.
+    if (auto st = os::files::write_atomic(file, guest_file_text({plain.username, *sealed}), 0600); !st) {
+        return fail(st.error());
+    }
     engine::log::info(kLog, "guest login kept in {}", file.string());
     return {};
 }

@@ -1,6 +1,11 @@
 #include "client/login_plugin.hpp"
 
+#include "client/account_ui.hpp"
 #include "client/login_connect.hpp"
+#include "client/login_screen.hpp"
+#include "client/mall_topup.hpp"
+#include "client/patcher.hpp"
+#include "engine/imgui/gui.hpp"
 #include "shared/env.hpp"
 
 namespace client::login {
@@ -28,28 +33,48 @@ void finish_request(engine::ResMut<LoginForm> form, engine::Res<Switches> switch
     AccountOutcome answer = poll.value ? std::move(*poll.value) : AccountOutcome(FailedOutcome{std::string(kUnreachable)});
     auto effects = apply_answer(*form, std::move(answer), switches->values, net::Address::from(shared::server_addr()));
     if (effects.send) send_request(*form, std::move(*effects.send), *access);
-    if (effects.play) commands.insert_resource(PendingConnection{std::move(*effects.play)});
+    if (!effects.play) return;
+    // The account resources of the session being played; the reconnection takes its own from
+    // the hand-off.
+    if (effects.play->session) {
+        commands.insert_resource(mall::AuthSession{*effects.play->session});
+        commands.insert_resource(account_ui::GuestAccount{effects.play->is_guest});
+    }
+    commands.insert_resource(PendingConnection{std::move(*effects.play)});
 }
 
 }  // namespace
 
-void send_request(LoginForm& form, AccountRequest request, const AccountAccess& access) {
+ServiceAccess service_access(const AccountAccess& access) {
     ServiceAccess service;
     service.base = shared::auth_base_url();
     service.files = access.files;
     service.ca_file = access.ca_file;
+    return service;
+}
+
+void send_request(LoginForm& form, AccountRequest request, const AccountAccess& access) {
     auto rx = start_worker<AccountOutcome>(
-        [request = std::move(request), service = std::move(service)] { return perform_request(request, service); },
+        [request = std::move(request), service = service_access(access)] { return perform_request(request, service); },
         FailedOutcome{"no worker thread could be started"});
     begin_request(form, std::move(rx));
 }
 
 void LoginPlugin::build(engine::App& app) const {
+    // Every immediate-mode window of the game draws through the toolkit this plugin brings.
+    if (!app.has_plugin<engine::imgui::GuiPlugin>()) app.add_plugins(engine::imgui::GuiPlugin{});
     app.init_resource<LoginForm>();
-    app.init_resource<AccountAccess>();
+    // The play request reports how the start-up check found the files.
+    if (!app.world().has_resource<AccountAccess>()) app.insert_resource(AccountAccess{std::string(patcher::outcome_text()), {}});
+    app.init_resource<engine::ui::FontFiles>();
     app.insert_resource(Switches{StartSwitches::from_env()});
-    app.add_systems(engine::Schedule::PostStartup, start);
-    app.add_systems(engine::Schedule::Update, finish_request);
+    app.add_systems(engine::Schedule::PostStartup,
+                    engine::systems(attach_ui_camera, start, hide_hud, load_portrait).chain());
+    app.add_systems(engine::Schedule::Update, engine::systems(show_hud));
+    app.add_systems(engine::Schedule::PostUpdate, engine::systems(frame_spawn).in_set(render::DrawPhase::Camera));
+    app.add_systems(engine::Schedule::Gui,
+                    engine::systems(setup_ui_look, draw_form).chain().run_if(engine::imgui::gui_context_exists));
+    app.add_systems(engine::Schedule::Update, engine::systems(finish_request));
     app.add_systems(engine::Schedule::Update, start_connection);  // the network client, on a hand-over
 }
 

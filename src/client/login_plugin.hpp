@@ -1,6 +1,8 @@
-// The login plugin's frame-loop half: how the session begins and how each account answer is
-// taken up. `start` runs once in post-startup (after the shell has fixed the patch outcome);
-// `finish_request` polls the running request once a frame in Update, never waiting.
+// The login plugin: how the session begins and how each account answer is taken up, with the
+// screen of login_screen.hpp. `start` runs once in post-startup (after the shell has fixed the
+// patch outcome), between the interface camera and hiding the HUD; `finish_request` polls the
+// running request once a frame in Update, never waiting; the screen draws in the
+// immediate-mode pass.
 #pragma once
 
 #include <optional>
@@ -34,6 +36,9 @@ struct DirectConnection {};
 struct LoginPlugin {
     void build(engine::App& app) const;
 };
+
+// What a worker of any account exchange needs: the base address read now, and `access`.
+ServiceAccess service_access(const AccountAccess& access);
 
 // Starts one account request on a worker thread, replacing any running one.
 void send_request(LoginForm& form, AccountRequest request, const AccountAccess& access);

@@ -13,6 +13,7 @@
 #include "engine/scene/input.hpp"
 #include "engine/scene/transform.hpp"
 #include "engine/scene/window.hpp"
+#include "engine/ui/ui.hpp"
 #include "shared/env.hpp"
 #include "shared/world.hpp"
 
@@ -62,8 +63,9 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
     commands.spawn(Canvas{}, engine::Mesh2d{meshes->add(engine::Mesh::rectangle(64, 64))},
                    engine::MeshMaterial2d{canvas_material}, engine::Transform{},
                    engine::RenderLayers::layer(kCanvasLayer));
+    // The HUD is drawn through the window camera.
     commands.spawn(WindowCamera{}, engine::Camera{}, engine::OrthographicProjection{}, engine::Transform{},
-                   engine::RenderLayers::layer(kCanvasLayer));
+                   engine::RenderLayers::layer(kCanvasLayer), engine::ui::IsDefaultUiCamera{});
     commands.insert_resource(std::move(view));
 }
 

@@ -88,13 +88,13 @@ base::Result<std::string> read_all(const std::filesystem::path& path) {
     return out;
 }
 
-base::Status write_atomic(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+base::Status write_atomic(const std::filesystem::path& path, std::span<const std::byte> bytes, unsigned mode) {
     auto tmp = path;
     tmp += ".tmp";
     auto named = [](const std::filesystem::path& p, const std::string& cause) {
         return base::error(p.string() + ": " + cause);
     };
-    auto file = OutFile::create(tmp);
+    auto file = OutFile::create(tmp, mode);
     if (!file) return named(tmp, file.error());
     if (auto st = file->write(bytes); !st) return named(tmp, st.error());
     if (auto st = file->sync(); !st) return named(tmp, st.error());

@@ -42,10 +42,10 @@ void sync_dir(const std::filesystem::path& dir);
 // Writes `bytes` to `path` + ".tmp", flushes it and renames it over `path`. Unlike the calls
 // above, an error names the file the failing step worked on: "{path}.tmp: {cause}" for creating,
 // writing or flushing the temporary file, "{path}: {cause}" for the rename (which leaves the
-// temporary file where it is).
-base::Status write_atomic(const std::filesystem::path& path, std::span<const std::byte> bytes);
-inline base::Status write_atomic(const std::filesystem::path& path, std::string_view text) {
-    return write_atomic(path, std::as_bytes(std::span(text.data(), text.size())));
+// temporary file where it is). `mode` is the new file's permission bits, as for OutFile::create.
+base::Status write_atomic(const std::filesystem::path& path, std::span<const std::byte> bytes, unsigned mode = 0644);
+inline base::Status write_atomic(const std::filesystem::path& path, std::string_view text, unsigned mode = 0644) {
+    return write_atomic(path, std::as_bytes(std::span(text.data(), text.size())), mode);
 }
 
 }  // namespace os::files

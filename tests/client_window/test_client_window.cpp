@@ -116,7 +116,10 @@ TEST(ShellWindow, StatusLineAtTheTop) {
     ASSERT_EQ(p.img.width, 1280);
     const auto clear = p.at(5, 700);
     EXPECT_GT(p.differing(500, 10, 780, 45, clear), 50) << "the connecting text";
-    EXPECT_EQ(p.differing(0, 100, 1280, 720, clear), 0) << "no curtain without a connection";
+    // The login window stands at the bottom centre; beside it the screen stays clear.
+    EXPECT_EQ(p.differing(0, 100, 440, 720, clear), 0) << "no curtain without a connection";
+    EXPECT_EQ(p.differing(840, 100, 1280, 720, clear), 0) << "no curtain without a connection";
+    EXPECT_GT(p.differing(494, 300, 786, 660, clear), 500) << "the login window";
 }
 
 TEST(ShellWindow, CurtainWhileReconnecting) {

@@ -5,39 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "account_service.hpp"
+#include "login_app.hpp"
 #include "client/login_plugin.hpp"
 
 namespace {
 
 using namespace client::login;
 
-class LoginApp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(service.start());
-        dir = std::filesystem::temp_directory_path() / ("login_app_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        ::setenv("TOVEL_SETTINGS", (dir / "settings.ron").c_str(), 1);
-        ::setenv("TOVEL_AUTH_URL", service.base().c_str(), 1);
-    }
-    void TearDown() override {
-        for (const char* v : {"TOVEL_SETTINGS", "TOVEL_AUTH_URL", "TOVEL_GUEST", "TOVEL_USER", "TOVEL_PASS"}) ::unsetenv(v);
-        std::filesystem::remove_all(dir);
-    }
-    // Frames until `done` or about five seconds.
-    template <class F>
-    bool run_until(engine::App& app, F done) {
-        for (int i = 0; i < 2500; ++i) {
-            app.update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    standins::AccountService service;
-    std::filesystem::path dir;
-};
+using LoginApp = StandinApp;
 
 TEST_F(LoginApp, a_developer_guest_start_creates_plays_and_keeps_the_guest) {
     ::setenv("TOVEL_GUEST", "account", 1);

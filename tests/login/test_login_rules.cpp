@@ -130,7 +130,13 @@ TEST(LanguageKeys, every_key_the_login_shows_is_in_both_tables) {
                           "login.name_invalid", "login.name_taken", "login.expired", "login.server_error",
                           "login.unreachable", "login.guest_lost", "account.bind.bad_name",
                           "account.bind.short_password", "account.bind.mismatch", "account.bind.not_guest",
-                          "account.bind.done", "account.reminder", "name.error.length", "name.error.rude"};
+                          "account.bind.done", "account.reminder", "name.error.length", "name.error.rude",
+                          "game.title", "login.title", "login.username", "login.password", "login.login",
+                          "login.register", "login.guest", "login.back", "login.characters", "login.level",
+                          "login.new_name", "login.create", "login.empty_slot", "patch.title", "patch.update_required",
+                          "patch.blocked_title", "patch.updated", "patch.offline", "account.bind.title",
+                          "account.bind.intro", "account.bind.confirm", "account.bind.submit", "mall.topup_opening",
+                          "mall.topup_failed"};
     for (const char* code : {"th", "en"}) {
         auto table = shared::lang::load_table(code);
         ASSERT_TRUE(table) << table.error();

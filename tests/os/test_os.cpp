@@ -136,4 +136,11 @@ TEST(Files, WriteAtomicReplacesWholeAndLeavesNoTemporary) {
     EXPECT_EQ(read(p), "second, longer");
 }
 
+TEST(Files, WriteAtomicGivesANewFileTheModeAskedFor) {
+    Temp t;
+    const auto p = t.path / "guest.ron";
+    ASSERT_TRUE(os::files::write_atomic(p, "secret", 0600));
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 
 TextSettings g_text;
 Look g_look;
+float g_zoom = 1;
 
 ImVec4 v4(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
@@ -34,6 +35,15 @@ void read_input(ResMut<GuiInput> input) {
 void set_text(const TextSettings& settings) { g_text = settings; }
 TextSettings& text() { return g_text; }
 float scaled(float size) { return size * g_text.scale; }
+
+float zoom() { return g_zoom; }
+
+void set_zoom(float zoom) {
+    if (!(zoom > 0) || zoom == g_zoom) return;
+    if (ImGui::GetCurrentContext()) ImGui::GetStyle().ScaleAllSizes(zoom / g_zoom);
+    g_text.scale *= zoom / g_zoom;
+    g_zoom = zoom;
+}
 
 base::Status install_fonts(window::text::Fonts& fonts, const std::string& family,
                            std::span<const std::span<const std::byte>> files, std::span<const float> imgui_sizes) {

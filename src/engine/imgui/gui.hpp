@@ -47,6 +47,11 @@ float scaled(float size);
                                          std::span<const std::span<const std::byte>> files,
                                          std::span<const float> imgui_sizes);
 
+// The zoom of every immediate-mode window: text and the look's sizes are drawn `zoom` times
+// their designed size (1: as designed). Setting it scales the current style by the change.
+float zoom();
+void set_zoom(float zoom);
+
 // ---- colours
 
 // A colour given premultiplied (0..255 each), as ImGui's straight alpha.

@@ -85,14 +85,16 @@ void separator() { ImGui::Separator(); }
 
 // ---- buttons
 
-bool button(std::string_view s, bool enabled) {
+bool button(std::string_view s, bool enabled, float min_width, float size) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     if (w->SkipItems) return false;
     const ImGuiStyle& st = ImGui::GetStyle();
     const ImGuiID id = w->GetID(s.data(), s.data() + s.size());
-    const auto* l = shape(s, text().body);
+    const float points = size > 0 ? size : text().body;
+    const auto* l = shape(s, points);
     const ImVec2 ts = size_of(l);
-    const ImVec2 sz(ts.x + st.FramePadding.x * 2, std::max(ts.y, scaled(text().body)) + st.FramePadding.y * 2);
+    const ImVec2 sz(std::max(ts.x + st.FramePadding.x * 2, min_width),
+                    std::max(ts.y, scaled(points)) + st.FramePadding.y * 2);
     const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
     ImGui::ItemSize(sz, st.FramePadding.y);
     // A disabled button neither hovers nor presses.
@@ -107,7 +109,7 @@ bool button(std::string_view s, bool enabled) {
                        : hovered ? style_colour(ImGuiCol_ButtonHovered)
                                  : style_colour(ImGuiCol_Button);
     ImGui::RenderFrame(bb.Min, bb.Max, fill, true, st.FrameRounding);
-    draw(w->DrawList, l, ImVec2(bb.Min.x + st.FramePadding.x, bb.Min.y + (sz.y - ts.y) / 2),
+    draw(w->DrawList, l, ImVec2(bb.Min.x + (sz.x - ts.x) / 2, bb.Min.y + (sz.y - ts.y) / 2),
          enabled ? style_colour(ImGuiCol_Text) : weak_colour());
     return pressed && enabled;
 }

@@ -23,7 +23,8 @@ void tooltip(std::string_view text);
 void separator();
 
 // ---- buttons
-bool button(std::string_view label, bool enabled = true);
+// At least `min_width` wide; its text at `size` points (0: the body size).
+bool button(std::string_view label, bool enabled = true, float min_width = 0, float size = 0);
 // Underlined on hover with a hand cursor; true when clicked (opening the page is the caller's).
 bool hyperlink(std::string_view text);
 // A label that can be chosen; put several in a row with ImGui::SameLine().

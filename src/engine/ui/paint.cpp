@@ -60,7 +60,7 @@ std::vector<SliceTile> nine_slice(const Rect& dst, const Rect& src, const NineSl
 
 void paint_ui(World& world, Painter& painter) {
     const auto* frame = world.get_resource<UiFrame>();
-    if (!frame) return;
+    if (!frame || !ui_camera_shows(world)) return;
     const Rect everything{-1e9f, -1e9f, 1e9f, 1e9f};
     std::vector<Colour> colours;
     for (Entity e : frame->order) {

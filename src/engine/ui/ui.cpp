@@ -10,6 +10,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/scene/camera.hpp"
+#include "engine/scene/input.hpp"
 #include "engine/ui/layout.hpp"
 
 namespace engine::ui {
@@ -265,7 +267,24 @@ void pick_ui(World& w) {
     auto& st = w.resource_mut<UiState>();
     const auto* input = w.get_resource<PointerInput>();
     auto& frame = w.init_resource<UiFrame>();
+    // A finger on the screen points, and presses like the primary button; the frame it lifts it
+    // still points there, released.
+    PointerInput touched;
+    if (const auto* touches = w.get_resource<Touches>()) {
+        const Touch* t = !touches->active.empty()           ? &touches->active.front()
+                         : !touches->just_released.empty() ? &touches->just_released.front()
+                                                           : nullptr;
+        if (t) {
+            touched.position = {t->position.x, t->position.y};
+            touched.present = true;
+            touched.down[0] = !touches->active.empty();
+            input = &touched;
+        }
+    }
     if (!input) return;
+    // A hidden tree takes no pointer: it behaves as if the pointer were away.
+    PointerInput away;
+    if (!ui_camera_shows(w)) input = &away;
     st.targets.clear();
     for (Entity e : frame.order) {
         const auto* cn = w.get<ComputedNode>(e);
@@ -335,6 +354,15 @@ base::Result<std::string> font_from_path(window::text::Fonts& fonts, FontFiles& 
     if (auto st = fonts.set_family(family, {family}); !st) return base::error(st.error());
     files.families.push_back(family);
     return family;
+}
+
+bool ui_camera_shows(World& world) {
+    bool marked = false;
+    for (const Camera& camera : world.query<const Camera, With<IsDefaultUiCamera>>()) {
+        if (camera.is_active) return true;
+        marked = true;
+    }
+    return !marked;
 }
 
 void update_layout(World& world) {

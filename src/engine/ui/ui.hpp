@@ -47,6 +47,13 @@ struct UiFrame {
     bool pointer_over_ui = false;  // some visible node with a relative cursor position has it
 };
 
+// Marker of the camera the tree is drawn through. While cameras carry it and none of them is
+// active, the tree is neither drawn nor picked (a screen that hides the HUD binds it to an
+// inactive camera); with no camera marked at all, the tree is drawn.
+struct IsDefaultUiCamera {};
+// Whether the tree shows under that rule.
+bool ui_camera_shows(World& world);
+
 // Sets to order against: Pick (PreUpdate) reads PointerInput, so what feeds it runs before;
 // Layout (PostUpdate) reads the tree, so systems that change it in PostUpdate run before.
 enum class UiSystems : std::uint8_t { Pick, Layout };
