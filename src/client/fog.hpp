@@ -31,12 +31,6 @@ namespace client::fog {
 enum class FogQuality : std::uint8_t { Off, Low, High };
 const shared::data::EnumInfo& ron_enum(const FogQuality*);
 
-// Resource: the mist behind the login screen is on; the login turns it on while its screen is up
-// and off when play begins.
-struct LoginMist {
-    bool on = false;
-};
-
 // Linear red, green, blue, each 0..1.
 struct FogColor {
     float r = 0.64f, g = 0.68f, b = 0.7f;
