@@ -104,14 +104,14 @@ struct LoadedSettings {
 };
 [[nodiscard]] LoadedSettings load_settings(const shared::DataSource& source);
 
-// Resource: seconds added to the local Unix time to give the server's world clock; follows
-// every shared::WorldTime the server sends.
+// Resource: seconds added to the local Unix time to give the server's world clock: the
+// lighting's clock offset when the lighting runs, else every shared::WorldTime the server sends.
 struct DayClock {
     double offset = 0;
 };
 
 // Resource: the wind as the fog reads it, world units: its velocity and how far it has carried
-// things. Still until the wind module writes it.
+// things; copied from the wind module's wind each frame, still without it.
 struct FogWind {
     float velocity_x = 0, velocity_y = 0;
     float offset_x = 0, offset_y = 0;

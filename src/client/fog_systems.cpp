@@ -7,7 +7,9 @@
 #include "client/fog_height.hpp"
 #include "client/fog_panel.hpp"
 #include "client/fog_sim.hpp"
+#include "client/lighting.hpp"
 #include "client/render.hpp"
+#include "client/wind.hpp"
 #include "engine/log.hpp"
 #include "engine/scene/transform.hpp"
 #include "net/link.hpp"
@@ -29,9 +31,22 @@ using engine::With;
 
 // ---- world clock
 
-void follow_world_time(Query<const net::MessageReceiver<shared::WorldTime>> receivers, ResMut<DayClock> clock) {
+// The lighting's clock when it runs (one reading of the server's clock for the whole world view);
+// else the fog follows the server's world time itself.
+void follow_world_time(Query<const net::MessageReceiver<shared::WorldTime>> receivers,
+                       OptRes<lighting::ClockOffset> lighting, ResMut<DayClock> clock) {
+    if (lighting) {
+        clock->offset = lighting->seconds;
+        return;
+    }
     for (const auto& receiver : receivers)
         for (const shared::WorldTime& t : receiver.received) clock->offset = t.time - shared::unix_time();
+}
+
+// The wind module's wind, when it blows.
+void follow_wind(OptRes<wind::Wind> blowing, ResMut<FogWind> wind) {
+    if (!blowing) return;
+    *wind = {blowing->velocity.x, blowing->velocity.y, blowing->offset.x, blowing->offset.y};
 }
 
 // ---- world masks
@@ -125,7 +140,7 @@ void FogPlugin::build(engine::App& app) const {
     app.insert_resource(loaded.settings);
     if (!app.world().has_resource<FogQuality>()) app.insert_resource(FogQuality::High);
     app.init_resource<FogState>().init_resource<LoginMist>().init_resource<DayClock>().init_resource<FogWind>();
-    app.add_systems(Schedule::Update, engine::systems(follow_world_time, refresh_world, simulate).chain());
+    app.add_systems(Schedule::Update, engine::systems(follow_world_time, follow_wind, refresh_world, simulate).chain());
     app.add_systems(Schedule::PostUpdate, engine::systems(update_uniforms)
                                               .after(render::DrawPhase::Camera)
                                               .before(engine::SceneSystems::Propagate));
