@@ -88,7 +88,8 @@ void LauncherApp::update(window::host::Host& host) {
             shared_->set_status(status::Failed{"launcher.restart", started.error(), false});
     }
 
-    const bool auto_start = os::env::text("TOVEL_LAUNCHER_AUTO") == "1" && std::holds_alternative<status::Ready>(current);
+    const bool auto_mode = os::env::text("TOVEL_LAUNCHER_AUTO") == "1";
+    const bool auto_start = auto_mode && std::holds_alternative<status::Ready>(current);
     if (clicks.play || auto_start) {
         const std::filesystem::path client = install_dir_ / update::kClientProgram;
         if (auto st = os::process::start(client, {}, install_dir_); st) {
@@ -101,7 +102,8 @@ void LauncherApp::update(window::host::Host& host) {
 
     if (clicks.retry) checker_.start_check();
 
-    if (auto shot = os::env::text("TOVEL_SHOT")) {
+    // When it starts the client by itself the shot is the client's, which inherits the setting.
+    if (auto shot = os::env::text("TOVEL_SHOT"); shot && !auto_mode) {
         if (!shot_requested_ && host.time() > 2.5) {
             host.request_screenshot();
             shot_requested_ = true;
