@@ -102,8 +102,11 @@ void LauncherApp::update(window::host::Host& host) {
 
     if (clicks.retry) checker_.start_check();
 
-    // When it starts the client by itself the shot is the client's, which inherits the setting.
-    if (auto shot = os::env::text("TOVEL_SHOT"); shot && !auto_mode) {
+    const bool busy = std::holds_alternative<status::Checking>(current) || std::holds_alternative<status::Restart>(current);
+    const bool check_ended = std::holds_alternative<status::Ready>(current) || std::holds_alternative<status::Failed>(current);
+    // A launcher that starts the client by itself shoots only once the check has ended: when it
+    // is ready the shot is the client's, which inherits the setting.
+    if (auto shot = os::env::text("TOVEL_SHOT"); shot && (!auto_mode || check_ended)) {
         if (!shot_requested_ && host.time() > 2.5) {
             host.request_screenshot();
             shot_requested_ = true;
@@ -118,7 +121,6 @@ void LauncherApp::update(window::host::Host& host) {
         }
     }
 
-    const bool busy = std::holds_alternative<status::Checking>(current) || std::holds_alternative<status::Restart>(current);
     host.repaint_after(busy ? 0.016 : 0.1);
 }
 
