@@ -6,9 +6,11 @@
 #include "client/anim.hpp"
 #include "client/audio.hpp"
 #include "client/broken.hpp"
+#include "client/egui_kit.hpp"
 #include "client/fire.hpp"
 #include "client/fog.hpp"
 #include "client/i18n.hpp"
+#include "client/iso.hpp"
 #include "client/lighting.hpp"
 #include "client/loading.hpp"
 #include "client/login_plugin.hpp"
@@ -16,12 +18,15 @@
 #include "client/map_view.hpp"
 #include "client/music.hpp"
 #include "client/prop_stream.hpp"
+#include "client/quickbar.hpp"
 #include "client/reconnect.hpp"
+#include "client/render.hpp"
 #include "client/settings.hpp"
 #include "client/shaders.hpp"
 #include "client/shadow.hpp"
 #include "client/sway.hpp"
 #include "client/touch.hpp"
+#include "client/ui_kit.hpp"
 #include "client/wind.hpp"
 #include "engine/log.hpp"
 #include "engine/render/render.hpp"
@@ -134,14 +139,17 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // Step 4: the protocol, which loads the game data. Step 5, frame interpolation, came with
     // the prediction plugin.
     app.add_plugins(shared::ProtocolPlugin{});
-    // Step 6.
+    // Step 6: the render group (pixel camera, isometric projection, depth sort), then the map.
+    app.add_plugins(render::PixelCameraPlugin{}, iso::IsoPlugin{}, render::WorldRenderPlugin{});
     app.add_plugins(map_view::MapViewPlugin{}, shadow::ShadowPlugin{}, anim::AnimPlugin{},
                     map_view::PropStreamPlugin{});
     // Step 7.
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
-    app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{});
-    // Step 8.
+    app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});
+    // Step 8. The quick bar's slots live with the settings, which replace them at start.
+    app.init_resource<quickbar::QuickSlots>();
     app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
+    app.add_plugins(settings::SettingsPlugin{}, egui_kit::EguiKitPlugin{});
     // Step 10.
     app.add_plugins(mall::TopUpPlugin{}, account_ui::AccountUiPlugin{});
     // Step 11.

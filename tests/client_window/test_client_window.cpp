@@ -11,6 +11,7 @@
 #include "client/app.hpp"
 #include "client/broken.hpp"
 #include "client/loading.hpp"
+#include "client/login_flow.hpp"
 #include "client/reconnect.hpp"
 #include "process.hpp"
 #include "window/image.hpp"
@@ -36,15 +37,35 @@ struct Picture {
     }
     // Pixels in the rectangle that differ from the colour by more than a little.
     int differing(int x0, int y0, int x1, int y1, std::array<int, 3> c) const {
+        return differing_by(x0, y0, x1, y1, c, 24);
+    }
+    int differing_by(int x0, int y0, int x1, int y1, std::array<int, 3> c, int tolerance) const {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 auto p = at(x, y);
-                if (std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) > 24) ++n;
+                if (std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) > tolerance) ++n;
+            }
+        return n;
+    }
+    // Pixels in the rectangle of the colour, exactly.
+    int matching(int x0, int y0, int x1, int y1, std::array<int, 3> c) const {
+        return (x1 - x0) * (y1 - y0) - differing_by(x0, y0, x1, y1, c, 0);
+    }
+    // Pixels whose every channel passes the level: texts, which the dim world behind never reaches.
+    int bright(int x0, int y0, int x1, int y1, int level = 200) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                auto p = at(x, y);
+                if (p[0] > level && p[1] > level && p[2] > level) ++n;
             }
         return n;
     }
 };
+
+// The loading curtain's colour.
+constexpr std::array<int, 3> kCurtain{14, 11, 9};
 
 class BrokenInstall : public ::testing::Test {
 protected:
@@ -111,15 +132,20 @@ Picture run_shell(const std::string& name, F setup, const char* lang = "en", con
     return Picture(shot);
 }
 
-TEST(ShellWindow, StatusLineAtTheTop) {
-    Picture p = run_shell("status_th.png", [](engine::World&) {}, "th");
+TEST(ShellWindow, StatusLineAtTheTopOnceTheLoginScreenHasEnded) {
+    // While the login screen is up the HUD, the status line with it, is hidden.
+    Picture login = run_shell("login_th.png", [](engine::World&) {}, "th");
+    ASSERT_EQ(login.img.width, 1280);
+    EXPECT_EQ(login.bright(560, 10, 720, 45), 0) << "no status line over the login screen";
+    EXPECT_GT(login.bright(494, 300, 786, 660, 150), 500) << "the login window's texts";
+
+    Picture p = run_shell("status_th.png", [](engine::World& w) {
+        w.resource_mut<client::login::LoginForm>().playing = true;
+    }, "th");
     ASSERT_EQ(p.img.width, 1280);
-    const auto clear = p.at(5, 700);
-    EXPECT_GT(p.differing(500, 10, 780, 45, clear), 50) << "the connecting text";
-    // The login window stands at the bottom centre; beside it the screen stays clear.
-    EXPECT_EQ(p.differing(0, 100, 440, 720, clear), 0) << "no curtain without a connection";
-    EXPECT_EQ(p.differing(840, 100, 1280, 720, clear), 0) << "no curtain without a connection";
-    EXPECT_GT(p.differing(494, 300, 786, 660, clear), 500) << "the login window";
+    EXPECT_GT(p.bright(560, 10, 720, 45), 50) << "the connecting text";
+    EXPECT_EQ(p.matching(0, 100, 440, 720, kCurtain), 0) << "no curtain without a connection";
+    EXPECT_EQ(p.matching(840, 100, 1280, 720, kCurtain), 0) << "no curtain without a connection";
 }
 
 TEST(ShellWindow, CurtainWhileReconnecting) {
@@ -128,8 +154,8 @@ TEST(ShellWindow, CurtainWhileReconnecting) {
         link.phase = client::reconnect::Phase::Waiting, link.attempt = 3, link.delay = 2.0f;
     });
     ASSERT_EQ(p.img.width, 1280);
-    EXPECT_EQ(p.at(40, 600), (std::array<int, 3>{14, 11, 9}));
-    EXPECT_GT(p.differing(440, 300, 840, 430, {14, 11, 9}), 500) << "title, text and dots";
+    EXPECT_EQ(p.at(40, 600), kCurtain);
+    EXPECT_GT(p.differing(440, 300, 840, 430, kCurtain), 500) << "title, text and dots";
 }
 
 TEST(ShellWindow, FinalCurtainInThai) {
@@ -137,7 +163,7 @@ TEST(ShellWindow, FinalCurtainInThai) {
         w.resource_mut<client::reconnect::Link>().phase = client::reconnect::Phase::Outdated;
     }, "th");
     ASSERT_EQ(p.img.width, 1280);
-    EXPECT_EQ(p.differing(600, 410, 680, 425, {14, 11, 9}), 0) << "no dots in a final state";
+    EXPECT_EQ(p.differing(600, 410, 680, 425, kCurtain), 0) << "no dots in a final state";
 }
 
 }  // namespace
