@@ -17,6 +17,7 @@
 #include "client/mall_topup.hpp"
 #include "client/map_view.hpp"
 #include "client/music.hpp"
+#include "client/player.hpp"
 #include "client/prop_stream.hpp"
 #include "client/quickbar.hpp"
 #include "client/reconnect.hpp"
@@ -142,7 +143,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // Step 6: the render group (pixel camera, isometric projection, depth sort), then the map.
     app.add_plugins(render::PixelCameraPlugin{}, iso::IsoPlugin{}, render::WorldRenderPlugin{});
     app.add_plugins(map_view::MapViewPlugin{}, shadow::ShadowPlugin{}, anim::AnimPlugin{},
-                    map_view::PropStreamPlugin{});
+                    player::PlayerPlugin{}, map_view::PropStreamPlugin{});
     // Step 7.
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});
