@@ -125,17 +125,18 @@ Outcome run_update(status::SharedState& shared, const fs::path& install_dir, con
         // until the next start deletes it.
         const bool is_self = pm::bin_path(entry.path) && config.own_name &&
                              target.filename().string() == *config.own_name;
-        patchkit::install::Placement place(pm::is_asset_path(entry.path) ? install_dir / "assets" : install_dir, target);
+        // Assets must stay inside the assets folder, programs inside the install folder.
+        const fs::path root = pm::is_asset_path(entry.path) ? install_dir / "assets" : install_dir;
+        patchkit::install::Placement place(root, target);
         place.executable = p.target.executable;
         if (is_self) {
             place.side_extension = "new";
             place.previous_extension = "old";
         }
-        const auto out = patchkit::install::replace_file(client, patch, entry, place, kMaxFileBytes,
-                                                         [&](std::uint64_t received) {
-                                                             shared.set_status(status::Downloading{
-                                                                 done + received, total, entry.path});
-                                                         });
+        auto progress = [&](std::uint64_t received) {
+            shared.set_status(status::Downloading{done + received, total, entry.path});
+        };
+        const auto out = patchkit::install::replace_file(client, patch, entry, place, kMaxFileBytes, progress);
         if (!out.ok()) return fetch_failure(out, p);
         restart = restart || is_self;
         done += entry.size;

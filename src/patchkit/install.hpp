@@ -41,7 +41,7 @@ enum class Fault : std::uint8_t {
     BadAddress,  // the entry's digest cannot form a blob address; cause: why
     Outside,     // the target leads outside root; path: the target
     NoFolder,    // the target's folder could not be created; path: the folder; cause
-    Write,       // the side file could not be created, written, flushed or given its mode; path: the side file; cause
+    Write,       // the side file could not be created, written, flushed or given its mode; path: it; cause
     Download,    // the request failed (error status, transport, stall, stop, larger than the limit); cause
     Damaged,     // the bytes that arrived are not the entry's size and digest
     Install,     // the rename into place failed; path: the target; cause
@@ -62,10 +62,11 @@ using Progress = std::function<void(std::uint64_t received)>;
 // Fetches "{patch_base}/blobs/{entry.sha256}" into the side file, stopping at more bytes than the
 // entry lists (Damaged), then checks size and digest, flushes the file, renames it over the target
 // and flushes the folder. Creates the target's folder when missing. An entry listed larger than
-// max_bytes is refused unfetched (Download, "the file is larger than {max_bytes >> 20} MiB"). Needs a client used by this thread alone; its stop token ends a
-// download under way (Download with http::client::kStopped).
-// On any failure the side file is removed and the file in place is left as it was (a file moved
-// aside for previous_extension is moved back); nothing is said anywhere: the caller words it.
+// max_bytes is refused unfetched (Download, "the file is larger than {max_bytes >> 20} MiB").
+// Needs a client used by this thread alone; its stop token ends a download under way (Download,
+// http::client::kStopped).
+// On any failure the side file it made is removed and the file in place is left as it was (a file
+// moved aside for previous_extension is moved back); nothing is said anywhere: the caller words it.
 [[nodiscard]] Outcome replace_file(http::client::Client& client, std::string_view patch_base,
                                    const manifest::ManifestEntry& entry, const Placement& placement,
                                    std::uint64_t max_bytes, const Progress& progress = {});
