@@ -5,18 +5,15 @@
 #include <system_error>
 #include <vector>
 
-#include "os/files.hpp"
+#include "patchkit/install.hpp"
 #include "patchkit/manifest.hpp"
 #include "shared/data_pack.hpp"
 #include "shared/env.hpp"
 
-#ifndef DM_WEB_HOST
-#define DM_WEB_HOST "www.dunmarsh.example"
-#endif
-
 namespace client::patcher {
 namespace fs = std::filesystem;
 namespace pm = patchkit::manifest;
+using patchkit::install::Fault;
 
 namespace {
 
@@ -77,92 +74,34 @@ std::string path_list(const std::vector<Stale>& list) {
     return out + "]";
 }
 
-enum class Stop : std::uint8_t { None, TooLarge, Longer, Write };
-
-// Streams one file into its side file while hashing it, then renames it over the target. Every
-// failure says which on standard error and removes the side file. True when the file was replaced.
+// Downloads one file over its installed one. Every failure says which on standard error; the
+// installed file stays as it was. True when the file was replaced.
 bool replace(http::client::Client& client, const std::string& patch_base, const fs::path& assets, const Stale& s) {
     const pm::ManifestEntry& entry = *s.entry;
-    auto url = pm::blob_url(patch_base, entry);
-    if (!url) {
-        say(entry.path + " failed: " + url.error());
-        return false;
+    const auto out = patchkit::install::replace_file(client, patch_base, entry, {assets, s.target},
+                                                     kMaxFileBytes);
+    switch (out.fault) {
+        case Fault::None:
+            return true;
+        case Fault::BadAddress:
+        case Fault::Download:
+            say(entry.path + " failed: " + out.cause);
+            break;
+        case Fault::Outside:
+            say("cannot write " + out.path.string() + ": it leads outside the assets folder");
+            break;
+        case Fault::NoFolder:
+            say("cannot create " + out.path.string() + ": " + out.cause);
+            break;
+        case Fault::Write:
+        case Fault::Install:
+            say("cannot write " + out.path.string() + ": " + out.cause);
+            break;
+        case Fault::Damaged:
+            say(entry.path + " arrived damaged");
+            break;
     }
-    if (!pm::lies_within(assets, s.target)) {
-        say("cannot write " + s.target.string() + ": it leads outside the assets folder");
-        return false;
-    }
-    std::error_code ec;
-    fs::create_directories(s.target.parent_path(), ec);
-    if (ec) {
-        say("cannot create " + s.target.parent_path().string() + ": " + ec.message());
-        return false;
-    }
-    fs::path side = s.target;
-    side.replace_extension("patching");
-    auto file = os::files::OutFile::create(side);
-    if (!file) {
-        say("cannot write " + side.string() + ": " + file.error());
-        return false;
-    }
-    auto discard = [&] {
-        (void)file->close();
-        std::error_code rm;
-        fs::remove(side, rm);
-        return false;
-    };
-
-    patchkit::digest::Sha256 hash;
-    std::uint64_t received = 0;
-    Stop stop = Stop::None;
-    std::string write_error;
-    auto got = client.get(*url, [&](std::span<const std::byte> piece) -> base::Status {
-        if (received + piece.size() > kMaxFileBytes) {
-            stop = Stop::TooLarge;
-            return base::error("the file is larger than 64 MiB");
-        }
-        if (received + piece.size() > entry.size) {
-            stop = Stop::Longer;  // more bytes than listed cannot match the digest
-            return base::error("longer than listed");
-        }
-        if (auto w = file->write(piece); !w) {
-            stop = Stop::Write;
-            write_error = w.error();
-            return base::error(write_error);
-        }
-        hash.update(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
-        received += piece.size();
-        return {};
-    });
-    if (stop == Stop::Write) {
-        say("cannot write " + side.string() + ": " + write_error);
-        return discard();
-    }
-    if (stop == Stop::Longer) {
-        say(entry.path + " arrived damaged");
-        return discard();
-    }
-    if (!got) {
-        say(entry.path + " failed: " + got.error());
-        return discard();
-    }
-    if (hash.finish_hex() != entry.sha256) {
-        say(entry.path + " arrived damaged");
-        return discard();
-    }
-    base::Status done = file->sync();
-    if (done) done = file->close();
-    if (!done) {
-        say("cannot write " + side.string() + ": " + done.error());
-        return discard();
-    }
-    fs::rename(side, s.target, ec);
-    if (ec) {
-        say("cannot write " + s.target.string() + ": " + ec.message());
-        return discard();
-    }
-    os::files::sync_dir(s.target.parent_path());
-    return true;
+    return false;
 }
 
 PatchStatus finish(PatchStatus status) {
@@ -204,7 +143,7 @@ std::string_view outcome_text() {
     return text ? text : "unchecked";
 }
 
-std::string built_in_download_page() { return std::string("https://") + DM_WEB_HOST + "/downloads"; }
+std::string built_in_download_page() { return pm::built_in_download_page(); }
 
 bool trusted_page(std::string_view url) {
     constexpr std::string_view kScheme = "https://";
@@ -213,7 +152,7 @@ bool trusted_page(std::string_view url) {
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     if (authority.find('@') != std::string_view::npos) return false;  // a user part hides the host
     if (auto colon = authority.find(':'); colon != std::string_view::npos) authority = authority.substr(0, colon);
-    const std::string_view host = DM_WEB_HOST;
+    const std::string_view host = pm::web_host();
     if (authority.size() != host.size()) return false;
     for (std::size_t i = 0; i < host.size(); ++i) {
         auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

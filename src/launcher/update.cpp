@@ -3,13 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "os/files.hpp"
 #include "os/process.hpp"
 #include "shared/env.hpp"
-
-#ifndef DM_WEB_HOST
-#define DM_WEB_HOST "www.dunmarsh.example"
-#endif
 
 namespace launcher::update {
 namespace fs = std::filesystem;
@@ -26,78 +21,32 @@ void report(const std::string& line) {
 
 Failure fail(std::string_view key, std::string detail) { return Failure{std::string(key), std::move(detail)}; }
 
-std::string size_text(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
-// Why a download stopped before its end.
-enum class Stop { None, TooLarge, Longer, Write };
-
-// Streams one file's content into `side`, hashing it on the way, and checks the digest. On any
-// failure the side file is removed, so nothing of a bad download is left behind.
-std::optional<Failure> fetch(http::client::Client& client, status::SharedState& shared, const std::string& url,
-                             const Pending& p, const fs::path& side, std::uint64_t done, std::uint64_t total) {
-    const auto& entry = p.entry;
-    const auto& target = p.target.path;
-    auto file = os::files::OutFile::create(side, p.target.executable ? 0755 : 0644);
-    if (!file) return fail("launcher.write_failed", target.string() + ": " + file.error());
-    patchkit::digest::Sha256 hash;
-    std::uint64_t received = 0;
-    Stop stop = Stop::None;
-    std::string write_error;
-    auto st = client.get(url, [&](std::span<const std::byte> piece) -> base::Status {
-        if (received + piece.size() > kMaxFileBytes) {
-            stop = Stop::TooLarge;
-            return base::error("the file is larger than " + size_text(kMaxFileBytes));
-        }
-        if (received + piece.size() > entry.size) {
-            // More bytes than the manifest lists cannot match its digest.
-            stop = Stop::Longer;
-            return base::error("longer than listed");
-        }
-        if (auto w = file->write(piece); !w) {
-            stop = Stop::Write;
-            write_error = w.error();
-            return base::error(write_error);
-        }
-        hash.update(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
-        received += piece.size();
-        shared.set_status(status::Downloading{done + received, total, entry.path});
-        return {};
-    });
-    auto discard = [&](Failure f) {
-        (void)file->close();
-        std::error_code ec;
-        fs::remove(side, ec);
-        return f;
-    };
-    if (stop == Stop::Write) return discard(fail("launcher.write_failed", target.string() + ": " + write_error));
-    if (stop == Stop::Longer) return discard(fail("launcher.download_failed", entry.path + " arrived damaged"));
-    if (!st) return discard(fail("launcher.download_failed", entry.path + ": " + st.error()));
-    if (hash.finish_hex() != entry.sha256)
-        return discard(fail("launcher.download_failed", entry.path + " arrived damaged"));
-    base::Status w = file->sync();
-    if (w) w = file->close();
-    if (!w) return discard(fail("launcher.write_failed", target.string() + ": " + w.error()));
-    if (p.target.executable) {
-        // The mode given at creation does not apply to a side file left over from before.
-        std::error_code ec;
-        fs::permissions(side,
-                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec,
-                        ec);
-        if (ec) return discard(fail("launcher.write_failed", target.string() + ": " + ec.message()));
+// The failure a download ends in, worded the way the launcher reports it: every write fault
+// names the installed file.
+Failure fetch_failure(const patchkit::install::Outcome& out, const Pending& p) {
+    using patchkit::install::Fault;
+    const std::string& name = p.entry.path;
+    const std::string target = p.target.path.string();
+    switch (out.fault) {
+        case Fault::BadAddress:
+        case Fault::Download:
+            return fail("launcher.download_failed", name + ": " + out.cause);
+        case Fault::Damaged:
+            return fail("launcher.download_failed", name + " arrived damaged");
+        case Fault::Outside:
+            return fail("launcher.write_failed", target + ": it leads outside the install folder");
+        case Fault::None:
+        case Fault::NoFolder:
+        case Fault::Write:
+        case Fault::Install:
+            break;
     }
-    return std::nullopt;
+    return fail("launcher.write_failed", target + ": " + out.cause);
 }
 
 }  // namespace
 
-std::string default_download_page() { return std::string("https://") + DM_WEB_HOST + "/downloads"; }
-
-fs::path side_path(const fs::path& target, std::string_view extension) {
-    fs::path p = target;
-    p.replace_extension(extension);
-    return p;
-}
+std::string default_download_page() { return pm::built_in_download_page(); }
 
 bool client_runnable(const fs::path& install_dir) { return os::process::runnable(install_dir / kClientProgram); }
 
@@ -172,34 +121,24 @@ Outcome run_update(status::SharedState& shared, const fs::path& install_dir, con
         const auto& entry = p.entry;
         const fs::path& target = p.target.path;
         shared.set_status(status::Downloading{done, total, entry.path});
-        auto url = pm::blob_url(patch, entry);
-        if (!url) return fail("launcher.download_failed", entry.path + ": " + url.error());
-
+        // The running program may be renamed but not overwritten in place: it is kept as "old"
+        // until the next start deletes it.
         const bool is_self = pm::bin_path(entry.path) && config.own_name &&
                              target.filename().string() == *config.own_name;
-        std::error_code ec;
-        if (!is_self) {
-            fs::create_directories(target.parent_path(), ec);
-            if (ec) return fail("launcher.write_failed", target.string() + ": " + ec.message());
-        }
-        const fs::path side = side_path(target, is_self ? "new" : "patching");
-        if (auto f = fetch(client, shared, *url, p, side, done, total)) return *f;
-
+        // Assets must stay inside the assets folder, programs inside the install folder.
+        const fs::path root = pm::is_asset_path(entry.path) ? install_dir / "assets" : install_dir;
+        patchkit::install::Placement place(root, target);
+        place.executable = p.target.executable;
         if (is_self) {
-            // The running program may be renamed but not overwritten in place: keep it as
-            // "old" until the next start deletes it. With no file there, nothing is kept.
-            const fs::path old = side_path(target, "old");
-            fs::remove(old, ec);
-            fs::rename(target, old, ec);
-            if (ec && ec != std::errc::no_such_file_or_directory)
-                return fail("launcher.write_failed", target.string() + ": " + ec.message());
-            fs::rename(side, target, ec);
-            if (ec) return fail("launcher.write_failed", target.string() + ": " + ec.message());
-            restart = true;
-        } else {
-            fs::rename(side, target, ec);
-            if (ec) return fail("launcher.write_failed", target.string() + ": " + ec.message());
+            place.side_extension = "new";
+            place.previous_extension = "old";
         }
+        auto progress = [&](std::uint64_t received) {
+            shared.set_status(status::Downloading{done + received, total, entry.path});
+        };
+        const auto out = patchkit::install::replace_file(client, patch, entry, place, kMaxFileBytes, progress);
+        if (!out.ok()) return fetch_failure(out, p);
+        restart = restart || is_self;
         done += entry.size;
     }
 

@@ -18,6 +18,7 @@
 
 #include "http/client.hpp"
 #include "launcher/status.hpp"
+#include "patchkit/install.hpp"
 #include "patchkit/manifest.hpp"
 
 namespace launcher::update {
@@ -86,7 +87,7 @@ std::vector<Pending> files_to_update(const std::vector<patchkit::manifest::Manif
                                      const std::filesystem::path& install_dir);
 
 // The file's second name: its extension replaced by `extension` (added when it has none).
-std::filesystem::path side_path(const std::filesystem::path& target, std::string_view extension);
+using patchkit::install::side_path;
 
 // Whether the installed client may be started: a regular file the user may run.
 bool client_runnable(const std::filesystem::path& install_dir);

@@ -136,7 +136,7 @@ PublicKey manifest_public_key() { return public_key_from_build_text(build_settin
 
 bool has_release_key() { return !trim(build_settings::kManifestPublicKey).empty(); }
 
-// ---- Patch service addresses -------------------------------------------------------------------
+// ---- Addresses ---------------------------------------------------------------------------------
 
 std::string patch_base_url() {
     std::string base = os::env::text("TOVEL_PATCH_URL").value_or(
@@ -144,6 +144,10 @@ std::string patch_base_url() {
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base;
 }
+
+std::string_view web_host() { return build_settings::kWebHost; }
+
+std::string built_in_download_page() { return std::string("https://") + build_settings::kWebHost + "/downloads"; }
 
 std::string manifest_url(std::string_view base) { return std::string(base) + "/manifest.signed.json"; }
 

@@ -1,6 +1,6 @@
 // The signed patch manifest: its records and their strict JSON readers, signature verification
-// with the build's key, file digests, the patch service's addresses, which manifest paths are
-// installed where, and the walk that lists installed files as manifest records.
+// with the build's key, file digests, the patch service's and the web site's addresses, which
+// manifest paths are installed where, and the walk that lists installed files as manifest records.
 #pragma once
 
 #include <cstdint>
@@ -90,11 +90,17 @@ using digest::is_sha256_hex;
 using digest::Sha256;
 using digest::sha256_hex;
 
-// ---- Patch service addresses -------------------------------------------------------------------
+// ---- Addresses ---------------------------------------------------------------------------------
 
 // TOVEL_PATCH_URL when set and valid UTF-8 (even when empty), else the built-in address; every
 // trailing '/' removed. Reads the environment on every call.
 std::string patch_base_url();
+
+// The host of the game's web site, the build's DM_WEB_HOST.
+std::string_view web_host();
+
+// The built-in download page: "https://{web host}/downloads".
+std::string built_in_download_page();
 
 // "{base}/manifest.signed.json"
 std::string manifest_url(std::string_view base);
