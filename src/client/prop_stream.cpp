@@ -267,9 +267,9 @@ void stream_props(OptRes<shared::world::WorldMap> world, ResMut<PropCells> cells
     PlanContext context;
     context.view = art;
     context.exists = [](std::string_view path) { return asset_exists(path); };
-    const sway::Plants* sway_art = plants ? &*plants : nullptr;
+    const sway::Plants* sway_plants = plants ? &*plants : nullptr;
     const shadow::ShadowImage* shadow = shadow_image ? &*shadow_image : nullptr;
-    context.sways = [sway_art](PropKind kind) { return sway_art && sway_art->materials.contains(kind); };
+    context.sways = [sway_plants](PropKind kind) { return sway_plants && sway_plants->materials.contains(kind); };
     context.hd = [&hd_cache, art](PropKind kind) {
         auto [it, fresh] = hd_cache->by_kind.try_emplace(kind);
         if (fresh) it->second = prop_hd_sprite(kind, art);
@@ -291,7 +291,7 @@ void stream_props(OptRes<shared::world::WorldMap> world, ResMut<PropCells> cells
             }
             for (const Piece& piece : pieces)
                 if (piece.role != PieceRole::Shadow || shadow)
-                    spawn_piece(commands, *server, *images, index, shadow, sway_art, cell, i, piece);
+                    spawn_piece(commands, *server, *images, index, shadow, sway_plants, cell, i, piece);
         }
     }
     std::size_t shown = 0;
