@@ -13,6 +13,7 @@
 #include "client/fog.hpp"
 #include "client/fog_sim.hpp"
 #include "client/render.hpp"
+#include "client/sway.hpp"
 #include "client/world_materials.hpp"
 #include "engine/render/gl.hpp"
 #include "engine/render/render.hpp"
@@ -64,11 +65,7 @@ void scene(World& w, bool fog) {
     for (int i = 0; i < 24; ++i)
         w.spawn(Mesh2d{light_mesh}, MeshMaterial2d{light}, Transform::from_xyz(x(rng), y(rng), 0),
                 RenderLayers::layer(client::render::kLightLayer));
-    Mesh plant;
-    plant.positions = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {-0.5f, 1, 0}};
-    plant.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    plant.indices = std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3};
-    auto plant_mesh = meshes.add(std::move(plant));
+    auto plant_mesh = meshes.add(client::sway::plant_mesh());
     client::sway::SwayParams sway;
     sway.look = {1, 6, 0, 0};
     sway.wind = {12, 0, 0, 0};
