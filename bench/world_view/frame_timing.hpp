@@ -1,7 +1,8 @@
 // The world view benchmarks' frame timing: runs a windowed app for a warm-up and then a number
 // of measured frames, and prints the fastest, median, mean and worst frame with the process's
-// CPU time a frame and the renderer's figures of the last frame. On a busy machine the fastest
-// frame and the CPU time a frame show the cost best.
+// CPU time a frame and the renderer's figures of the last frame (its draw's CPU time, draw calls,
+// sprites, meshes). On a busy machine the fastest frame and the CPU time a frame show the cost
+// best.
 #pragma once
 
 #include <algorithm>
@@ -65,9 +66,9 @@ inline void print_frames(const char* what, const FrameRun& run) {
     const double n = static_cast<double>(sorted.size());
     const double mean = std::accumulate(sorted.begin(), sorted.end(), 0.0) / n;
     std::printf("%-52s fastest %6.2f  median %6.2f  mean %6.2f  worst %6.2f ms  CPU %6.2f ms/frame  "
-                "%u draws, %u sprites, %u meshes\n",
-                what, sorted.front(), sorted[sorted.size() / 2], mean, sorted.back(), run.cpu_ms / n, run.stats.draw_calls,
-                run.stats.sprites, run.stats.meshes);
+                "last draw %5.2f ms: %u draws, %u sprites, %u meshes\n",
+                what, sorted.front(), sorted[sorted.size() / 2], mean, sorted.back(), run.cpu_ms / n,
+                run.stats.frame_seconds * 1000, run.stats.draw_calls, run.stats.sprites, run.stats.meshes);
 }
 
 }  // namespace bench_world_view
