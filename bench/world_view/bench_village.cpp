@@ -1,9 +1,10 @@
 // A frame of the sample village at 1280 x 720 in a window (goal: under 16 ms on llvmpipe): the
 // sample world and its installed art, the camera on the spawn point at the default zoom, every
 // streamed prop around it (shadows, tufts, swaying plants), map lights and fires by day and at
-// night, and a crowd of 100 walkers in the hero's sheet going round the square. Prints the frame
-// figures of frame_timing.hpp and the streamed entities. With a folder as its argument it also
-// saves a screenshot of each run's first measured frame there, to look at.
+// night, and a crowd of 100 walkers in the hero's sheet going round the square (and, to tell the
+// crowd's share, the village alone). Prints the frame figures of frame_timing.hpp and the
+// streamed entities. With a folder as its argument it also saves a screenshot of each run's
+// first measured frame there, to look at.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,7 +46,7 @@ bench_world_view::CrowdLook hero(World& w) {
     return look;
 }
 
-void village(World& w, const shared::world::WorldMap& map) {
+void village(World& w, const shared::world::WorldMap& map, int walkers) {
     const Vec2 spawn{map.spawn.x, map.spawn.y};
     w.insert_resource(map);
     std::vector<Entity> cameras;
@@ -55,7 +56,7 @@ void village(World& w, const shared::world::WorldMap& map) {
         t->translation.x = spawn.x, t->translation.y = spawn.y;
     }
     // Ten rows of ten over the view, 64 x 34 apart, around the spawn point.
-    bench_world_view::spawn_crowd(w, kCrowd, hero(w), {spawn.x - 288, spawn.y - 150}, {64, 34});
+    bench_world_view::spawn_crowd(w, walkers, hero(w), {spawn.x - 288, spawn.y - 150}, {64, 34});
 }
 
 std::size_t streamed(World& w) {
@@ -64,7 +65,7 @@ std::size_t streamed(World& w) {
     return n;
 }
 
-void run(const char* what, const char* time_of_day, const shared::world::WorldMap& map, const char* shot_dir) {
+void run(const char* what, const char* time_of_day, int walkers, const shared::world::WorldMap& map, const char* shot_dir) {
     ::setenv("TOVEL_TIME", time_of_day, 1);
     App app;
     app.add_plugins(DefaultPlugins{.window = {.title = what, .width = 1280, .height = 720, .scale_factor_override = {},
@@ -76,14 +77,14 @@ void run(const char* what, const char* time_of_day, const shared::world::WorldMa
                     client::map_view::PropStreamPlugin{});
     app.add_plugins(client::lighting::LightingPlugin{}, client::wind::WindPlugin{});
     app.add_plugins(client::fire::FirePlugin{}, client::sway::SwayPlugin{});
-    app.add_systems(Schedule::PostStartup, systems([&map](World& w) { village(w, map); }));
+    app.add_systems(Schedule::PostStartup, systems([&map, walkers](World& w) { village(w, map, walkers); }));
     app.add_systems(Schedule::Update, systems(bench_world_view::walk_circles));
     // The art is decoded before the measured frames.
     app.add_systems(Schedule::Last, systems([](Local<int> frame, ResMut<AssetServer> server) {
                         if (++*frame == 3) server->wait_idle();
                     }));
     if (shot_dir) {
-        std::string path = std::string(shot_dir) + "/village_" + time_of_day + ".png";
+        std::string path = std::string(shot_dir) + "/village_" + time_of_day + "_" + std::to_string(walkers) + ".png";
         app.add_systems(Schedule::Last, systems([path](Local<int> frame, ResMut<ScreenshotRequests> shots) {
                             if (++*frame == kWarmup) shots->request(path);
                         }));
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
     }
     const shared::world::WorldMap& map = loaded->map;
     std::printf("sample world: %zu props, spawn (%.0f, %.0f)\n", map.props.size(), map.spawn.x, map.spawn.y);
-    run("village, 100 walkers, day, 1280x720", "day", map, shot_dir);
-    run("village, 100 walkers, night, 1280x720", "night", map, shot_dir);
+    run("village, no walkers, day, 1280x720", "day", 0, map, shot_dir);
+    run("village, 100 walkers, day, 1280x720", "day", kCrowd, map, shot_dir);
+    run("village, 100 walkers, night, 1280x720", "night", kCrowd, map, shot_dir);
     return 0;
 }
