@@ -1,26 +1,23 @@
 // Frame time of the world view at 1280 x 720 (goal: under 16 ms a frame on llvmpipe): a ground
 // area over the screen, a water pond, 24 lights, 300 swaying plants and the composite, with the
-// fog off and on (noise, height and firelight bleed). Prints the fastest, median, mean and worst
-// frame and the CPU time a frame (all threads).
+// fog off and on (noise, height and firelight bleed). Prints the frame figures of frame_timing.hpp.
 // Also the fog grid's step and the upload of its image per frame over a 1280 x 720 view (goal:
 // under 2 ms), at zoom 1 and 2, with wind, a walker and obstacles.
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "client/fog.hpp"
 #include "client/fog_sim.hpp"
 #include "client/render.hpp"
+#include "client/sway.hpp"
 #include "client/world_materials.hpp"
 #include "engine/render/gl.hpp"
 #include "engine/render/render.hpp"
+#include "frame_timing.hpp"
 
 using namespace engine;
 
@@ -68,11 +65,7 @@ void scene(World& w, bool fog) {
     for (int i = 0; i < 24; ++i)
         w.spawn(Mesh2d{light_mesh}, MeshMaterial2d{light}, Transform::from_xyz(x(rng), y(rng), 0),
                 RenderLayers::layer(client::render::kLightLayer));
-    Mesh plant;
-    plant.positions = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {-0.5f, 1, 0}};
-    plant.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    plant.indices = std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3};
-    auto plant_mesh = meshes.add(std::move(plant));
+    auto plant_mesh = meshes.add(client::sway::plant_mesh());
     client::sway::SwayParams sway;
     sway.look = {1, 6, 0, 0};
     sway.wind = {12, 0, 0, 0};
@@ -93,24 +86,6 @@ void scene(World& w, bool fog) {
     std::memcpy(static_cast<void*>(composite->uniforms.data()), &params, sizeof(params));
 }
 
-// CPU time of the whole process so far (every thread, the software rasteriser's included).
-double cpu_ms() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_usec) / 1000; };
-    return ms(u.ru_utime) + ms(u.ru_stime);
-}
-
-// On a busy machine the fastest frames and the CPU time a frame show the cost best.
-void print(const char* what, std::vector<double> frames, double cpu) {
-    std::sort(frames.begin(), frames.end());
-    double sum = 0;
-    for (double ms : frames) sum += ms;
-    const double n = static_cast<double>(frames.size());
-    std::printf("%-44s min %6.2f  median %6.2f  mean %6.2f  worst %6.2f ms  CPU %6.2f ms/frame\n", what, frames.front(),
-                frames[frames.size() / 2], sum / n, frames.back(), cpu / n);
-}
-
 void run(const char* what, bool fog) {
     App app;
     app.add_plugins(DefaultPlugins{.window = {.title = what, .width = 1280, .height = 720, .scale_factor_override = {},
@@ -118,24 +93,7 @@ void run(const char* what, bool fog) {
                                    .asset_root = DM_ASSETS_DIR},
                     client::render::PixelCameraPlugin{}, client::render::WorldRenderPlugin{});
     app.add_systems(Schedule::PostStartup, systems([fog](World& w) { scene(w, fog); }));
-    auto frames = std::make_shared<std::vector<double>>();
-    auto cpu = std::make_shared<double>(0);
-    app.add_systems(Schedule::Last, systems([frames, cpu](Local<int> frame, Local<std::chrono::steady_clock::time_point> last,
-                                                           MessageWriter<AppExit> exit) {
-        auto now = std::chrono::steady_clock::now();
-        if (*frame > kWarmup) frames->push_back(std::chrono::duration<double, std::milli>(now - *last).count());
-        if (*frame == kWarmup) *cpu = -cpu_ms();
-        *last = now;
-        if (++*frame > kWarmup + kMeasured) {
-            *cpu += cpu_ms();
-            exit.write(AppExit{0});
-        }
-    }));
-    if (app.run() != 0 || frames->empty()) {
-        std::fprintf(stderr, "%s: the window did not run\n", what);
-        return;
-    }
-    print(what, *frames, *cpu);
+    bench_world_view::print_frames(what, bench_world_view::time_frames(app, kWarmup, kMeasured));
 }
 
 // The fog's work of one frame at `zoom` over 1280 x 720: fit, step and image bytes; then the

@@ -205,13 +205,13 @@ using engine::ResMut;
 using engine::With;
 
 void spawn_piece(Commands& commands, engine::AssetServer& server, engine::Assets<engine::Image>& images,
-                 const PropCells& cells, const shadow::ShadowImage* shadow_image, const PropSway* sway, Cell cell,
+                 const PropCells& cells, const shadow::ShadowImage* shadow_image, const sway::Plants* plants, Cell cell,
                  std::uint64_t index, const Piece& piece) {
     engine::Transform transform;
     transform.translation = piece.translation;
-    if (piece.form == PieceForm::Swaying && sway) {
-        auto e = commands.spawn(MapEntity{}, InCell{cell}, engine::Mesh2d{sway->mesh},
-                                engine::MeshMaterial2d{sway->materials.at(piece.sway_kind)}, engine::MeshTag{piece.mesh_tag});
+    if (piece.form == PieceForm::Swaying && plants) {
+        auto e = commands.spawn(MapEntity{}, InCell{cell}, engine::Mesh2d{plants->mesh},
+                                engine::MeshMaterial2d{plants->materials.at(piece.sway_kind)}, engine::MeshTag{piece.mesh_tag});
         transform.scale = piece.scale;
         e.insert(transform);
         if (piece.depth_key) e.insert(render::YSort{*piece.depth_key});
@@ -239,7 +239,7 @@ void stream_props(OptRes<shared::world::WorldMap> world, ResMut<PropCells> cells
                   Query<const engine::Transform, With<render::WorldCamera>> cameras, OptRes<render::PixelView> view,
                   Query<engine::Entity, const InCell> streamed, ResMut<engine::AssetServer> server,
                   ResMut<engine::Assets<engine::Image>> images, OptRes<shadow::ShadowImage> shadow_image,
-                  OptRes<PropSway> sway, OptRes<AllProps> all, engine::Local<HdSizes> hd_cache, Commands commands) {
+                  OptRes<sway::Plants> plants, OptRes<AllProps> all, engine::Local<HdSizes> hd_cache, Commands commands) {
     if (!world) return;
     const ArtView art = current_view();
     StreamWindows windows;
@@ -267,9 +267,9 @@ void stream_props(OptRes<shared::world::WorldMap> world, ResMut<PropCells> cells
     PlanContext context;
     context.view = art;
     context.exists = [](std::string_view path) { return asset_exists(path); };
-    const PropSway* sway_art = sway ? &*sway : nullptr;
+    const sway::Plants* sway_plants = plants ? &*plants : nullptr;
     const shadow::ShadowImage* shadow = shadow_image ? &*shadow_image : nullptr;
-    context.sways = [sway_art](PropKind kind) { return sway_art && sway_art->materials.contains(kind); };
+    context.sways = [sway_plants](PropKind kind) { return sway_plants && sway_plants->materials.contains(kind); };
     context.hd = [&hd_cache, art](PropKind kind) {
         auto [it, fresh] = hd_cache->by_kind.try_emplace(kind);
         if (fresh) it->second = prop_hd_sprite(kind, art);
@@ -291,7 +291,7 @@ void stream_props(OptRes<shared::world::WorldMap> world, ResMut<PropCells> cells
             }
             for (const Piece& piece : pieces)
                 if (piece.role != PieceRole::Shadow || shadow)
-                    spawn_piece(commands, *server, *images, index, shadow, sway_art, cell, i, piece);
+                    spawn_piece(commands, *server, *images, index, shadow, sway_plants, cell, i, piece);
         }
     }
     std::size_t shown = 0;

@@ -27,6 +27,7 @@
 #include "engine/scene/sprite.hpp"
 #include "client/render.hpp"
 #include "client/shadow.hpp"
+#include "client/sway.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/transform.hpp"
 #include "shared/world.hpp"
@@ -131,13 +132,6 @@ struct InCell {
 };
 // While present, every cell is loaded; nothing in the client inserts it (tests and tools may).
 struct AllProps {};
-// The plant mesh and its sway materials by kind, filled by the plant sway; when absent or
-// without a kind's material, that kind is drawn as a sprite.
-struct PropSway {
-    engine::Handle<engine::Mesh> mesh;
-    std::unordered_map<PropKind, engine::Handle<engine::Material>> materials;
-};
-
 // HD sizes read from picture headers, kept per kind so a header is read once per run.
 struct HdSizes {
     std::unordered_map<PropKind, std::optional<HdArt>> by_kind;
@@ -146,13 +140,14 @@ struct HdSizes {
 // Every frame: moves the loaded cells to the windows around the single world camera (every cell
 // while AllProps exists; nothing without a world map or with no single camera), despawns the
 // entities of dropped cells and spawns the props of added ones (shadows only once the shadow
-// picture exists). A prop past the map's list or
-// with a picture past its atlas is skipped with a warning.
+// picture exists). Plants and tufts whose kind has a sway material in `plants` become swaying
+// plant meshes, the rest sprites. A prop past the map's list or with a picture past its atlas is
+// skipped with a warning.
 void stream_props(engine::OptRes<shared::world::WorldMap> world, engine::ResMut<PropCells> cells,
                   engine::Query<const engine::Transform, engine::With<render::WorldCamera>> cameras,
                   engine::OptRes<render::PixelView> view, engine::Query<engine::Entity, const InCell> streamed,
                   engine::ResMut<engine::AssetServer> server, engine::ResMut<engine::Assets<engine::Image>> images,
-                  engine::OptRes<shadow::ShadowImage> shadow_image, engine::OptRes<PropSway> sway,
+                  engine::OptRes<shadow::ShadowImage> shadow_image, engine::OptRes<sway::Plants> plants,
                   engine::OptRes<AllProps> all, engine::Local<HdSizes> hd_sizes, engine::Commands commands);
 
 // Creates PropCells with its two atlas layouts and adds `stream_props` to Update; the map view

@@ -22,7 +22,8 @@
 namespace client::sway {
 
 // Resource: the plant mesh (a unit quad standing on its bottom centre; a plant's transform gives
-// root and size) and the material of each swaying kind.
+// root and size) and the material of each swaying kind. Made at start-up, so it exists before the
+// prop streaming first runs; the streaming draws the props and tufts of these kinds with it.
 struct Plants {
     engine::Handle<engine::Mesh> mesh;
     std::map<shared::world::PropKind, engine::Handle<engine::Material>> materials;

@@ -12,6 +12,7 @@
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
 #include "shared/world.hpp"
+#include "world_app.hpp"
 
 using namespace client::fire;
 using shared::world::PropKind;
@@ -163,19 +164,12 @@ TEST(Fire, ColoursFollowTheParticlesAge) {
 }
 
 namespace {
-struct FireApp : engine::App {
-    FireApp() {
-        world().resource_mut<engine::TimeSource>().manual_step = std::chrono::milliseconds(50);
-        add_plugins(FirePlugin{});
-    }
-    std::size_t particles() { return world().query<engine::Entity, engine::With<Particle>>().count(); }
-    std::size_t fires() { return world().query<engine::Entity, engine::With<MapFire>>().count(); }
+using world_app::map_with;
+struct FireApp : world_app::SteppedApp {
+    FireApp() : SteppedApp(std::chrono::milliseconds(50)) { add_plugins(FirePlugin{}); }
+    std::size_t particles() { return count<engine::With<Particle>>(); }
+    std::size_t fires() { return count<engine::With<MapFire>>(); }
 };
-shared::world::WorldMap map_with(std::initializer_list<shared::world::PropSpawn> props) {
-    shared::world::WorldMap map;
-    map.props = props;
-    return map;
-}
 }  // namespace
 
 TEST(Fire, OnlyFiresNearTheCameraEmitAndParticlesOutliveTheirEmitters) {

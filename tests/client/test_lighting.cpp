@@ -18,6 +18,7 @@
 #include "shared/protocol/craft.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/world.hpp"
+#include "world_app.hpp"
 
 using namespace client::lighting;
 using engine::Vec4;
@@ -142,15 +143,10 @@ TEST(MapLights, FlickerStaysWithinItsDepth) {
 
 namespace {
 
-struct LightApp : engine::App {
-    LightApp() {
-        world().resource_mut<engine::TimeSource>().manual_step = std::chrono::milliseconds(100);
-        add_plugins(LightingPlugin{});
-    }
-    template <class... F>
-    std::size_t count() {
-        return world().query<engine::Entity, F...>().count();
-    }
+using world_app::map_with;
+
+struct LightApp : world_app::SteppedApp {
+    LightApp() : SteppedApp(std::chrono::milliseconds(100)) { add_plugins(LightingPlugin{}); }
     Vec4 ambient() {
         auto& view = world().resource<client::render::PixelView>();
         return world().resource<engine::Assets<engine::Material>>().get(view.composite)->uniforms[0];
@@ -162,12 +158,6 @@ struct LightApp : engine::App {
         world().insert_resource(view);
     }
 };
-
-shared::world::WorldMap map_with(std::initializer_list<shared::world::PropSpawn> props) {
-    shared::world::WorldMap map;
-    map.props = props;
-    return map;
-}
 
 }  // namespace
 

@@ -1,13 +1,15 @@
 // Prop streaming: cells and their windows with hysteresis, what one prop spawns (shadow, tufts,
 // picture) in the plain and isometric views, the skipped bad payloads, and the system stepped
-// headless over a small map as the camera moves.
+// headless over a small map as the camera moves, with plants and tufts becoming swaying meshes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "client/map_entity.hpp"
 #include "client/prop_stream.hpp"
+#include "client/sway.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/transform.hpp"
 #include "shared/data_pack.hpp"
@@ -206,13 +208,20 @@ TEST(PropPlan, TheIsometricViewDrawsNoShadowsTuftsOrHighDetail) {
 
 namespace {
 
+// Two props in cell (0, 0), one far east in cell (20, 0), and a bad decor payload.
+std::vector<PropSpawn> two_cells() {
+    return {{V::Boulder, {100, 100}}, {PropKind::tree(Tree::Pho), {300, 50}}, {V::Bush, {10300, 10}},
+            {{V::Decor, 30}, {200, 200}}};
+}
+
+enum class PlantArt : std::uint8_t { Sprites, Sway };
+
 struct StreamApp : engine::App {
-    StreamApp() {
+    explicit StreamApp(std::vector<PropSpawn> props = two_cells(), PlantArt plants = PlantArt::Sprites) {
         add_plugins(engine::AssetPlugin{shared::assets_dir()}, client::shadow::ShadowPlugin{}, PropStreamPlugin{});
+        if (plants == PlantArt::Sway) add_plugins(client::sway::SwayPlugin{});
         shared::world::WorldMap map;
-        // Two props in cell (0, 0), one far east in cell (20, 0), and a bad decor payload.
-        map.props = {{V::Boulder, {100, 100}}, {PropKind::tree(Tree::Pho), {300, 50}}, {V::Bush, {10300, 10}},
-                     {{V::Decor, 30}, {200, 200}}};
+        map.props = std::move(props);
         world().insert_resource(std::move(map));
         world().resource_mut<PropCells>().refill(world().resource<shared::world::WorldMap>().props);
         camera = world().spawn(engine::Transform{}, client::render::WorldCamera{});
@@ -269,4 +278,52 @@ TEST(StreamProps, AnIndexPastTheMapsPropListIsSkipped) {
     app.world().resource_mut<shared::world::WorldMap>().props.resize(2);
     app.update();
     EXPECT_EQ(app.shown(), (std::set<std::uint64_t>{0, 1}));
+}
+
+TEST(StreamProps, SwayingKindsBecomePlantMeshesWithTheirKindsMaterialAndOthersStaySprites) {
+    // A bush, a fern and a loose tuft sway; the pine's tufts sway beside its sprite; the boulder
+    // and the crate are sprites.
+    StreamApp app({{V::Bush, {40, 60}}, {V::Fern, {80, 60}}, {V::Tuft, {120, 60}}, {V::PineTree, {200, 100}},
+                   {V::Boulder, {300, 100}}, {V::Crate, {350, 100}}},
+                  PlantArt::Sway);
+    app.update();
+    auto& w = app.world();
+    const auto& plants = w.resource<client::sway::Plants>();
+    ASSERT_EQ(plants.materials.size(), 3u);
+    struct Want {
+        std::uint64_t index;
+        std::optional<PropKind> sways;  // none: a sprite
+    } wants[] = {{0, V::Bush}, {1, V::Fern}, {2, V::Tuft}, {3, std::nullopt}, {4, std::nullopt}, {5, std::nullopt}};
+    for (const Want& want : wants) {
+        std::size_t found = 0;
+        for (auto [e, view, t] : w.query<engine::Entity, const PropView, const engine::Transform>()) {
+            if (view.index != want.index) continue;
+            ++found;
+            const auto* mesh = w.get<engine::Mesh2d>(e);
+            const auto* material = w.get<engine::MeshMaterial2d>(e);
+            EXPECT_EQ(w.get<engine::Sprite>(e) != nullptr, !want.sways) << want.index;
+            ASSERT_EQ(mesh != nullptr, want.sways.has_value()) << want.index;
+            if (!want.sways) continue;
+            EXPECT_EQ(mesh->mesh, plants.mesh);
+            ASSERT_NE(material, nullptr);
+            EXPECT_EQ(material->material, plants.materials.at(*want.sways)) << want.index;
+            EXPECT_EQ(w.get<engine::MeshTag>(e)->value, 255u);
+            const auto hd = prop_hd_sprite(*want.sways, ArtView::Plain);
+            ASSERT_TRUE(hd);
+            EXPECT_EQ(t.scale, (engine::Vec3{hd->width, hd->height, 1})) << "the transform gives the size";
+            EXPECT_EQ(t.translation.y, 60.0f) << "and the root";
+            EXPECT_EQ(w.get<client::render::YSort>(e)->key, 60.0f);
+        }
+        EXPECT_EQ(found, 1u) << want.index;
+    }
+    // The pine's and the boulder's tufts: meshes of the tuft's material, sorted at their prop's foot.
+    std::size_t tufts = 0;
+    for (auto [e, mesh, material, key] :
+         w.query<engine::Entity, const engine::Mesh2d, const engine::MeshMaterial2d, const client::render::YSort>()) {
+        if (w.get<PropView>(e)) continue;
+        ++tufts;
+        EXPECT_EQ(material.material, plants.materials.at(PropKind(V::Tuft)));
+        EXPECT_EQ(key.key, 98.0f);
+    }
+    EXPECT_EQ(tufts, 4u);
 }

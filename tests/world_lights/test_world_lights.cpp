@@ -1,15 +1,12 @@
 // A small scene lit at three times of day in a real window (320 x 240, zoom 2): a meadow, three
 // walkers with their shadows (one of them the local player with its glow) and a campfire from the
-// world map with its light and flames. The ambient comes from the day cycle, the lights and the
-// fire from the map. Checked: the far meadow darkens from day to dusk to night, the fire lights
-// its surroundings at dusk and at night, and a walker's shadow darkens the ground under it.
+// world map with its light and flames, run and shot by the world window tests' helper. The
+// ambient comes from the day cycle, the lights and the fire from the map. Checked: the far meadow
+// darkens from day to dusk to night, the fire lights its surroundings at dusk and at night, and a
+// walker's shadow darkens the ground under it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-
-#include <unistd.h>
 
 #include "client/anim.hpp"
 #include "client/fire.hpp"
@@ -17,24 +14,21 @@
 #include "client/player.hpp"
 #include "client/render.hpp"
 #include "client/shadow.hpp"
-#include "engine/render/render.hpp"
 #include "engine/scene/sprite.hpp"
 #include "shared/movement.hpp"
 #include "shared/world.hpp"
+#include "window_shot.hpp"
 
 namespace {
 
 using namespace engine;
-namespace fs = std::filesystem;
+using world_window::Shot;
 
-struct Shot {
-    Image image;
-    // Mean of red, green and blue at window pixel (x, y).
-    int level(int x, int y) const {
-        const std::uint8_t* p = &image.data[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4];
-        return (p[0] + p[1] + p[2]) / 3;
-    }
-};
+// Mean of red, green and blue at window pixel (x, y).
+int level(const Shot& shot, int x, int y) {
+    const world_window::Rgb c = shot.at(x, y);
+    return (c.r + c.g + c.b) / 3;
+}
 
 // Window pixel of a world point: zoom 2 around the camera at the origin.
 int sx(float x) { return static_cast<int>(160 + 2 * x); }
@@ -115,37 +109,19 @@ void scene(World& w) {
     }
 }
 
-fs::path asset_root() {
-    fs::path d = fs::temp_directory_path() / ("world_lights_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    if (!fs::exists(d / "shaders")) fs::create_directory_symlink(DM_SHADER_DIR, d / "shaders");
-    return d;
-}
-
 Shot render(const std::string& name, const char* time_of_day) {
     ::setenv("TOVEL_TIME", time_of_day, 1);
-    App app;
-    app.add_plugins(DefaultPlugins{.window = {.title = name, .width = 320, .height = 240, .scale_factor_override = {}, .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
-                                   .asset_root = asset_root()},
-                    client::render::PixelCameraPlugin{}, client::render::WorldRenderPlugin{}, client::shadow::ShadowPlugin{},
-                    client::anim::AnimPlugin{}, client::lighting::LightingPlugin{}, client::fire::FirePlugin{});
-    app.add_systems(Schedule::PostStartup, systems([](World& w) { scene(w); }));
-    auto shot = std::make_shared<Shot>();
-    fs::create_directories(DM_SHOT_DIR);
-    std::string path = (fs::path(DM_SHOT_DIR) / (name + ".png")).string();
-    // Frames of a fixed length, so the flames have risen the same way in every run.
-    app.world().resource_mut<TimeSource>().manual_step = std::chrono::milliseconds(33);
-    app.add_systems(Schedule::Last, systems([path](Local<int> frame, ResMut<ScreenshotRequests> shots, MessageWriter<AppExit> exit) {
-                        if (++*frame == 40) shots->request(path);
-                        if (*frame > 300) exit.write(AppExit{2});
-                    }));
-    app.add_observer([shot](Trigger<ScreenshotCaptured> t, MessageWriter<AppExit> exit) {
-        shot->image = t.event().image;
-        exit.write(AppExit{0});
-    });
-    EXPECT_EQ(app.run(), 0) << name;
+    world_window::RunOptions options;
+    options.shot_frame = 40;
+    options.extend = [](App& app) {
+        // Frames of a fixed length, so the flames have risen the same way in every run.
+        app.world().resource_mut<TimeSource>().manual_step = std::chrono::milliseconds(33);
+        app.add_plugins(client::shadow::ShadowPlugin{}, client::anim::AnimPlugin{}, client::lighting::LightingPlugin{},
+                        client::fire::FirePlugin{});
+    };
+    Shot shot = world_window::render(name, scene, options);
     ::unsetenv("TOVEL_TIME");
-    return *shot;
+    return shot;
 }
 
 }  // namespace
@@ -156,15 +132,15 @@ TEST(WorldLights, TheMeadowDarkensTowardNightAndTheCampfireLightsItsSurroundings
     Shot night = render("lights_night", "night");
     ASSERT_EQ(day.image.width, 320u);
     ASSERT_EQ(night.image.width, 320u);
-    const int far_day = day.level(sx(kFar.x), sy(kFar.y));
-    const int far_dusk = dusk.level(sx(kFar.x), sy(kFar.y));
-    const int far_night = night.level(sx(kFar.x), sy(kFar.y));
+    const int far_day = level(day, sx(kFar.x), sy(kFar.y));
+    const int far_dusk = level(dusk, sx(kFar.x), sy(kFar.y));
+    const int far_night = level(night, sx(kFar.x), sy(kFar.y));
     EXPECT_GT(far_day, far_dusk);
     EXPECT_GT(far_dusk, far_night + 20);
     // Beside the fire, out of the flames: the ground it lights.
     const int lit_x = sx(kFire.x + 24), lit_y = sy(kFire.y - 2);
-    EXPECT_GT(night.level(lit_x, lit_y), far_night + 40) << "the fire lights the night";
-    EXPECT_GT(dusk.level(lit_x, lit_y), far_dusk + 10);
+    EXPECT_GT(level(night, lit_x, lit_y), far_night + 40) << "the fire lights the night";
+    EXPECT_GT(level(dusk, lit_x, lit_y), far_dusk + 10);
 }
 
 TEST(WorldLights, AWalkersShadowDarkensTheGroundUnderItsFeet) {
@@ -172,7 +148,7 @@ TEST(WorldLights, AWalkersShadowDarkensTheGroundUnderItsFeet) {
     ASSERT_EQ(day.image.width, 320u);
     const Vec2 feet = kWalkers[0];
     // On the feet's row, beside the legs: inside the shadow's 18-unit ellipse and just outside it.
-    int under = day.level(sx(feet.x + 6), sy(feet.y));
-    int beside = day.level(sx(feet.x + 13), sy(feet.y));
+    int under = level(day, sx(feet.x + 6), sy(feet.y));
+    int beside = level(day, sx(feet.x + 13), sy(feet.y));
     EXPECT_LT(under + 15, beside) << under << " in the shadow, " << beside << " beside it";
 }

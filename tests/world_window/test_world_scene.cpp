@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/render.hpp"
+#include "client/sway.hpp"
 #include "engine/scene/gizmos.hpp"
 #include "shared/world.hpp"
 #include "window_shot.hpp"
@@ -30,13 +31,7 @@ Image checker(int cells, Srgba a, Srgba b) {
 }
 
 // The plant quad: feet at the origin, one unit wide and high, scaled by the transform.
-Handle<Mesh> plant_mesh(World& w) {
-    Mesh plant;
-    plant.positions = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {-0.5f, 1, 0}};
-    plant.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    plant.indices = std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3};
-    return w.resource_mut<Assets<Mesh>>().add(std::move(plant));
-}
+Handle<Mesh> plant_mesh(World& w) { return w.resource_mut<Assets<Mesh>>().add(client::sway::plant_mesh()); }
 
 // Ground area, pond with its bank, two overlapping lights, a row of plants in the wind.
 void test_scene(World& w) {

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "client/shaders.hpp"
+#include "client/sway.hpp"
 #include "window_shot.hpp"
 
 namespace embedded {
@@ -151,15 +152,11 @@ TEST(WorldWindow, WaterShapeWithItsBankAndAStillPlant) {
         w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(140, 140))},
                 MeshMaterial2d{w.resource_mut<Assets<Material>>().add(client::map_view::shape_material(pond, {water, earth, water}))},
                 Transform{});
-        Mesh plant;
-        plant.positions = {{-0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {-0.5f, 1, 0}};
-        plant.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        plant.indices = std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3};
         client::sway::SwayParams still;
         still.look = {0, 4, 0, 0};  // stiffness 0: never bends
         still.wind = {30, 0, 0, 0};
         auto red = images.add(Image::solid(2, 2, Srgba{1, 0, 0, 1}));
-        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(std::move(plant))},
+        w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(client::sway::plant_mesh())},
                 MeshMaterial2d{w.resource_mut<Assets<Material>>().add(client::sway::sway_material(still, red))},
                 MeshTag{255}, Transform::from_xyz(-100, -50, 2).with_scale({16, 20, 1}));
     });
