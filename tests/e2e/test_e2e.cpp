@@ -1,6 +1,7 @@
 // The whole run in a real window (under Xvfb): the patch, account and game stand-ins on loopback,
 // the launcher installing the built client from a signed release and starting it by itself, and
-// the client logging in as a new guest, creating a character and entering the stand-in's world.
+// the client logging in as a new guest, creating a character and entering the stand-in's world,
+// where a scripted tap brings up the touch bar.
 // The picture of the client's window is kept in the build tree for a look.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -29,6 +30,7 @@ const fs::path kClient = DM_CLIENT_EXE;
 const fs::path kAssets = fs::path(DM_SOURCE_DIR) / "assets";
 const fs::path kShots = DM_SHOT_DIR;
 constexpr std::string_view kTitle = "Dunmarsh Online";
+constexpr std::array<int, 3> kTouchBorder{199, 158, 87};  // the touch buttons' rings
 
 struct Picture {
     window::image::Image img;
@@ -154,6 +156,9 @@ TEST_F(WholeRun, AGuestStartedByTheLauncherEntersTheGameWorld) {
          // The developer start: a new guest account, its character named by TOVEL_USER.
          {"TOVEL_GUEST", "account"},
          {"TOVEL_USER", "Traveller"},
+         // A scripted tap 6 s after the client starts: touch mode, and the touch bar in the world.
+         {"TOVEL_TEST_TAPS", "640,360"},
+         {"TOVEL_TOUCH", std::nullopt},
          {"TOVEL_PASS", std::nullopt},
          {"TOVEL_LANG", "en"},
          {"XDG_CONFIG_HOME", (dir / "config").string()},
@@ -207,6 +212,16 @@ TEST_F(WholeRun, AGuestStartedByTheLauncherEntersTheGameWorld) {
     // The login window at the bottom centre: its gold title and cream texts.
     EXPECT_LT(shot.near(480, 290, 800, 690, {232, 196, 118}, 6) + shot.near(480, 290, 800, 690, {237, 224, 199}, 8), 50)
         << "the login window is gone";
+
+    // The tap turns touch mode on, and the bar of round buttons shows at the bottom right.
+    Picture touch;
+    const bool bar = serve_until(15s, [&] {
+        auto picture = e2e::capture_window(kTitle);
+        if (picture) touch.img = std::move(*picture);
+        return touch.img.width == 1280 && touch.near(1140, 400, 1280, 720, kTouchBorder, 6) > 500;
+    });
+    if (touch.img.width > 0) (void)window::image::write_png(kShots / "touch.png", touch.img);
+    EXPECT_TRUE(bar) << "no touch bar\n" << log();
     EXPECT_EQ(running(fs::weakly_canonical(install / "dunmarsh")).size(), 1u) << "the client is still running";
 }
 
