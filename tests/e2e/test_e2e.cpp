@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "../launcher/fixture.hpp"
 #include "account_service.hpp"
@@ -102,6 +103,7 @@ protected:
     std::unique_ptr<standins::GameServer> game;
     std::unique_ptr<standins::AccountService> account;
     std::unique_ptr<standins::PatchService> patch;
+    std::optional<standins::process::Child> launcher;
 
     void SetUp() override {
         // The release as scripts/run publishes it: the sample assets and the client without its
@@ -126,6 +128,7 @@ protected:
     }
 
     void TearDown() override {
+        if (launcher) (void)standins::process::wait(*launcher, 0ms);  // ends one still running
         const fs::path client = fs::weakly_canonical(install / "dunmarsh");
         for (int pid : running(client)) ::kill(pid, SIGTERM);
         for (auto until = Clock::now() + 10s; !running(client).empty() && Clock::now() < until;)
@@ -147,7 +150,7 @@ protected:
 };
 
 TEST_F(WholeRun, AGuestStartedByTheLauncherEntersTheGameWorld) {
-    auto launcher = standins::process::spawn(
+    auto started = standins::process::spawn(
         {kLauncher.string()},
         {{"TOVEL_AUTH_URL", account->base()},
          {"TOVEL_PATCH_URL", patch->patch_base()},
@@ -167,7 +170,8 @@ TEST_F(WholeRun, AGuestStartedByTheLauncherEntersTheGameWorld) {
          {"TOVEL_NO_PATCH", std::nullopt},
          {"TOVEL_BOT", std::nullopt}},
         {}, dir / "run.log");
-    ASSERT_TRUE(launcher);
+    ASSERT_TRUE(started) << started.error();
+    launcher = *started;
     auto log = [&] { return fixture::read(dir / "run.log").value_or(""); };
 
     // The launcher installs and starts the client, which logs in, creates the character, plays it
@@ -180,7 +184,8 @@ TEST_F(WholeRun, AGuestStartedByTheLauncherEntersTheGameWorld) {
                counter(counters, "sent shared::ServerWelcome") >= 1;
     });
     ASSERT_TRUE(welcomed) << counters << "\n" << log();
-    EXPECT_EQ(standins::process::wait(*launcher, 5s), 0) << "the launcher closes once it has started the client";
+    EXPECT_EQ(standins::process::wait(*std::exchange(launcher, std::nullopt), 5s), 0)
+        << "the launcher closes once it has started the client";
     EXPECT_EQ(counter(counters, "connections"), 1u);
     EXPECT_EQ(counter(counters, "decode_errors"), 0u);
     EXPECT_EQ(account->count("guest"), 1u);
