@@ -204,16 +204,16 @@ TEST_F(WholeRun, AGuestStartedByTheLauncherEntersTheGameWorld) {
         }
         shot.img = std::move(*picture);
         why = "no welcome line";
-        return shot.img.width == 1280 && shot.whites(0, 0, 1280, 50) > 150;
+        // "Welcome to Dunmarsh Online!" is 212 px wide. The lines before it ("Connecting...",
+        // "Connected, waiting for server...") stay under the loading curtain, which lifts only
+        // once the player has arrived, with the welcome close behind.
+        const int span = shot.white_span(0, 50);
+        return shot.img.width == 1280 && shot.whites(0, 0, 1280, 50) > 150 && span > 200 && span < 225;
     });
     fs::create_directories(kShots);
     if (shot.img.width > 0) (void)window::image::write_png(kShots / "world.png", shot.img);
-    ASSERT_TRUE(shown) << why << "\n" << log();
+    ASSERT_TRUE(shown) << why << "; the top band's white text is " << shot.white_span(0, 50) << " px wide\n" << log();
     EXPECT_EQ(shot.img.height, 720);
-    // "Welcome to Dunmarsh Online!" is about 210 px wide; "Connecting..." and "Connected, waiting
-    // for server..." are clearly narrower and wider.
-    const int span = shot.white_span(0, 50);
-    EXPECT_TRUE(span > 185 && span < 235) << "the status line is " << span << " px wide";
     // The login window at the bottom centre: its gold title and cream texts.
     EXPECT_LT(shot.near(480, 290, 800, 690, {232, 196, 118}, 6) + shot.near(480, 290, 800, 690, {237, 224, 199}, 8), 50)
         << "the login window is gone";
