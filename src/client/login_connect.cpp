@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "client/account_ui.hpp"
 #include "client/login_plugin.hpp"
 #include "client/reconnect.hpp"
 #include "engine/log.hpp"
@@ -121,11 +120,9 @@ void start_connection(engine::OptResMut<PendingConnection> pending, engine::OptR
     if (!pending) return;
     PlayStart start = std::move(pending->start);
     commands.remove_resource<PendingConnection>();
-    if (start.session) {
-        commands.insert_resource(account_ui::GuestAccount{start.is_guest});
-        if (start.character_id)
-            commands.insert_resource(reconnect::Rejoin{reconnect::Rejoin::Account{*start.session, *start.character_id}});
-    }
+    // The login flow inserted the session and the guest flag with the answer.
+    if (start.session && start.character_id)
+        commands.insert_resource(reconnect::Rejoin{reconnect::Rejoin::Account{*start.session, *start.character_id}});
     (void)connect(commands, net::ConnectTokenAuth{std::move(start.token)}, start.name, start.server, time->elapsed);
 }
 

@@ -68,8 +68,9 @@ base::Result<std::chrono::milliseconds> millis(const std::vector<std::string>& a
 }  // namespace
 
 std::string GameCounters::text() const {
-    std::string out = "connections " + std::to_string(connections) + "\nresends " + std::to_string(resends) +
-                      "\nrollbacks " + std::to_string(rollbacks) + "\ndecode_errors " + std::to_string(decode_errors) + "\n";
+    std::string out = "connections " + std::to_string(connections) + "\nplayers " + std::to_string(players) +
+                      "\nresends " + std::to_string(resends) + "\nrollbacks " + std::to_string(rollbacks) +
+                      "\ndecode_errors " + std::to_string(decode_errors) + "\n";
     for (const auto& [name, n] : received) out += "received " + name + " " + std::to_string(n) + "\n";
     for (const auto& [name, n] : sent) out += "sent " + name + " " + std::to_string(n) + "\n";
     return out;
@@ -134,6 +135,7 @@ GameCounters GameServer::counters() {
     engine::World& w = impl_->app.world();
     const GameState& state = w.resource<GameState>();
     c.connections = state.connections;
+    c.players = state.players.size();
     c.resends = state.resends;
     c.rollbacks = state.rollbacks;
     const auto& stats = w.resource<net::LayerStats>();

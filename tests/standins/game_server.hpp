@@ -51,6 +51,7 @@ struct GameOptions {
 
 struct GameCounters {
     std::uint64_t connections = 0;    // connections made since start
+    std::uint64_t players = 0;        // players in the world now
     std::uint64_t resends = 0;        // reliable messages sent again
     std::uint64_t rollbacks = 0;      // predictions a client must correct: desync shifts, and
                                       // ticks run on a guessed input that then arrived different

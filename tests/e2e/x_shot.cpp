@@ -1,0 +1,88 @@
+#include "x_shot.hpp"
+
+#include <bit>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Last: Xlib defines macros (Status, None, Bool) that other headers use as names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace e2e {
+namespace {
+
+// A window may vanish between finding and reading it; Xlib's default handler would end the
+// process for that.
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+struct ImageDestroyer {
+    void operator()(XImage* i) const { XDestroyImage(i); }
+};
+
+bool titled(Display* d, Window w, std::string_view title) {
+    char* name = nullptr;
+    if (!XFetchName(d, w, &name) || !name) return false;
+    const bool same = title == name;
+    XFree(name);
+    return same;
+}
+
+bool viewable(Display* d, Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+std::optional<Window> find(Display* d, Window under, std::string_view title) {
+    if (titled(d, under, title) && viewable(d, under)) return under;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &n)) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned int i = 0; i < n && !found; ++i) found = find(d, children[i], title);
+    if (children) XFree(children);
+    return found;
+}
+
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const unsigned long v = (pixel & mask) >> std::countr_zero(mask);
+    const unsigned long top = mask >> std::countr_zero(mask);
+    return static_cast<std::uint8_t>(v * 255 / top);
+}
+
+}  // namespace
+
+base::Result<window::image::Image> capture_window(std::string_view title) {
+    XSetErrorHandler(ignore_errors);
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) return base::error("no X display to read");
+    Display* d = display.get();
+    auto w = find(d, XDefaultRootWindow(d), title);
+    if (!w) return base::error("no window titled \"" + std::string(title) + "\"");
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, *w, &a)) return base::error("the window has gone");
+    std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(d, *w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap));
+    if (!image) return base::error("the window's pixels cannot be read");
+    if (image->bits_per_pixel != 32 || image->depth < 24) return base::error("not 24-bit colour in 32-bit words");
+    window::image::Image out;
+    out.width = image->width;
+    out.height = image->height;
+    out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+    std::uint8_t* px = out.rgba.data();
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const unsigned long p = XGetPixel(image.get(), x, y);
+            *px++ = channel(p, image->red_mask);
+            *px++ = channel(p, image->green_mask);
+            *px++ = channel(p, image->blue_mask);
+            *px++ = 255;
+        }
+    return out;
+}
+
+}  // namespace e2e
