@@ -115,9 +115,7 @@ void set_composite(World& w, const client::render::CompositeParams& params);
 
 // ---- golden pictures
 
-// Compares a shot with the stored picture tests/world_window/golden/<name>.png: every channel
-// within `tolerance`, save a few stray pixels (noise rounding differently on another CPU). With
-// DM_UPDATE_GOLDENS=1 in the environment the picture is written instead.
+// Compares a shot with the stored picture tests/world_window/golden/<name>.png (golden::matches).
 ::testing::AssertionResult matches_golden(const Shot& shot, const std::string& name, int tolerance = 3);
 
 }  // namespace world_window

@@ -1,0 +1,220 @@
+// The sample world drawn by the client's own plugin table in a real window (run under Xvfb): the
+// village square by day, the village campfire at dusk, the square at night and the crystal grotto
+// of the cave, from the installed maps and art. Each picture is compared with its stored golden
+// and checked for what a player should see in it; the shots are kept in the build tree.
+//
+// The pictures are made repeatable: every frame lasts 1/60 s, the world clock (the day, the wind
+// and the fog's day factor read it) is pinned to a chosen instant plus the frames' time, and the
+// fire's generator starts from its fixed seed, so the flames are the same on every run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include <stdlib.h>
+
+#include "../golden/golden.hpp"
+#include "../launcher/fixture.hpp"
+#include "client/app.hpp"
+#include "client/lighting.hpp"
+#include "client/login_flow.hpp"
+#include "client/player.hpp"
+#include "client/render.hpp"
+#include "engine/render/render.hpp"
+#include "engine/scene/asset_server.hpp"
+#include "engine/scene/sprite.hpp"
+#include "shared/env.hpp"
+#include "shared/movement.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Vec2;
+
+const fs::path kShots = DM_SHOT_DIR;
+
+// A world clock (Unix seconds on the server's clock) at which the day is at `fraction`: the day
+// starts 0.35 in at a multiple of its length, and this one lies in 2027.
+double clock_at(float fraction) {
+    const double days = 1'500'000.0 + std::fmod(static_cast<double>(fraction) - 0.35 + 1.0, 1.0);
+    return days * client::lighting::kDaySecs;
+}
+
+struct Scene {
+    const char* name;
+    Vec2 at;         // the camera and the player stand here
+    float day;       // fraction of the day, 0 midnight
+};
+
+// The frames: the loading curtain holds 0.45 s once the player appears and fades over a third of
+// a second; the pictures are waited for well before that, and the fire has burnt a while.
+constexpr int kShotFrame = 90;
+
+// Runs the game's application on the scene in a child process (which ends as the program does,
+// leaving the window system's libraries to the operating system), compares its screenshot with
+// the stored picture of the scene's name and returns it.
+window::image::Image shoot(const Scene& scene) {
+    const fs::path shot = kShots / (std::string(scene.name) + ".png");
+    fs::create_directories(kShots);
+    fs::remove(shot);
+    // The developer switches that would change the picture.
+    for (const char* name : {"TOVEL_TIME", "TOVEL_ISO", "TOVEL_ZOOM", "TOVEL_FOG", "TOVEL_TOUCH", "TOVEL_SHOT", "TOVEL_OPEN_SETTINGS"}) ::unsetenv(name);
+    EXPECT_EXIT(
+        {
+            engine::App app;
+            client::app::add_engine(app);
+            client::app::build(app, client::patcher::PatchStatus::unchecked());
+            engine::World& world = app.world();
+            // A developer connection's state: the login screen has ended, the HUD shows.
+            world.resource_mut<client::login::LoginForm>().playing = true;
+            world.resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
+            const double start = clock_at(scene.day);
+            app.add_systems(engine::Schedule::First,
+                            engine::systems([start](engine::Res<engine::Time> time,
+                                                    engine::ResMut<client::lighting::ClockOffset> offset) {
+                                offset->seconds = start + time->elapsed_secs() - shared::unix_time();
+                            }));
+            const Vec2 at = scene.at;
+            app.add_systems(engine::Schedule::PostStartup,
+                            engine::systems([at](engine::Commands commands,
+                                                 engine::Query<engine::Transform, engine::With<client::render::WorldCamera>> cameras) {
+                                commands.spawn(client::player::LocalPlayer{}, shared::Position{at.x, at.y});
+                                for (auto t : cameras) t->translation = {at.x, at.y, t.read().translation.z};
+                            }));
+            const std::string path = shot.string();
+            app.add_systems(engine::Schedule::Last,
+                            engine::systems([path](engine::Local<int> frame, engine::ResMut<engine::AssetServer> server,
+                                                   engine::Query<const engine::Sprite> sprites,
+                                                   engine::ResMut<engine::ScreenshotRequests> shots,
+                                                   engine::MessageWriter<engine::AppExit> exit) {
+                                ++*frame;
+                                if (*frame > kShotFrame + 200) exit.write(engine::AppExit{2});
+                                // The props stream in over the first frames; their pictures arrive the frame after.
+                                if (*frame == 3 || *frame == 20) server->wait_idle();
+                                if (*frame != kShotFrame) return;
+                                for (const engine::Sprite& s : sprites)
+                                    if (server->load_state(s.image) == engine::LoadState::Loading) {
+                                        std::fprintf(stderr, "a picture is still loading\n");
+                                        exit.write(engine::AppExit{4});
+                                        return;
+                                    }
+                                shots->request(path);
+                            }));
+            app.add_observer([](engine::Trigger<engine::ScreenshotCaptured> t, engine::MessageWriter<engine::AppExit> exit) {
+                if (!t.event().save_error.empty()) std::fprintf(stderr, "%s\n", t.event().save_error.c_str());
+                exit.write(engine::AppExit{t.event().save_error.empty() ? 0 : 3});
+            });
+            const int code = app.run();
+            std::fflush(nullptr);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+    auto bytes = fixture::read(shot);
+    if (!bytes) return {};
+    auto decoded = window::image::decode_png(std::as_bytes(std::span(bytes->data(), bytes->size())), 64u << 20);
+    if (!decoded) return {};
+    EXPECT_TRUE(golden::matches(*decoded, fs::path(DM_GOLDEN_DIR) / shot.filename(), kShots));
+    return std::move(decoded).value();
+}
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+    double sum() const { return r + g + b; }
+};
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+// A rectangle of window pixels, right and bottom edges excluded.
+struct Box {
+    int x0, y0, x1, y1;
+};
+// The whole window below the status line.
+constexpr Box kFrame{0, 60, 1280, 720};
+
+template <class F>
+void each_pixel(const window::image::Image& img, Box box, F f) {
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) {
+            const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4];
+            f(Rgb{static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])});
+        }
+}
+
+Rgb mean(const window::image::Image& img, Box box) {
+    Rgb m;
+    each_pixel(img, box, [&](Rgb c) { m.r += c.r, m.g += c.g, m.b += c.b; });
+    const double n = std::max(1.0, static_cast<double>((box.x1 - box.x0) * (box.y1 - box.y0)));
+    return {m.r / n, m.g / n, m.b / n};
+}
+
+template <class F>
+int count(const window::image::Image& img, Box box, F wanted) {
+    int n = 0;
+    each_pixel(img, box, [&](Rgb c) { n += wanted(c) ? 1 : 0; });
+    return n;
+}
+
+// The window shows 2 pixels to a world unit, the camera's point at (640, 360); the box is cut to
+// the window.
+Box around(Vec2 camera, Vec2 world, int half) {
+    const int x = static_cast<int>(640 + 2 * (world.x - camera.x)), y = static_cast<int>(360 - 2 * (world.y - camera.y));
+    return {std::clamp(x - half, 0, 1280), std::clamp(y - half, 0, 720), std::clamp(x + half, 0, 1280), std::clamp(y + half, 0, 720)};
+}
+
+}  // namespace
+
+TEST(VillageWindow, SquareByDay) {
+    const Scene scene{"village_day", {960, 608}, 0.5f};
+    const auto shot = shoot(scene);
+    ASSERT_EQ(shot.width, 1280);
+    const Rgb grass = mean(shot, around(scene.at, {1200, 720}, 20));  // east of the square
+    EXPECT_TRUE(grass.g > grass.r + 20 && grass.g > grass.b + 20) << grass;
+    EXPECT_GT(mean(shot, kFrame).sum(), 220) << "daylight";
+}
+
+TEST(VillageWindow, CampfireAtDusk) {
+    const Scene scene{"village_dusk", {544, 860}, 0.77f};
+    const auto shot = shoot(scene);
+    ASSERT_EQ(shot.width, 1280);
+    const Rgb frame = mean(shot, kFrame);
+    EXPECT_GT(frame.r, frame.b + 20) << "the sunset's warm light " << frame;
+    const Vec2 fire{544, 896};
+    EXPECT_GT(count(shot, around(scene.at, {fire.x, fire.y + 12}, 36), [](Rgb c) { return c.r > 200 && c.g > 90 && c.b < 120; }), 100)
+        << "flames";
+    const Rgb glow = mean(shot, around(scene.at, fire, 70));
+    const Rgb away = mean(shot, around(scene.at, {420, 800}, 70));
+    EXPECT_GT(glow.sum(), away.sum() + 40) << "the fire lights the grass around it: " << glow << " against " << away;
+}
+
+TEST(VillageWindow, SquareAtNight) {
+    const Scene scene{"village_night", {820, 560}, 0.0f};
+    const auto shot = shoot(scene);
+    ASSERT_EQ(shot.width, 1280);
+    const Rgb frame = mean(shot, kFrame);
+    EXPECT_LT(frame.sum(), 170) << "night " << frame;
+    EXPECT_GT(frame.b, frame.r + 5) << "moonlight blue " << frame;
+    // A lantern of the square lights the cobbles around it; the fisher's windows glow.
+    const Rgb lit = mean(shot, around(scene.at, {800, 450}, 40));
+    const Rgb dark = mean(shot, around(scene.at, {950, 700}, 40));
+    EXPECT_GT(lit.sum(), dark.sum() + 60) << lit << " against " << dark;
+    EXPECT_GT(count(shot, around(scene.at, {576, 420}, 100), [](Rgb c) { return c.r > 180 && c.g > 80 && c.b < 100; }), 20)
+        << "lit windows";
+}
+
+TEST(VillageWindow, CrystalGrottoInTheCave) {
+    const Scene scene{"cave_grotto", {1040, 2272}, 0.5f};
+    const auto shot = shoot(scene);
+    ASSERT_EQ(shot.width, 1280);
+    // Midday outside, dim under the hills: the section's daylight.
+    EXPECT_LT(mean(shot, kFrame).sum(), 170) << mean(shot, kFrame);
+    EXPECT_GT(count(shot, kFrame, [](Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 80 && std::max({c.r, c.g, c.b}) > 120; }), 2000)
+        << "bright crystals";
+    // The purple grotto floor against the grey rock beside it.
+    const Rgb floor = mean(shot, around(scene.at, {960, 2272}, 50));
+    const Rgb rock = mean(shot, around(scene.at, {1260, 2200}, 40));
+    EXPECT_GT(floor.b, floor.r + 8) << floor;
+    EXPECT_GT(floor.sum(), rock.sum() + 15) << floor << " against " << rock;
+}
