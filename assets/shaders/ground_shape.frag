@@ -7,6 +7,11 @@ layout(std140) uniform Material {
     vec4 look;        // xy picture size in the world, z water, w bank width
     vec4 mix_flags;   // x patches of the variant picture
 };
+// Switches the material compiles in or out by the values above; the run-time tests otherwise.
+#ifndef WATER
+#define WATER (look.z > 0.5)
+#define PATCHES (mix_flags.x > 0.5)
+#endif
 uniform sampler2D ground_texture;
 uniform sampler2D bank_texture;
 uniform sampler2D variant_texture;
@@ -53,7 +58,7 @@ void main() {
     float d = signed_distance(block) - ragged * shape.z;
     vec2 flipped = vec2(p.x, -p.y);
 
-    if (look.z > 0.5) {
+    if (WATER) {
         float bank = look.w;
         if (d < -bank) discard;
         if (d < 0.0) {
@@ -77,7 +82,7 @@ void main() {
     float fringe = min(6.0, 3.0 * shape.z);
     if (d < -fringe || (d < fringe && hash(block + seed) * 2.0 * fringe > d + fringe)) discard;
     vec4 colour = texture(ground_texture, fract(flipped / look.xy));
-    if (mix_flags.x > 0.5) {
+    if (PATCHES) {
         float patches = noise(block * 0.006) * 0.7 + noise(block * 0.03 + 7.0) * 0.3;
         if (patches + (hash(block) - 0.5) * 0.06 > 0.52) {
             vec2 shifted = p + look.xy / 3.0;

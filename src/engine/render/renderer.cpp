@@ -89,8 +89,9 @@ std::string strip_version(const std::string& src) {
     return out;
 }
 
-std::string material_fragment(const std::string& body, AlphaMode mode) {
+std::string material_fragment(const std::string& body, AlphaMode mode, const std::string& defines) {
     std::string s = "#version 330 core\n";
+    s += defines;
     s += kGlobalsBlock;
     s += kMaterialFragmentInputs;
     s += "#define main material_main\n#line 1\n";
@@ -102,8 +103,9 @@ std::string material_fragment(const std::string& body, AlphaMode mode) {
     return s;
 }
 
-std::string material_vertex(const std::string* body) {
+std::string material_vertex(const std::string* body, const std::string& defines) {
     std::string s = "#version 330 core\n";
+    s += defines;
     s += kGlobalsBlock;
     s += kMeshVertexInputs;
     if (body) {
@@ -111,6 +113,18 @@ std::string material_vertex(const std::string* body) {
         s += strip_version(*body);
     } else {
         s += kMeshVertexMain;
+    }
+    return s;
+}
+
+// The #define lines of a material's switches for its current uniform values.
+std::string switch_defines(const Material& m) {
+    std::string s;
+    for (const ShaderSwitch& sw : m.switches) {
+        float value = 0;
+        if (sw.offset + sizeof(float) <= m.uniforms.size() * sizeof(Vec4))
+            std::memcpy(&value, reinterpret_cast<const unsigned char*>(m.uniforms.data()) + sw.offset, sizeof(float));
+        s += "#define " + sw.name + (value > sw.above ? " true\n" : " false\n");
     }
     return s;
 }
@@ -357,20 +371,21 @@ struct Renderer::Impl {
         MaterialState& st = materials[h];
         if (st.program && st.version == assets.version(h)) return st.program;
         st.version = assets.version(h);
-        std::string name = m.fragment_shader.empty() && m.fragment_source.empty() ? "the colour material" : m.fragment_shader;
-        auto frag = shader_text(world, m.fragment_shader, m.fragment_source);
-        std::optional<std::string> vert;
-        if (!m.vertex_shader.empty() || !m.vertex_source.empty()) vert = shader_text(world, m.vertex_shader, m.vertex_source);
-        bool own_vertex = !m.vertex_shader.empty() || !m.vertex_source.empty();
+        std::string defines = switch_defines(m);
         std::string key = std::to_string(static_cast<int>(m.alpha_mode)) + "\x1f" + m.vertex_shader + "\x1f" +
                           m.fragment_shader + "\x1f" + (m.vertex_shader.empty() ? m.vertex_source : "") + "\x1f" +
-                          (m.fragment_shader.empty() ? m.fragment_source : "");
+                          (m.fragment_shader.empty() ? m.fragment_source : "") + "\x1f" + defines;
         auto found = programs.find(key);
         if (found != programs.end()) return st.program = &found->second;
+        auto frag = shader_text(world, m.fragment_shader, m.fragment_source);
+        std::optional<std::string> vert;
+        bool own_vertex = !m.vertex_shader.empty() || !m.vertex_source.empty();
+        if (own_vertex) vert = shader_text(world, m.vertex_shader, m.vertex_source);
         Program& p = programs[key];
         st.program = &p;
         if (!frag || (own_vertex && !vert)) return &p;  // a shader file is missing: logged by shader_text
-        auto built = build_program(material_vertex(own_vertex ? &*vert : nullptr), material_fragment(*frag, m.alpha_mode));
+        auto built = build_program(material_vertex(own_vertex ? &*vert : nullptr, defines),
+                                   material_fragment(*frag, m.alpha_mode, defines));
         if (!built) {
             std::string shader = m.fragment_shader.empty() ? (m.vertex_shader.empty() ? std::string("inline material shader") : m.vertex_shader)
                                                            : m.fragment_shader;
@@ -382,7 +397,6 @@ struct Renderer::Impl {
         if (globals_index != GL_INVALID_INDEX) glUniformBlockBinding(p.program, globals_index, 0);
         GLuint material_index = glGetUniformBlockIndex(p.program, "Material");
         if (material_index != GL_INVALID_INDEX) glUniformBlockBinding(p.program, material_index, 1);
-        (void)name;
         return &p;
     }
 
