@@ -18,6 +18,7 @@ layout(std140) uniform Material {
 #define FOG_NOISE (fog_drift.w > 0.0)
 #define FOG_HEIGHT (fog_height.z > 0.5)
 #define FOG_BLEED (fog_light.w > 0.5)
+#define FOG_OCTAVES int(fog_height.w)
 #endif
 uniform sampler2D world_texture;
 uniform sampler2D light_texture;
@@ -51,7 +52,7 @@ float fbm(vec2 p, int octaves) {
 
 // Two layers of domain warping: wisps rather than blobs.
 float fog_shape_at(vec2 world) {
-    int n = int(fog_height.w);
+    int n = FOG_OCTAVES;
     float t = fog_drift.z;
     vec2 p = (world - fog_drift.xy) / fog_shape.x;
     vec2 q = vec2(fbm(p + vec2(0.0, 0.03 * t), n), fbm(p + vec2(5.2, 1.3 - 0.02 * t), n));

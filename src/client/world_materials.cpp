@@ -53,7 +53,9 @@ engine::Material composite_material(const CompositeParams& params, const Composi
     m.switches = {switch_on("FOG", fog + offsetof(FogParams, color), 3, 0.0f),
                   switch_on("FOG_NOISE", fog + offsetof(FogParams, drift), 3, 0.0f),
                   switch_on("FOG_HEIGHT", fog + offsetof(FogParams, height), 2, 0.5f),
-                  switch_on("FOG_BLEED", fog + offsetof(FogParams, light), 3, 0.5f)};
+                  switch_on("FOG_BLEED", fog + offsetof(FogParams, light), 3, 0.5f),
+                  // The octaves as a number: the noise loops unroll.
+                  {"FOG_OCTAVES", fog + offsetof(FogParams, height) + 3 * sizeof(float), 0.0f, 8}};
     return m;
 }
 }  // namespace client::render

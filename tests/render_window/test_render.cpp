@@ -243,7 +243,7 @@ TEST(RenderWindow, MeshMaterialsBlendInEachAlphaMode) {
 
 // The shader has no run-time fallback: it builds only when the renderer defines its switch, so
 // the colours show the compiled-in value, including after the uniform changes.
-TEST(RenderWindow, AShaderSwitchIsCompiledInFromItsUniformAndFollowsItsChanges) {
+TEST(RenderWindow, AShaderSwitchIsCompiledInFromItsUniformAndFollowsItsChangesAndACountIsClamped) {
     Shot shot = render("switches", [](App& app) {
         World& w = app.world();
         spawn_camera(w);
@@ -271,11 +271,26 @@ TEST(RenderWindow, AShaderSwitchIsCompiledInFromItsUniformAndFollowsItsChanges) 
         app.add_systems(Schedule::Update, systems([changing](Local<int> frame, ResMut<Assets<Material>> all) {
             if (++*frame == 2) all->get_mut(changing)->uniforms[1].z = 0.25f;
         }));
+        // A count: the integer part, within its limit.
+        for (Case c : {Case{2.7f, -80}, Case{99.0f, -40}, Case{-3.0f, 0}}) {
+            Material m;
+            m.fragment_source =
+                "layout(std140) uniform Material { vec4 flags; };\n"
+                "const int k = STEPS;\n"
+                "void main() { frag_color = vec4(0.0, 0.0, float(k) / 4.0, 1.0); }\n";
+            m.alpha_mode = AlphaMode::Opaque;
+            m.uniforms = {Vec4{c.value, 0, 0, 0}};
+            m.switches = {{"STEPS", 0, 0.0f, 4}};
+            w.spawn(Mesh2d{quad}, MeshMaterial2d{mats.add(std::move(m))}, Transform::from_xyz(c.x, -60, 0));
+        }
     });
     EXPECT_TRUE(near(shot.at_world(-80, 0), {0, 255, 0}));
     EXPECT_TRUE(near(shot.at_world(-40, 0), {255, 0, 0}));  // not above the threshold
     EXPECT_TRUE(near(shot.at_world(0, 0), {255, 0, 0}));
     EXPECT_TRUE(near(shot.at_world(40, 0), {255, 0, 0}));
+    EXPECT_TRUE(near(shot.at_world(-80, -60), {0, 0, srgb_byte(0.5f)}));
+    EXPECT_TRUE(near(shot.at_world(-40, -60), {0, 0, 255}));
+    EXPECT_TRUE(near(shot.at_world(0, -60), {0, 0, 0}));
 }
 
 TEST(RenderWindow, ACameraDrawsIntoAFloatImageThatASecondCameraShows) {

@@ -126,7 +126,12 @@ std::string switch_defines(const Material& m) {
         float value = 0;
         if (sw.offset + sizeof(float) <= m.uniforms.size() * sizeof(Vec4))
             std::memcpy(&value, reinterpret_cast<const unsigned char*>(m.uniforms.data()) + sw.offset, sizeof(float));
-        s += "#define " + sw.name + (value > sw.above ? " true\n" : " false\n");
+        if (sw.count_limit > 0) {
+            int count = value >= 1 ? static_cast<int>(std::min(value, static_cast<float>(sw.count_limit))) : 0;  // NaN: 0
+            s += "#define " + sw.name + " " + std::to_string(count) + "\n";
+        } else {
+            s += "#define " + sw.name + (value > sw.above ? " true\n" : " false\n");
+        }
     }
     return s;
 }

@@ -66,11 +66,14 @@ struct MaterialTexture {
 // defines `name` as `true` when that float is above `above`, else `false`, in both stages, and
 // keeps one program per combination. Code behind a switch that is off is compiled out: a software
 // rasteriser runs both sides of a branch under a mask, so an unused feature would cost in full.
-// A shader can fall back to the run-time test with `#ifndef name`.
+// A shader can fall back to the run-time test with `#ifndef name`. With a count limit the switch
+// is a number instead: the float's integer part clamped to 0..limit (a loop count, so the
+// compiler can unroll the loop).
 struct ShaderSwitch {
     std::string name;
     std::size_t offset = 0;  // bytes into the uniform block, a multiple of 4
     float above = 0;
+    int count_limit = 0;  // above 0: defined as a count, not as true or false
 };
 
 // A GLSL program plus its values. Shaders are named by asset path (read through the asset
