@@ -12,6 +12,14 @@ layout(std140) uniform Material {
     vec4 fog_height;   // xy thinning range, z use the height image, w octaves
     vec4 fog_light;    // bleed strength, hiding, bleed radius, bleed on
 };
+// Switches the material compiles in or out by the values above; the run-time tests otherwise.
+#ifndef FOG
+#define FOG (fog_color.a > 0.0)
+#define FOG_NOISE (fog_drift.w > 0.0)
+#define FOG_HEIGHT (fog_height.z > 0.5)
+#define FOG_BLEED (fog_light.w > 0.5)
+#define FOG_OCTAVES int(fog_height.w)
+#endif
 uniform sampler2D world_texture;
 uniform sampler2D light_texture;
 uniform sampler2D fog_texture;
@@ -44,7 +52,7 @@ float fbm(vec2 p, int octaves) {
 
 // Two layers of domain warping: wisps rather than blobs.
 float fog_shape_at(vec2 world) {
-    int n = int(fog_height.w);
+    int n = FOG_OCTAVES;
     float t = fog_drift.z;
     vec2 p = (world - fog_drift.xy) / fog_shape.x;
     vec2 q = vec2(fbm(p + vec2(0.0, 0.03 * t), n), fbm(p + vec2(5.2, 1.3 - 0.02 * t), n));
@@ -72,21 +80,21 @@ void main() {
     float luma = dot(w, vec3(0.299, 0.587, 0.114));
     vec3 colour = mix(vec3(luma), w, misc.y) * light;
 
-    if (fog_color.a > 0.0) {
+    if (FOG) {
         vec2 at = fog_view.xy + (uv - 0.5) * vec2(1.0, -1.0) * fog_view.zw;
         float g = 2.0 * textureLod(fog_texture, (at - fog_grid.xy) / fog_grid.zw, 0.0).r;
         float density = g;
         // Where the grid holds no fog the costly noise and bleed change nothing.
-        if (fog_drift.w > 0.0 && g > 0.0) density *= mix(1.0, 0.25 + 1.5 * fog_shape_at(at), fog_drift.w);
+        if (FOG_NOISE && g > 0.0) density *= mix(1.0, 0.25 + 1.5 * fog_shape_at(at), fog_drift.w);
         density = pow(max(density, 0.0), fog_shape.w) * fog_color.a;
         float low = 0.7;
-        if (fog_height.z > 0.5) {
+        if (FOG_HEIGHT) {
             float h = textureLod(height_texture, uv, 0.0).r;
             low = 1.0 - smoothstep(fog_height.x, fog_height.y, h);
         }
         float amount = clamp(density * low, 0.0, 1.0);
         vec3 firelight = vec3(0.0);
-        if (fog_light.w > 0.5 && amount > 0.0) firelight = bleed(uv) * ambient.a * fog_light.x;
+        if (FOG_BLEED && amount > 0.0) firelight = bleed(uv) * ambient.a * fog_light.x;
         vec3 lit_fog = fog_color.rgb * ambient.rgb + firelight;
         colour = colour * (1.0 - amount * fog_light.y) + lit_fog * amount;
     }

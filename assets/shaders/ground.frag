@@ -5,6 +5,10 @@ layout(std140) uniform Material {
     vec4 shape;  // xy picture size in the world, z edge width, w seed
     vec4 flags;  // x water
 };
+// A switch the material compiles in or out by the value above; the run-time test otherwise.
+#ifndef WATER
+#define WATER (flags.x > 0.5)
+#endif
 uniform sampler2D ground_texture;
 
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
@@ -34,10 +38,9 @@ void main() {
     }
 
     vec2 at = vec2(p.x, -p.y);
-    bool water = flags.x > 0.5;
-    if (water) at += floor(vec2(3.0 * t, sin(0.05 * p.x + 1.3 * t) * 1.5));
+    if (WATER) at += floor(vec2(3.0 * t, sin(0.05 * p.x + 1.3 * t) * 1.5));
     vec4 colour = texture(ground_texture, fract(at / shape.xy));
-    if (water && hash(floor(p / 3.0) + floor(1.5 * t)) > 0.985)
+    if (WATER && hash(floor(p / 3.0) + floor(1.5 * t)) > 0.985)
         colour.rgb = min(colour.rgb + vec3(0.25, 0.3, 0.3), 1.0);
     if (near_edge && e < ragged * shape.z + 2.0) colour.rgb *= 0.82;
     frag_color = colour;

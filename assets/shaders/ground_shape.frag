@@ -7,6 +7,11 @@ layout(std140) uniform Material {
     vec4 look;        // xy picture size in the world, z water, w bank width
     vec4 mix_flags;   // x patches of the variant picture
 };
+// Switches the material compiles in or out by the values above; the run-time tests otherwise.
+#ifndef WATER
+#define WATER (look.z > 0.5)
+#define PATCHES (mix_flags.x > 0.5)
+#endif
 uniform sampler2D ground_texture;
 uniform sampler2D bank_texture;
 uniform sampler2D variant_texture;
@@ -21,27 +26,37 @@ float noise(vec2 p) {
     return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }
 
-float segment_distance(vec2 q, vec2 a, vec2 b) {
+// The squared distance: the smallest is found first and its root taken once.
+float segment_distance2(vec2 q, vec2 a, vec2 b) {
     vec2 ab = b - a;
     float t = clamp(dot(q - a, ab) / max(dot(ab, ab), 0.0001), 0.0, 1.0);
-    return length(q - (a + ab * t));
+    vec2 off = q - (a + ab * t);
+    return dot(off, off);
 }
 
-// Positive inside.
+// Positive inside. Each point is read once, carried over as the next edge's start (a software
+// rasteriser reads an indexed uniform lane by lane and divides lane by lane for a modulo).
 float signed_distance(vec2 q) {
     int n = clamp(int(shape.x), 0, 64);
-    float best = 1e9;
+    float best = 1e18;
     if (shape.y > 0.0) {
-        for (int i = 0; i + 1 < n; ++i) best = min(best, segment_distance(q, points[i].xy, points[i + 1].xy));
-        return shape.y / 2.0 - best;
+        vec2 a = points[0].xy;
+        for (int i = 1; i < n; ++i) {
+            vec2 b = points[i].xy;
+            best = min(best, segment_distance2(q, a, b));
+            a = b;
+        }
+        return shape.y / 2.0 - sqrt(best);
     }
     bool inside = false;
+    vec2 a = points[max(n - 1, 0)].xy;
     for (int i = 0; i < n; ++i) {
-        vec2 a = points[i].xy, b = points[(i + 1) % n].xy;
-        best = min(best, segment_distance(q, a, b));
+        vec2 b = points[i].xy;
+        best = min(best, segment_distance2(q, a, b));
         if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        a = b;
     }
-    return inside ? best : -best;
+    return inside ? sqrt(best) : -sqrt(best);
 }
 
 void main() {
@@ -53,7 +68,7 @@ void main() {
     float d = signed_distance(block) - ragged * shape.z;
     vec2 flipped = vec2(p.x, -p.y);
 
-    if (look.z > 0.5) {
+    if (WATER) {
         float bank = look.w;
         if (d < -bank) discard;
         if (d < 0.0) {
@@ -77,7 +92,7 @@ void main() {
     float fringe = min(6.0, 3.0 * shape.z);
     if (d < -fringe || (d < fringe && hash(block + seed) * 2.0 * fringe > d + fringe)) discard;
     vec4 colour = texture(ground_texture, fract(flipped / look.xy));
-    if (mix_flags.x > 0.5) {
+    if (PATCHES) {
         float patches = noise(block * 0.006) * 0.7 + noise(block * 0.03 + 7.0) * 0.3;
         if (patches + (hash(block) - 0.5) * 0.06 > 0.52) {
             vec2 shifted = p + look.xy / 3.0;

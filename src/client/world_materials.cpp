@@ -1,18 +1,17 @@
+// Builders of the world view's materials: shader files, named textures, alpha modes, and the
+// switches that compile a shader's unused parts out.
 #include "client/world_materials.hpp"
 
 #include "client/shaders.hpp"
 
-#include <cstring>
-#include <type_traits>
-
+#include <cstddef>
+#include <string>
+#include <utility>
 
 namespace {
-// Copies a record of whole vec4s into the material's uniform block.
-template <class T>
-void set_record(engine::Material& m, const T& record) {
-    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(engine::Vec4) == 0);
-    m.uniforms.resize(sizeof(T) / sizeof(engine::Vec4));
-    std::memcpy(static_cast<void*>(m.uniforms.data()), &record, sizeof(T));
+// A shader switch on component `component` (0..3) of the vec4 at byte `vec` of the record.
+engine::ShaderSwitch switch_on(std::string name, std::size_t vec, std::size_t component, float above) {
+    return {std::move(name), vec + component * sizeof(float), above};
 }
 
 engine::Material with_shader(std::string_view fragment, engine::AlphaMode mode) {
@@ -35,7 +34,7 @@ namespace client::sway {
 engine::Material sway_material(const SwayParams& params, engine::Handle<engine::Image> picture) {
     auto m = with_shader("sway.frag", engine::AlphaMode::Blend);
     m.vertex_shader = client::shaders::shader_path("sway.vert");
-    set_record(m, params);
+    m.set_uniforms(params);
     m.textures = {{"picture", picture}};
     return m;
 }
@@ -44,11 +43,19 @@ engine::Material sway_material(const SwayParams& params, engine::Handle<engine::
 namespace client::render {
 engine::Material composite_material(const CompositeParams& params, const CompositeImages& images) {
     auto m = with_shader("composite.frag", engine::AlphaMode::Opaque);
-    set_record(m, params);
+    m.set_uniforms(params);
     m.textures = {{"world_texture", images.world},
                   {"light_texture", images.light},
                   {"fog_texture", images.fog},
                   {"height_texture", images.height}};
+    // The fog's parts cost nothing while they are off.
+    const std::size_t fog = offsetof(CompositeParams, fog);
+    m.switches = {switch_on("FOG", fog + offsetof(FogParams, color), 3, 0.0f),
+                  switch_on("FOG_NOISE", fog + offsetof(FogParams, drift), 3, 0.0f),
+                  switch_on("FOG_HEIGHT", fog + offsetof(FogParams, height), 2, 0.5f),
+                  switch_on("FOG_BLEED", fog + offsetof(FogParams, light), 3, 0.5f),
+                  // The octaves as a number: the noise loops unroll.
+                  {"FOG_OCTAVES", fog + offsetof(FogParams, height) + 3 * sizeof(float), 0.0f, 8}};
     return m;
 }
 }  // namespace client::render
@@ -56,7 +63,7 @@ engine::Material composite_material(const CompositeParams& params, const Composi
 namespace client::lighting {
 engine::Material light_material(const LightParams& params) {
     auto m = with_shader("light.frag", engine::AlphaMode::Additive);
-    set_record(m, params);
+    m.set_uniforms(params);
     return m;
 }
 }  // namespace client::lighting
@@ -64,14 +71,17 @@ engine::Material light_material(const LightParams& params) {
 namespace client::map_view {
 engine::Material shape_material(const ShapeParams& params, const ShapeImages& images) {
     auto m = with_shader("ground_shape.frag", engine::AlphaMode::Mask);
-    set_record(m, params);
+    m.set_uniforms(params);
     m.textures = {{"ground_texture", images.ground}, {"bank_texture", images.bank}, {"variant_texture", images.variant}};
+    m.switches = {switch_on("WATER", offsetof(ShapeParams, look), 2, 0.5f),
+                  switch_on("PATCHES", offsetof(ShapeParams, mix), 0, 0.5f)};
     return m;
 }
 engine::Material ground_material(const GroundParams& params, engine::Handle<engine::Image> picture) {
     auto m = with_shader("ground.frag", engine::AlphaMode::Mask);
-    set_record(m, params);
+    m.set_uniforms(params);
     m.textures = {{"ground_texture", picture}};
+    m.switches = {switch_on("WATER", offsetof(GroundParams, flags), 0, 0.5f)};
     return m;
 }
 }  // namespace client::map_view

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "client/map_view_art.hpp"
@@ -84,4 +85,42 @@ TEST(WorldMaterials, ShaderFilesTexturesAndAlphaModes) {
     EXPECT_EQ(client::map_view::ground_material({}, a).alpha_mode, AlphaMode::Mask);
     EXPECT_TRUE(client::fog_height::height_material(a).uniforms.empty());
     EXPECT_EQ(client::shaders::shader_path("light.frag", true), "embedded://client/shaders/light.frag");
+}
+
+// Each switch must read the field that turns its part of the shader on: a wrong offset would
+// compile the fog or the water out while it shows.
+TEST(WorldMaterials, ShaderSwitchesReadTheFieldsThatTurnTheirPartsOn) {
+    engine::Handle<engine::Image> a{1, 0};
+    auto value = [](const engine::Material& m, const std::string& name) {
+        for (const engine::ShaderSwitch& sw : m.switches)
+            if (sw.name == name) {
+                float v = 0;
+                std::memcpy(&v, reinterpret_cast<const unsigned char*>(m.uniforms.data()) + sw.offset, sizeof v);
+                return v;
+            }
+        ADD_FAILURE() << "no switch " << name;
+        return 0.0f;
+    };
+    client::render::CompositeParams comp;
+    comp.fog.color.w = 0.61f;
+    comp.fog.drift.w = 0.62f;
+    comp.fog.height.z = 0.63f;
+    comp.fog.height.w = 4;
+    comp.fog.light.w = 0.64f;
+    auto composite = client::render::composite_material(comp, {a, a, a, a});
+    struct Case {
+        const char* name;
+        float expected;
+    };
+    for (Case c : {Case{"FOG", 0.61f}, Case{"FOG_NOISE", 0.62f}, Case{"FOG_HEIGHT", 0.63f}, Case{"FOG_OCTAVES", 4}, Case{"FOG_BLEED", 0.64f}})
+        EXPECT_EQ(value(composite, c.name), c.expected) << c.name;
+    client::map_view::ShapeParams shape;
+    shape.look.z = 0.71f;
+    shape.mix.x = 0.72f;
+    auto shape_material = client::map_view::shape_material(shape, {a, a, a});
+    EXPECT_EQ(value(shape_material, "WATER"), 0.71f);
+    EXPECT_EQ(value(shape_material, "PATCHES"), 0.72f);
+    client::map_view::GroundParams ground;
+    ground.flags.x = 0.73f;
+    EXPECT_EQ(value(client::map_view::ground_material(ground, a), "WATER"), 0.73f);
 }

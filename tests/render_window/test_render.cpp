@@ -241,6 +241,58 @@ TEST(RenderWindow, MeshMaterialsBlendInEachAlphaMode) {
     EXPECT_TRUE(near(shot.at_world(-20, -40), {0, 255, 255}));
 }
 
+// The shader has no run-time fallback: it builds only when the renderer defines its switch, so
+// the colours show the compiled-in value, including after the uniform changes.
+TEST(RenderWindow, AShaderSwitchIsCompiledInFromItsUniformAndFollowsItsChangesAndACountIsClamped) {
+    Shot shot = render("switches", [](App& app) {
+        World& w = app.world();
+        spawn_camera(w);
+        Handle<Mesh> quad = w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(30, 30));
+        auto& mats = w.resource_mut<Assets<Material>>();
+        auto material = [&](float value) {
+            Material m;
+            m.fragment_source =
+                "layout(std140) uniform Material { vec4 unused; vec4 flags; };\n"
+                "void main() { frag_color = GREEN ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0); }\n";
+            m.alpha_mode = AlphaMode::Opaque;
+            m.uniforms = {Vec4{}, Vec4{0, 0, value, 0}};
+            m.switches = {{"GREEN", sizeof(Vec4) + 2 * sizeof(float), 0.5f}};
+            return mats.add(std::move(m));
+        };
+        struct Case {
+            float value;
+            float x;
+        };
+        for (Case c : {Case{1.0f, -80}, Case{0.5f, -40}, Case{0.0f, 0}})
+            w.spawn(Mesh2d{quad}, MeshMaterial2d{material(c.value)}, Transform::from_xyz(c.x, 0, 0));
+        // Green for two frames, then red: the program follows the value.
+        auto changing = material(1.0f);
+        w.spawn(Mesh2d{quad}, MeshMaterial2d{changing}, Transform::from_xyz(40, 0, 0));
+        app.add_systems(Schedule::Update, systems([changing](Local<int> frame, ResMut<Assets<Material>> all) {
+            if (++*frame == 2) all->get_mut(changing)->uniforms[1].z = 0.25f;
+        }));
+        // A count: the integer part, within its limit.
+        for (Case c : {Case{2.7f, -80}, Case{99.0f, -40}, Case{-3.0f, 0}}) {
+            Material m;
+            m.fragment_source =
+                "layout(std140) uniform Material { vec4 flags; };\n"
+                "const int k = STEPS;\n"
+                "void main() { frag_color = vec4(0.0, 0.0, float(k) / 4.0, 1.0); }\n";
+            m.alpha_mode = AlphaMode::Opaque;
+            m.uniforms = {Vec4{c.value, 0, 0, 0}};
+            m.switches = {{"STEPS", 0, 0.0f, 4}};
+            w.spawn(Mesh2d{quad}, MeshMaterial2d{mats.add(std::move(m))}, Transform::from_xyz(c.x, -60, 0));
+        }
+    });
+    EXPECT_TRUE(near(shot.at_world(-80, 0), {0, 255, 0}));
+    EXPECT_TRUE(near(shot.at_world(-40, 0), {255, 0, 0}));  // not above the threshold
+    EXPECT_TRUE(near(shot.at_world(0, 0), {255, 0, 0}));
+    EXPECT_TRUE(near(shot.at_world(40, 0), {255, 0, 0}));
+    EXPECT_TRUE(near(shot.at_world(-80, -60), {0, 0, srgb_byte(0.5f)}));
+    EXPECT_TRUE(near(shot.at_world(-40, -60), {0, 0, 255}));
+    EXPECT_TRUE(near(shot.at_world(0, -60), {0, 0, 0}));
+}
+
 TEST(RenderWindow, ACameraDrawsIntoAFloatImageThatASecondCameraShows) {
     Shot shot = render("render_to_image", [](App& app) {
         World& w = app.world();

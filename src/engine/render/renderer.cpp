@@ -7,12 +7,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <set>
 
 #include "engine/log.hpp"
+#include "engine/render/quad_batches.hpp"
 
 namespace engine::render {
 
@@ -89,8 +91,9 @@ std::string strip_version(const std::string& src) {
     return out;
 }
 
-std::string material_fragment(const std::string& body, AlphaMode mode) {
+std::string material_fragment(const std::string& body, AlphaMode mode, const std::string& defines) {
     std::string s = "#version 330 core\n";
+    s += defines;
     s += kGlobalsBlock;
     s += kMaterialFragmentInputs;
     s += "#define main material_main\n#line 1\n";
@@ -102,8 +105,9 @@ std::string material_fragment(const std::string& body, AlphaMode mode) {
     return s;
 }
 
-std::string material_vertex(const std::string* body) {
+std::string material_vertex(const std::string* body, const std::string& defines) {
     std::string s = "#version 330 core\n";
+    s += defines;
     s += kGlobalsBlock;
     s += kMeshVertexInputs;
     if (body) {
@@ -111,6 +115,23 @@ std::string material_vertex(const std::string* body) {
         s += strip_version(*body);
     } else {
         s += kMeshVertexMain;
+    }
+    return s;
+}
+
+// The #define lines of a material's switches for its current uniform values.
+std::string switch_defines(const Material& m) {
+    std::string s;
+    for (const ShaderSwitch& sw : m.switches) {
+        float value = 0;
+        if (sw.offset + sizeof(float) <= m.uniforms.size() * sizeof(Vec4))
+            std::memcpy(&value, reinterpret_cast<const unsigned char*>(m.uniforms.data()) + sw.offset, sizeof(float));
+        if (sw.count_limit > 0) {
+            int count = value >= 1 ? static_cast<int>(std::min(value, static_cast<float>(sw.count_limit))) : 0;  // NaN: 0
+            s += "#define " + sw.name + " " + std::to_string(count) + "\n";
+        } else {
+            s += "#define " + sw.name + (value > sw.above ? " true\n" : " false\n");
+        }
     }
     return s;
 }
@@ -140,10 +161,6 @@ struct Program {
 struct MaterialState {
     std::uint64_t version = 0;
     Program* program = nullptr;
-};
-
-struct SpriteVertex {
-    float x, y, u, v, r, g, b, a;
 };
 
 struct InstanceData {
@@ -226,8 +243,9 @@ struct Renderer::Impl {
     std::set<std::string> logged;
     Handle<Mesh> unit_quad;  // the GUI's material quads
 
-    std::vector<SpriteVertex> vertices;
-    GLuint batch_texture = 0;
+    QuadBatches sprite_batches;
+    std::vector<QuadVertex> vertices;
+    std::vector<QuadBatches::Batch> batch_list;
     std::vector<InstanceData> instances;
     std::vector<Item> items;
     std::vector<DrawKey> keys;
@@ -357,20 +375,21 @@ struct Renderer::Impl {
         MaterialState& st = materials[h];
         if (st.program && st.version == assets.version(h)) return st.program;
         st.version = assets.version(h);
-        std::string name = m.fragment_shader.empty() && m.fragment_source.empty() ? "the colour material" : m.fragment_shader;
-        auto frag = shader_text(world, m.fragment_shader, m.fragment_source);
-        std::optional<std::string> vert;
-        if (!m.vertex_shader.empty() || !m.vertex_source.empty()) vert = shader_text(world, m.vertex_shader, m.vertex_source);
-        bool own_vertex = !m.vertex_shader.empty() || !m.vertex_source.empty();
+        std::string defines = switch_defines(m);
         std::string key = std::to_string(static_cast<int>(m.alpha_mode)) + "\x1f" + m.vertex_shader + "\x1f" +
                           m.fragment_shader + "\x1f" + (m.vertex_shader.empty() ? m.vertex_source : "") + "\x1f" +
-                          (m.fragment_shader.empty() ? m.fragment_source : "");
+                          (m.fragment_shader.empty() ? m.fragment_source : "") + "\x1f" + defines;
         auto found = programs.find(key);
         if (found != programs.end()) return st.program = &found->second;
+        auto frag = shader_text(world, m.fragment_shader, m.fragment_source);
+        std::optional<std::string> vert;
+        bool own_vertex = !m.vertex_shader.empty() || !m.vertex_source.empty();
+        if (own_vertex) vert = shader_text(world, m.vertex_shader, m.vertex_source);
         Program& p = programs[key];
         st.program = &p;
         if (!frag || (own_vertex && !vert)) return &p;  // a shader file is missing: logged by shader_text
-        auto built = build_program(material_vertex(own_vertex ? &*vert : nullptr), material_fragment(*frag, m.alpha_mode));
+        auto built = build_program(material_vertex(own_vertex ? &*vert : nullptr, defines),
+                                   material_fragment(*frag, m.alpha_mode, defines));
         if (!built) {
             std::string shader = m.fragment_shader.empty() ? (m.vertex_shader.empty() ? std::string("inline material shader") : m.vertex_shader)
                                                            : m.fragment_shader;
@@ -382,7 +401,6 @@ struct Renderer::Impl {
         if (globals_index != GL_INVALID_INDEX) glUniformBlockBinding(p.program, globals_index, 0);
         GLuint material_index = glGetUniformBlockIndex(p.program, "Material");
         if (material_index != GL_INVALID_INDEX) glUniformBlockBinding(p.program, material_index, 1);
-        (void)name;
         return &p;
     }
 
@@ -419,45 +437,59 @@ struct Renderer::Impl {
 
     // ---- sprite batcher
 
-    void flush_sprites(GLenum primitive = GL_TRIANGLES) {
-        if (vertices.empty()) return;
-        glUseProgram(sprite_program);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, batch_texture);
-        glUniform1i(sprite_sampler, 0);
-        blend_for(AlphaMode::Blend);
-        glBindVertexArray(sprite_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(SpriteVertex)), vertices.data(), GL_STREAM_DRAW);
-        if (primitive == GL_LINES) {
-            glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size()));
-            ++stats.draw_calls;
-        } else {
+    // Draws the gathered sprite quads, one call a batch.
+    void flush_sprites() {
+        if (sprite_batches.empty()) return;
+        sprite_batches.take(vertices, batch_list);
+        bind_sprite_vertices();
+        for (const QuadBatches::Batch& b : batch_list) {
+            glBindTexture(GL_TEXTURE_2D, b.texture);
             // The shared index buffer covers kMaxQuads quads a call.
-            std::size_t quads_total = vertices.size() / 4;
-            for (std::size_t first = 0; first < quads_total; first += kMaxQuads) {
-                std::size_t n = std::min(kMaxQuads, quads_total - first);
+            for (std::size_t first = 0; first < b.quads; first += kMaxQuads) {
+                std::size_t n = std::min<std::size_t>(kMaxQuads, b.quads - first);
                 glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, nullptr,
-                                         static_cast<GLint>(first * 4));
+                                         static_cast<GLint>((b.first_quad + first) * 4));
                 ++stats.draw_calls;
             }
         }
         glBindVertexArray(0);
-        vertices.clear();
     }
     static constexpr std::size_t kMaxQuads = 16384;
 
-    void add_quad(GLuint texture, const Affine2& m, const SpriteQuad& q, const LinearRgba& c) {
-        if (texture != batch_texture) {
-            flush_sprites();
-            batch_texture = texture;
+    // The sprite program, blending and `vertices` in the sprite vertex buffer, texture unit 0.
+    void bind_sprite_vertices() {
+        glUseProgram(sprite_program);
+        glActiveTexture(GL_TEXTURE0);
+        glUniform1i(sprite_sampler, 0);
+        blend_for(AlphaMode::Blend);
+        glBindVertexArray(sprite_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)), vertices.data(), GL_STREAM_DRAW);
+    }
+
+    void draw_lines(GLuint texture, const std::vector<GizmoLine>& lines) {
+        vertices.clear();
+        for (const GizmoLine& l : lines) {
+            vertices.push_back({l.a.x, l.a.y, 0.5f, 0.5f, l.color.red, l.color.green, l.color.blue, l.color.alpha});
+            vertices.push_back({l.b.x, l.b.y, 0.5f, 0.5f, l.color.red, l.color.green, l.color.blue, l.color.alpha});
         }
+        if (vertices.empty()) return;
+        bind_sprite_vertices();
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size()));
+        ++stats.draw_calls;
+        glBindVertexArray(0);
+    }
+
+    void add_quad(GLuint texture, const Affine2& m, const SpriteQuad& q, const LinearRgba& c) {
         Vec2 corners[4] = {{q.local.min.x, q.local.max.y}, {q.local.max.x, q.local.max.y}, {q.local.max.x, q.local.min.y}, {q.local.min.x, q.local.min.y}};
         Vec2 uvs[4] = {{q.uv.min.x, q.uv.min.y}, {q.uv.max.x, q.uv.min.y}, {q.uv.max.x, q.uv.max.y}, {q.uv.min.x, q.uv.max.y}};
+        std::array<QuadVertex, 4> out;
         for (int i = 0; i < 4; ++i) {
             Vec2 p = m.apply(corners[i]);
-            vertices.push_back({p.x, p.y, uvs[i].x, uvs[i].y, c.red, c.green, c.blue, c.alpha});
+            out[static_cast<std::size_t>(i)] = {p.x, p.y, uvs[i].x, uvs[i].y, c.red, c.green, c.blue, c.alpha};
         }
+        sprite_batches.add(texture, out);
     }
 
     // ---- mesh batches
@@ -575,12 +607,7 @@ struct Renderer::Impl {
                 flush_sprites();
                 GpuImage* white = gpu_image(world, kWhiteImage);
                 if (!white) continue;
-                batch_texture = white->texture;
-                for (const GizmoLine& l : world.resource<Gizmos>().last_frame()) {
-                    vertices.push_back({l.a.x, l.a.y, 0.5f, 0.5f, l.color.red, l.color.green, l.color.blue, l.color.alpha});
-                    vertices.push_back({l.b.x, l.b.y, 0.5f, 0.5f, l.color.red, l.color.green, l.color.blue, l.color.alpha});
-                }
-                flush_sprites(GL_LINES);
+                draw_lines(white->texture, world.resource<Gizmos>().last_frame());
             }
         }
         flush_meshes(world, batch_mesh, batch_material);
@@ -591,6 +618,7 @@ struct Renderer::Impl {
     void draw_gui(World& world, const std::vector<const UiQuad*>& gui, Vec2 logical, Vec2 physical, bool flip_y, double time) {
         if (gui.empty()) return;
         ortho(globals.view_proj, logical / 2, {logical.x / 2, -logical.y / 2}, flip_y);
+        sprite_batches.begin({{0, 0}, logical});
         upload_globals(time, physical);
         std::optional<Rect> clip;
         bool first = true;
@@ -729,7 +757,9 @@ struct Renderer::Impl {
                 glClear(GL_COLOR_BUFFER_BIT);
             }
             // Image rows run top to bottom in memory, so image targets are drawn flipped.
-            ortho(globals.view_proj, cam.translation, logical * (cam.scale / 2), to_image);
+            Vec2 half = logical * (cam.scale / 2);
+            ortho(globals.view_proj, cam.translation, half, to_image);
+            sprite_batches.begin({cam.translation - half, cam.translation + half});
             upload_globals(time, physical);
             draw_world_items(world, cam);
             if (gui_list) {
@@ -777,11 +807,11 @@ base::Result<std::unique_ptr<Renderer>> Renderer::create() {
     glBindVertexArray(im.sprite_vao);
     glBindBuffer(GL_ARRAY_BUFFER, im.sprite_vbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, r)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, r)));
     std::vector<std::uint32_t> indices;
     indices.reserve(Impl::kMaxQuads * 6);
     for (std::uint32_t q = 0; q < Impl::kMaxQuads; ++q)

@@ -62,6 +62,20 @@ struct MaterialTexture {
     Handle<Image> image;
 };
 
+// A switch of a material's shader decided by one float of its uniform block: the renderer
+// defines `name` as `true` when that float is above `above`, else `false`, in both stages, and
+// keeps one program per combination. Code behind a switch that is off is compiled out: a software
+// rasteriser runs both sides of a branch under a mask, so an unused feature would cost in full.
+// A shader can fall back to the run-time test with `#ifndef name`. With a count limit the switch
+// is a number instead: the float's integer part clamped to 0..limit (a loop count, so the
+// compiler can unroll the loop).
+struct ShaderSwitch {
+    std::string name;
+    std::size_t offset = 0;  // bytes into the uniform block, a multiple of 4
+    float above = 0;
+    int count_limit = 0;  // above 0: defined as a count, not as true or false
+};
+
 // A GLSL program plus its values. Shaders are named by asset path (read through the asset
 // server: loose files or "embedded://") or given as source text.
 struct Material {
@@ -72,6 +86,7 @@ struct Material {
     AlphaMode alpha_mode = AlphaMode::Blend;
     std::vector<Vec4> uniforms;  // the std140 block `Material`, vec4 by vec4
     std::vector<MaterialTexture> textures;
+    std::vector<ShaderSwitch> switches;
 
     // The standard colour material: `texture` (white when null) times `tint`, alpha blended.
     static Material color(Srgba tint, Handle<Image> texture = kWhiteImage);
@@ -82,7 +97,7 @@ struct Material {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(Vec4) == 0,
                       "a uniform record is whole vec4s");
         uniforms.resize(sizeof(T) / sizeof(Vec4));
-        std::memcpy(uniforms.data(), &record, sizeof(T));
+        std::memcpy(static_cast<void*>(uniforms.data()), &record, sizeof(T));
     }
 };
 

@@ -1,0 +1,100 @@
+// Sprite quads grouped into batches: overlapping quads keep their order, the rest share draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "engine/render/quad_batches.hpp"
+
+namespace {
+
+using engine::Rect;
+using engine::render::QuadBatches;
+using engine::render::QuadVertex;
+
+// A square quad; `id` rides in u so the drawn order can be read back.
+std::array<QuadVertex, 4> square(float x, float y, float size, float id) {
+    std::array<QuadVertex, 4> q;
+    const float xs[4] = {x, x + size, x + size, x}, ys[4] = {y, y, y + size, y + size};
+    for (int i = 0; i < 4; ++i) q[static_cast<std::size_t>(i)] = {xs[i], ys[i], id, 0, 1, 1, 1, 1};
+    return q;
+}
+
+struct Drawn {
+    std::vector<std::uint32_t> textures;  // per batch
+    std::vector<float> ids;               // quads in drawing order
+};
+
+Drawn take(QuadBatches& b) {
+    std::vector<QuadVertex> vertices;
+    std::vector<QuadBatches::Batch> batches;
+    b.take(vertices, batches);
+    Drawn d;
+    std::uint32_t next = 0;
+    for (const auto& batch : batches) {
+        EXPECT_EQ(batch.first_quad, next);
+        next += batch.quads;
+        d.textures.push_back(batch.texture);
+    }
+    EXPECT_EQ(vertices.size(), static_cast<std::size_t>(next) * 4);
+    for (std::size_t i = 0; i < vertices.size(); i += 4) d.ids.push_back(vertices[i].u);
+    return d;
+}
+
+TEST(QuadBatches, AQuadJoinsItsTexturesBatchOnlyWhenNothingItOverlapsIsDrawnLater) {
+    struct Case {
+        const char* what;
+        float third_x;  // the third quad (texture 1) after one of texture 1 and one of texture 2 at x 0
+        std::vector<std::uint32_t> textures;
+        std::vector<float> ids;
+    };
+    for (const Case& c : {Case{"far from both: joins the first batch", 500, {1, 2}, {0, 2, 1}},
+                          Case{"over the second: a batch of its own", 5, {1, 2, 1}, {0, 1, 2}}}) {
+        QuadBatches b;
+        b.begin({{0, 0}, {1000, 1000}});
+        b.add(1, square(0, 0, 20, 0));
+        b.add(2, square(10, 10, 20, 1));
+        b.add(1, square(c.third_x, 0, 20, 2));
+        Drawn d = take(b);
+        EXPECT_EQ(d.textures, c.textures) << c.what;
+        EXPECT_EQ(d.ids, c.ids) << c.what;
+    }
+}
+
+TEST(QuadBatches, RandomQuadsKeepTheOrderOfEveryOverlappingPairInFewerDraws) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> at(-100, 1100), size(2, 60);
+    std::uniform_int_distribution<std::uint32_t> texture(0, 3);
+    struct Box {
+        float x, y, s;
+    };
+    std::vector<Box> boxes;
+    QuadBatches b;
+    b.begin({{0, 1000}, {1000, 0}});  // y down, as the interface gives it
+    for (int round = 0; round < 2; ++round) {  // a second round after taking starts over
+        boxes.clear();
+        for (int i = 0; i < 3000; ++i) {
+            Box box{at(rng), at(rng), size(rng)};
+            if (i % 500 == 7) box.x = std::numeric_limits<float>::quiet_NaN();
+            boxes.push_back(box);
+            b.add(texture(rng), square(box.x, box.y, box.s, static_cast<float>(i)));
+        }
+        Drawn d = take(b);
+        ASSERT_EQ(d.ids.size(), boxes.size());
+        EXPECT_LT(d.textures.size(), boxes.size() / 4);
+        std::vector<std::size_t> position(boxes.size());
+        for (std::size_t k = 0; k < d.ids.size(); ++k) position[static_cast<std::size_t>(d.ids[k])] = k;
+        auto overlap = [](const Box& p, const Box& q) {
+            if (std::isnan(p.x) || std::isnan(q.x)) return true;
+            return p.x <= q.x + q.s && q.x <= p.x + p.s && p.y <= q.y + q.s && q.y <= p.y + p.s;
+        };
+        int wrong = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                if (overlap(boxes[i], boxes[j]) && position[i] > position[j]) ++wrong;
+        EXPECT_EQ(wrong, 0) << "round " << round;
+    }
+}
+
+}  // namespace
