@@ -1,13 +1,17 @@
 #include "window/host.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <thread>
 
 namespace window::host {
 
@@ -61,6 +65,19 @@ bool video_driver_asked_for(std::string_view driver) {
 }
 
 }  // namespace
+
+void preload_gl() {
+    std::thread([] {
+        // The handles are kept: the libraries stay loaded for SDL and Mesa to find.
+        (void)dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL);
+        void* mesa = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
+        // Mesa's drivers are one library under several names in "dri" beside libGLX_mesa, which
+        // brings the shader compiler with it; a driver folder set by the user is left alone.
+        char origin[4096] = {};
+        if (!mesa || std::getenv("LIBGL_DRIVERS_PATH") || dlinfo(mesa, RTLD_DI_ORIGIN, origin) != 0) return;
+        (void)dlopen((std::string(origin) + "/dri/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+    }).detach();
+}
 
 Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Host::~Host() = default;
