@@ -68,14 +68,16 @@ bool video_driver_asked_for(std::string_view driver) {
 
 void preload_gl() {
     std::thread([] {
-        // The handles are kept: the libraries stay loaded for SDL and Mesa to find.
-        (void)dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL);
-        void* mesa = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
+        // Loaded as SDL, libglvnd and Mesa load them (bound now, names kept local), so that their
+        // own later loads find them done and change nothing else; the handles are kept.
+        constexpr int kMode = RTLD_NOW | RTLD_LOCAL;
+        (void)dlopen("libGL.so.1", kMode);
+        void* mesa = dlopen("libGLX_mesa.so.0", kMode);
         // Mesa's drivers are one library under several names in "dri" beside libGLX_mesa, which
         // brings the shader compiler with it; a driver folder set by the user is left alone.
         char origin[4096] = {};
         if (!mesa || std::getenv("LIBGL_DRIVERS_PATH") || dlinfo(mesa, RTLD_DI_ORIGIN, origin) != 0) return;
-        (void)dlopen((std::string(origin) + "/dri/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+        (void)dlopen((std::string(origin) + "/dri/swrast_dri.so").c_str(), kMode);
     }).detach();
 }
 
