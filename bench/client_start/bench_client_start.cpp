@@ -1,7 +1,8 @@
 // Time from starting the client to its first frame, the login screen over the world, as the
 // player sees it: the program runs as built, on the sample assets, without its patch check (a
 // network matter), and its first frame is saved as a screenshot; the clock stops when that file
-// is complete. Prints each run and the fastest and median (goal: under 1 s).
+// is complete. Prints each run and the fastest and median (goal: under 1 s), with the machine's
+// load average before and after, since other work on the machine moves the figures.
 //
 //   bench_client_start [--runs N] [--client PATH]   (PATH: another build's dunmarsh, e.g. the release's)
 #include <signal.h>
@@ -63,6 +64,12 @@ double one_run(const std::string& client, const fs::path& dir) {
     return ms;
 }
 
+// The one-minute load average, or a negative number where the system does not tell.
+double load_average() {
+    double load = -1;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +87,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern.data())) return 2;
     const fs::path dir = pattern;
 
+    const double load_before = load_average();
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const double ms = one_run(client, dir);
@@ -92,8 +100,8 @@ int main(int argc, char** argv) {
         times.push_back(ms);
     }
     std::sort(times.begin(), times.end());
-    std::printf("start to login screen: fastest %.0f ms, median %.0f ms (goal 1000 ms)\n", times.front(),
-                times[times.size() / 2]);
+    std::printf("start to login screen: fastest %.0f ms, median %.0f ms (goal 1000 ms); load average %.1f, then %.1f\n",
+                times.front(), times[times.size() / 2], load_before, load_average());
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;

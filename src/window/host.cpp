@@ -1,13 +1,17 @@
 #include "window/host.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <thread>
 
 namespace window::host {
 
@@ -61,6 +65,21 @@ bool video_driver_asked_for(std::string_view driver) {
 }
 
 }  // namespace
+
+void preload_gl() {
+    std::thread([] {
+        // Loaded as SDL, libglvnd and Mesa load them (bound now, names kept local), so that their
+        // own later loads find them done and change nothing else; the handles are kept.
+        constexpr int kMode = RTLD_NOW | RTLD_LOCAL;
+        (void)dlopen("libGL.so.1", kMode);
+        void* mesa = dlopen("libGLX_mesa.so.0", kMode);
+        // Mesa's drivers are one library under several names in "dri" beside libGLX_mesa, which
+        // brings the shader compiler with it; a driver folder set by the user is left alone.
+        char origin[4096] = {};
+        if (!mesa || std::getenv("LIBGL_DRIVERS_PATH") || dlinfo(mesa, RTLD_DI_ORIGIN, origin) != 0) return;
+        (void)dlopen((std::string(origin) + "/dri/swrast_dri.so").c_str(), kMode);
+    }).detach();
+}
 
 Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Host::~Host() = default;

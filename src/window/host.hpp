@@ -31,6 +31,13 @@ struct Options {
     bool vsync = true;
 };
 
+// Starts loading the OpenGL libraries (the vendor-neutral one, Mesa's and Mesa's driver) on a
+// thread of their own, so that their loading, a large part of opening the first window, runs
+// while the program does its other start-up work. Call once, early; opening a window needs no
+// call. Libraries that are missing are skipped, and ones the display turns out not to use stay
+// loaded, unused.
+void preload_gl();
+
 class Host {
 public:
     // Opens the window; fails with SDL's or OpenGL's message.

@@ -36,7 +36,7 @@ base::Result<Image> decode_png(std::span<const std::byte> bytes, std::size_t mem
     return out;
 }
 
-base::Status write_png(const std::filesystem::path& path, const Image& image) {
+base::Status write_png(const std::filesystem::path& path, const Image& image, PngEncoding encoding) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
         return base::error("no picture to write");
@@ -50,6 +50,7 @@ base::Status write_png(const std::filesystem::path& path, const Image& image) {
     img.width = static_cast<png_uint_32>(image.width);
     img.height = static_cast<png_uint_32>(image.height);
     img.format = PNG_FORMAT_RGBA;
+    if (encoding == PngEncoding::Fast) img.flags |= PNG_IMAGE_FLAG_FAST;
     bool ok = png_image_write_to_stdio(&img, f.get(), 0, image.rgba.data(), 0, nullptr);
     std::string message = ok ? "" : std::string(img.message);
     png_image_free(&img);

@@ -22,7 +22,12 @@ struct Image {
 // whose decoded size would exceed `memory_limit` bytes.
 base::Result<Image> decode_png(std::span<const std::byte> bytes, std::size_t memory_limit);
 
+// How write_png trades file size for time. Screenshots are Fast (a 1280 x 720 frame in a few
+// milliseconds instead of a tenth of a second); files that ship, such as generated art, Compact.
+enum class PngEncoding : std::uint8_t { Fast, Compact };
+
 // Writes RGBA pixels as an 8-bit RGBA PNG, creating or truncating the file.
-base::Status write_png(const std::filesystem::path& path, const Image& image);
+base::Status write_png(const std::filesystem::path& path, const Image& image,
+                       PngEncoding encoding = PngEncoding::Fast);
 
 }  // namespace window::image

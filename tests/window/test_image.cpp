@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "window/image.hpp"
@@ -44,18 +45,32 @@ TEST(Png, DecodesRgbAndRgbaOnly) {
     EXPECT_FALSE(window::image::decode_png(bytes("\x89PNG not really"), 1 << 20));
 }
 
-TEST(Png, WritesRgbaThatReadsBack) {
+TEST(Png, WritesRgbaThatReadsBackInEitherEncoding) {
+    using window::image::PngEncoding;
     const auto dir = fs::temp_directory_path();
-    Image img{2, 2, {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}};
+    // A gradient with noise, so that filtering and compression level both matter.
+    Image img{96, 64, {}};
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            for (unsigned c : {unsigned(x) * 2, unsigned(y) * 3, unsigned(x + y), 255 - (seed >> 29)})
+                img.rgba.push_back(static_cast<std::uint8_t>(c));
+        }
     const auto p = dir / ("dm-png-" + std::to_string(::getpid()) + ".png");
-    ASSERT_TRUE(window::image::write_png(p, img));
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    fs::remove(p);
-    auto back = window::image::decode_png(bytes(s.str()), 1 << 20);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->rgba, img.rgba);
+    std::map<PngEncoding, std::size_t> sizes;
+    for (PngEncoding encoding : {PngEncoding::Fast, PngEncoding::Compact}) {
+        ASSERT_TRUE(window::image::write_png(p, img, encoding));
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        fs::remove(p);
+        sizes[encoding] = s.str().size();
+        auto back = window::image::decode_png(bytes(s.str()), 1 << 20);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->rgba, img.rgba) << "encoding " << static_cast<int>(encoding);
+    }
+    EXPECT_LE(sizes[PngEncoding::Compact], sizes[PngEncoding::Fast]);
     EXPECT_FALSE(window::image::write_png(dir / "no-such-folder/x.png", img));
     EXPECT_FALSE(window::image::write_png(p, Image{2, 2, {}}));
 }

@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
         painted.push_back(to_image(c));
-        if (auto written = window::image::write_png(file, painted.back()); !written) {
+        if (auto written = window::image::write_png(file, painted.back(), window::image::PngEncoding::Compact); !written) {
             std::fprintf(stderr, "game_art: %s\n", written.error().c_str());
             return 1;
         }

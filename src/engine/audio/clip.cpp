@@ -1,9 +1,12 @@
 // Ogg Vorbis decoding through libvorbisfile over a memory buffer, and the clip loader's worker.
 #include "engine/audio/clip.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -18,6 +21,8 @@
 namespace engine::audio {
 
 namespace {
+
+constexpr int kWorkerNiceness = 10;  // added to the thread's own
 
 constexpr std::string_view kTarget = "engine::audio";
 // A clip longer than this (about 45 minutes of stereo at 48 kHz) is refused rather than
@@ -127,6 +132,13 @@ struct AudioAssets::Impl {
     std::thread worker;
 
     void run() {
+        // Sounds are first wanted seconds after the start; the window and its first frames,
+        // which are drawn meanwhile, come first when the processor is busy. Best effort: the
+        // niceness of this thread alone (Linux), never raised back.
+        const auto self = static_cast<id_t>(gettid());
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, self);
+        if (errno == 0) (void)setpriority(PRIO_PROCESS, self, std::min(nice + kWorkerNiceness, 19));
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [&] { return stopping || !queue.empty(); });
