@@ -8,6 +8,7 @@
 #include <span>
 
 #include "client/shaders.hpp"
+#include "client/shadow.hpp"
 #include "client/sway.hpp"
 #include "window_shot.hpp"
 
@@ -172,4 +173,28 @@ TEST(WorldWindow, WaterShapeWithItsBankAndAStillPlant) {
     EXPECT_TRUE(near(shot.at(60, 160), graded(1, 0, 0, v(60, 160))));
     EXPECT_TRUE(near(shot.at(50, 160), graded(cr, cg, cb, v(50, 160))));
     EXPECT_TRUE(near(shot.at(60, 175), graded(cr, cg, cb, v(60, 175))));
+}
+
+TEST(WorldWindow, APropShadowDarkensTheGroundUnderItByItsOwnAlpha) {
+    RunOptions options;
+    options.extend = [](App& app) { app.add_plugins(client::shadow::ShadowPlugin{}); };
+    Shot shot = render(
+        "prop_shadow",
+        [](World& w) {
+            Material grey = Material::color(Srgba{0.5f, 0.5f, 0.5f, 1});
+            w.spawn(Mesh2d{w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(400, 300))},
+                    MeshMaterial2d{w.resource_mut<Assets<Material>>().add(grey)}, Transform{});
+            Sprite under = Sprite::from_image(w.resource<client::shadow::ShadowImage>().image);
+            under.custom_size = Vec2{64, 32};
+            w.spawn(under, Transform::from_xyz(0, 0, 1));
+            set_composite(w, {{1, 1, 1, 0}, {0, 1, 1, 0}, {}});  // plain daylight, no vignette, no grade
+        },
+        options);
+    ASSERT_EQ(shot.image.width, 320u);
+    // The picture's core (alpha 127 of a near-black) over the grey, blended in linear light;
+    // outside the ellipse the grey is untouched.
+    const float a = 127 / 255.0f, g = srgb_to_linear(0.5f);
+    auto over = [&](int c) { return byte(g * (1 - a) + srgb_to_linear(static_cast<float>(c) / 255) * a); };
+    EXPECT_TRUE(near(shot.at(160, 120), {over(12), over(16), over(10)}));
+    EXPECT_TRUE(near(shot.at(160 + 40, 120), {byte(g), byte(g), byte(g)}));
 }
