@@ -29,6 +29,7 @@
 #include "engine/scene/sprite.hpp"
 #include "shared/env.hpp"
 #include "shared/movement.hpp"
+#include "shared/world.hpp"
 
 namespace {
 
@@ -46,7 +47,7 @@ double clock_at(float fraction) {
 
 struct Scene {
     const char* name;
-    Vec2 at;         // the camera and the player stand here
+    Vec2 at;         // the player stands here; the camera follows it as in the game
     float day;       // fraction of the day, 0 midnight
 };
 
@@ -80,10 +81,8 @@ window::image::Image shoot(const Scene& scene) {
                             }));
             const Vec2 at = scene.at;
             app.add_systems(engine::Schedule::PostStartup,
-                            engine::systems([at](engine::Commands commands,
-                                                 engine::Query<engine::Transform, engine::With<client::render::WorldCamera>> cameras) {
+                            engine::systems([at](engine::Commands commands) {
                                 commands.spawn(client::player::LocalPlayer{}, shared::Position{at.x, at.y});
-                                for (auto t : cameras) t->translation = {at.x, at.y, t.read().translation.z};
                             }));
             const std::string path = shot.string();
             app.add_systems(engine::Schedule::Last,
@@ -159,7 +158,21 @@ int count(const window::image::Image& img, Box box, F wanted) {
 
 // The window shows 2 pixels to a world unit, the camera's point at (640, 360); the box is cut to
 // the window.
-Box around(Vec2 camera, Vec2 world, int half) {
+// Where the world camera settles for a player at `at`: the game's own rule on the sample world
+// at the default zoom 2.
+Vec2 camera_for(Vec2 at) {
+    static const shared::world::World world = [] {
+        auto loaded = shared::world::load_world();
+        EXPECT_TRUE(loaded) << "the sample world";
+        return loaded ? std::move(loaded).value() : shared::world::World{};
+    }();
+    const shared::Vec2 c = client::player::camera_position(world.map, {at.x, at.y}, {1280, 720}, 2);
+    return {c.x, c.y};
+}
+
+// The window box of half-size `half` around world point `world`, for a player at `player`.
+Box around(Vec2 player, Vec2 world, int half) {
+    const Vec2 camera = camera_for(player);
     const int x = static_cast<int>(640 + 2 * (world.x - camera.x)), y = static_cast<int>(360 - 2 * (world.y - camera.y));
     return {std::clamp(x - half, 0, 1280), std::clamp(y - half, 0, 720), std::clamp(x + half, 0, 1280), std::clamp(y + half, 0, 720)};
 }
