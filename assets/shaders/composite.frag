@@ -1,9 +1,12 @@
 // The final image of the canvas: the world times the light reaching it, a colour grade, the fog
 // (shaped by warped noise, thinned above tall things, lit by the fires), exposure, vignette.
-// Works in linear colour; the window target encodes to sRGB.
+// Works in linear colour; the window target encodes to sRGB. With misc.w 1 it is the fog pass
+// instead: the fog's soft parts (density, the fires' bleed) into an image a quarter the size,
+// which the composite samples smoothly; the noise and the bleed then run on a sixteenth of the
+// pixels.
 layout(std140) uniform Material {
     vec4 ambient;      // rgb ambient light, a strength of the light sources
-    vec4 misc;         // vignette, saturation, exposure
+    vec4 misc;         // vignette, saturation, exposure, fog pass
     vec4 fog_view;     // xy world at the screen centre, zw world size shown
     vec4 fog_grid;     // xy grid corner, zw grid size
     vec4 fog_color;    // rgb colour, a amount (0: off)
@@ -19,10 +22,12 @@ layout(std140) uniform Material {
 #define FOG_HEIGHT (fog_height.z > 0.5)
 #define FOG_BLEED (fog_light.w > 0.5)
 #define FOG_OCTAVES int(fog_height.w)
+#define FOG_PASS (misc.w > 0.5)
 #endif
 uniform sampler2D world_texture;
 uniform sampler2D light_texture;
 uniform sampler2D fog_texture;
+uniform sampler2D fog_pass_texture;
 uniform sampler2D height_texture;
 
 float hash(vec2 p) {
@@ -73,7 +78,24 @@ vec3 bleed(vec2 at) {
     return sum / 12.0;
 }
 
+// rgb the fires' light through the fog (before its strength), a the fog's density.
+vec4 fog_pass() {
+    vec2 at = fog_view.xy + (uv - 0.5) * vec2(1.0, -1.0) * fog_view.zw;
+    float g = 2.0 * textureLod(fog_texture, (at - fog_grid.xy) / fog_grid.zw, 0.0).r;
+    float density = g;
+    // Where the grid holds no fog the costly noise and bleed change nothing.
+    if (FOG_NOISE && g > 0.0) density *= mix(1.0, 0.25 + 1.5 * fog_shape_at(at), fog_drift.w);
+    density = pow(max(density, 0.0), fog_shape.w) * fog_color.a;
+    vec3 firelight = vec3(0.0);
+    if (FOG_BLEED && density > 0.0) firelight = bleed(uv);
+    return vec4(firelight, density);
+}
+
 void main() {
+    if (FOG_PASS) {
+        frag_color = fog_pass();
+        return;
+    }
     vec3 w = texture(world_texture, uv).rgb;
     vec3 s = texture(light_texture, uv).rgb;
     vec3 light = ambient.rgb + s * ambient.a;
@@ -81,20 +103,15 @@ void main() {
     vec3 colour = mix(vec3(luma), w, misc.y) * light;
 
     if (FOG) {
-        vec2 at = fog_view.xy + (uv - 0.5) * vec2(1.0, -1.0) * fog_view.zw;
-        float g = 2.0 * textureLod(fog_texture, (at - fog_grid.xy) / fog_grid.zw, 0.0).r;
-        float density = g;
-        // Where the grid holds no fog the costly noise and bleed change nothing.
-        if (FOG_NOISE && g > 0.0) density *= mix(1.0, 0.25 + 1.5 * fog_shape_at(at), fog_drift.w);
-        density = pow(max(density, 0.0), fog_shape.w) * fog_color.a;
+        vec4 soft = textureLod(fog_pass_texture, uv, 0.0);
         float low = 0.7;
         if (FOG_HEIGHT) {
             float h = textureLod(height_texture, uv, 0.0).r;
             low = 1.0 - smoothstep(fog_height.x, fog_height.y, h);
         }
-        float amount = clamp(density * low, 0.0, 1.0);
+        float amount = clamp(soft.a * low, 0.0, 1.0);
         vec3 firelight = vec3(0.0);
-        if (FOG_BLEED && amount > 0.0) firelight = bleed(uv) * ambient.a * fog_light.x;
+        if (FOG_BLEED) firelight = soft.rgb * ambient.a * fog_light.x;
         vec3 lit_fog = fog_color.rgb * ambient.rgb + firelight;
         colour = colour * (1.0 - amount * fog_light.y) + lit_fog * amount;
     }

@@ -1,8 +1,11 @@
 // Sections: start-up; zoom and full screen; fitting the canvas; post-update (following, depth);
-// collision overlay; plugins.
+// the fog pass; collision overlay; plugins.
 #include "client/render.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "client/iso.hpp"
@@ -47,8 +50,14 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
     view.height_image = target(ImageFormat::Rgba16Float);
     Image fog{1, 1, ImageFormat::R8Unorm, {0}, engine::ImageSampler::linear(), true, false};
     view.fog_image = images->add(std::move(fog));
+    {
+        Image pass = Image::target(fog_pass_size(64), fog_pass_size(64), ImageFormat::Rgba16Float);
+        pass.sampler = engine::ImageSampler::linear();
+        view.fog_pass_image = images->add(std::move(pass));
+    }
     view.composite = materials->add(
-        composite_material({}, {view.world_image, view.light_image, view.fog_image, view.height_image}));
+        composite_material({}, {view.world_image, view.light_image, view.fog_pass_image, view.height_image}));
+    view.fog_pass = materials->add(fog_pass_material({}, view.fog_image, view.light_image));
     auto canvas_material = view.composite;
 
     auto camera = [&](int order, engine::Handle<Image> into, engine::Color clear) {
@@ -56,9 +65,16 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
     };
     commands.spawn(WorldCamera{}, camera(-1, view.world_image, engine::Srgba{0.08f, 0.1f, 0.07f, 1}),
                    engine::OrthographicProjection{}, engine::Transform{});
-    commands.spawn(LightCamera{}, camera(-2, view.light_image, engine::LinearRgba{0, 0, 0, 1}),
+    // After the light camera: the fires' bleed reads the light image. Off until the fog is on.
+    engine::Camera fog_pass = camera(-2, view.fog_pass_image, engine::LinearRgba{0, 0, 0, 0});
+    fog_pass.is_active = false;
+    commands.spawn(FogPassCamera{}, fog_pass, engine::OrthographicProjection{}, engine::Transform{},
+                   engine::RenderLayers::layer(kFogPassLayer));
+    commands.spawn(FogPassQuad{}, engine::Mesh2d{meshes->add(engine::Mesh::rectangle(static_cast<float>(fog_pass_size(64)), static_cast<float>(fog_pass_size(64))))},
+                   engine::MeshMaterial2d{view.fog_pass}, engine::Transform{}, engine::RenderLayers::layer(kFogPassLayer));
+    commands.spawn(LightCamera{}, camera(-3, view.light_image, engine::LinearRgba{0, 0, 0, 1}),
                    engine::OrthographicProjection{}, engine::Transform{}, engine::RenderLayers::layer(kLightLayer));
-    commands.spawn(HeightCamera{}, camera(-3, view.height_image, engine::LinearRgba{0, 0, 0, 0}),
+    commands.spawn(HeightCamera{}, camera(-4, view.height_image, engine::LinearRgba{0, 0, 0, 0}),
                    engine::OrthographicProjection{}, engine::Transform{}, engine::RenderLayers::layer(kHeightLayer));
     commands.spawn(Canvas{}, engine::Mesh2d{meshes->add(engine::Mesh::rectangle(64, 64))},
                    engine::MeshMaterial2d{canvas_material}, engine::Transform{},
@@ -102,6 +118,7 @@ void zoom_and_fullscreen(Res<engine::ButtonInput<engine::KeyCode>> keys, engine:
 void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow window, ResMut<Assets<Image>> images,
                 ResMut<Assets<engine::Mesh>> meshes,
                 engine::Single<engine::Transform, engine::Mesh2d, With<Canvas>> canvas,
+                engine::Single<engine::Mesh2d, With<FogPassQuad>> fog_quad,
                 Query<engine::OrthographicProjection, engine::Or<With<WorldCamera>, With<LightCamera>, With<HeightCamera>>>
                     projections) {
     const PixelView& v = view.read();
@@ -118,6 +135,10 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
         for (auto h : {v.world_image, v.light_image, v.height_image})
             if (Image* image = images->get_mut(h)) image->resize(size.w, size.h);
         mesh->mesh = meshes->add(engine::Mesh::rectangle(static_cast<float>(size.w), static_cast<float>(size.h)));
+        const std::uint32_t pw = fog_pass_size(size.w), ph = fog_pass_size(size.h);
+        if (Image* image = images->get_mut(v.fog_pass_image)) image->resize(pw, ph);
+        auto&& quad = *fog_quad;
+        quad->mesh = meshes->add(engine::Mesh::rectangle(static_cast<float>(pw), static_cast<float>(ph)));
     }
     engine::Vec3 scale{1, 1, shown};
     if (transform.read().scale != scale) transform->scale = scale;
@@ -136,6 +157,34 @@ void follow_world_camera(engine::Single<const engine::Transform, With<WorldCamer
 
 void y_sort(Query<engine::Transform, const YSort> sprites) {
     for (auto [t, key] : sprites) t->translation.z = view_math::sort_depth(key.key);
+}
+
+// ---- the fog pass
+
+// Whatever set the composite's fog this frame (the fog module, a test), the pass draws the same,
+// and only while the fog is on.
+void mirror_fog_pass(Res<PixelView> view, ResMut<Assets<engine::Material>> materials,
+                     engine::Single<engine::Camera, With<FogPassCamera>> camera) {
+    const engine::Material* composite = materials.read().get(view->composite);
+    const engine::Material* pass = materials.read().get(view->fog_pass);
+    if (!composite || !pass) return;
+    constexpr std::size_t kFogAt = offsetof(CompositeParams, fog) / sizeof(engine::Vec4);
+    constexpr std::size_t kVectors = sizeof(CompositeParams) / sizeof(engine::Vec4);
+    constexpr std::size_t kColor = kFogAt + offsetof(FogParams, color) / sizeof(engine::Vec4);
+    const bool on = composite->uniforms.size() >= kVectors && composite->uniforms[kColor].w > 0;
+    auto&& cam = *camera;
+    if (cam.read().is_active != on) cam->is_active = on;
+    if (!on) return;
+    const bool same = pass->fragment_shader == composite->fragment_shader && pass->uniforms.size() >= kVectors &&
+                      std::equal(composite->uniforms.begin() + kFogAt, composite->uniforms.begin() + kVectors,
+                                 pass->uniforms.begin() + kFogAt);
+    if (same) return;
+    std::vector<engine::Vec4> fog(composite->uniforms.begin() + kFogAt, composite->uniforms.begin() + kVectors);
+    std::string shader = composite->fragment_shader;
+    engine::Material* m = materials->get_mut(view->fog_pass);
+    if (m->uniforms.size() < kVectors) m->uniforms.resize(kVectors);
+    std::copy(fog.begin(), fog.end(), m->uniforms.begin() + kFogAt);
+    m->fragment_shader = std::move(shader);
 }
 
 // ---- collision overlay
@@ -166,7 +215,9 @@ void PixelCameraPlugin::build(engine::App& app) const {
                             .chain()
                             .before(engine::SceneSystems::Propagate))
         // In the stage after Camera rather than merely after it: the stages then never stand empty.
-        .add_systems(Schedule::PostUpdate, engine::systems(follow_world_camera).in_set(DrawPhase::Overlays));
+        .add_systems(Schedule::PostUpdate, engine::systems(follow_world_camera).in_set(DrawPhase::Overlays))
+        // Last: after every writer of the composite's values, before the frame is drawn.
+        .add_systems(Schedule::Last, mirror_fog_pass);
 }
 
 void WorldRenderPlugin::build(engine::App& app) const {

@@ -1,5 +1,6 @@
 // The pixel camera: three off-screen cameras render the world, its lights and its heights into
-// images of the window's logical size; the canvas combines them through the composite material
+// images of the window's logical size, a fourth the fog's soft parts (density, the fires' bleed)
+// into one a quarter that size; the canvas combines them through the composite material
 // and the window camera shows it. Zoom (keys, wheel, default, developer override) and the
 // full-screen toggle run in update; the depth sort and the light/height cameras' following run
 // in post-update between the drawing stages and transform propagation, so they see this frame's
@@ -18,6 +19,8 @@ namespace client::render {
 struct WorldCamera {};
 struct LightCamera {};
 struct HeightCamera {};
+struct FogPassCamera {};
+struct FogPassQuad {};
 struct WindowCamera {};
 struct Canvas {};
 
@@ -36,8 +39,10 @@ enum class DrawPhase : std::uint8_t { Bodies, Camera, Overlays };
 
 struct PixelView {
     engine::Handle<engine::Image> world_image, light_image, height_image, fog_image;
-    engine::Handle<engine::Material> composite;
-    std::uint32_t width = 64, height = 64;  // of the three render targets
+    engine::Handle<engine::Image> fog_pass_image;  // rgb the fires' bleed, a the fog density
+    // The fog pass draws the composite's fog values, mirrored into it before each frame is drawn.
+    engine::Handle<engine::Material> composite, fog_pass;
+    std::uint32_t width = 64, height = 64;  // of the three full-size render targets
     std::uint32_t zoom = 0;                 // 1..8 once decided; 0 until then
     float shown_zoom = 0;                   // eased toward zoom; window pixels per world unit
 };
@@ -46,6 +51,11 @@ struct PixelView {
 inline constexpr int kCanvasLayer = 1;
 inline constexpr int kLightLayer = 2;
 inline constexpr int kHeightLayer = 3;
+inline constexpr int kFogPassLayer = 4;
+
+// The fog pass image is this many times smaller each way: the fog is soft, its noise costly.
+inline constexpr std::uint32_t kFogPassDivisor = 4;
+[[nodiscard]] constexpr std::uint32_t fog_pass_size(std::uint32_t full) { return (full + kFogPassDivisor - 1) / kFogPassDivisor; }
 
 // Cameras, canvas, zoom, drawing stages. Needs the scene plugins (transforms, input, assets).
 struct PixelCameraPlugin {

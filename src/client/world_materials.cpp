@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 // A shader switch on component `component` (0..3) of the vec4 at byte `vec` of the record.
@@ -41,21 +42,39 @@ engine::Material sway_material(const SwayParams& params, engine::Handle<engine::
 }  // namespace client::sway
 
 namespace client::render {
+namespace {
+// The fog's parts cost nothing while they are off.
+std::vector<engine::ShaderSwitch> composite_switches() {
+    const std::size_t fog = offsetof(CompositeParams, fog);
+    return {switch_on("FOG", fog + offsetof(FogParams, color), 3, 0.0f),
+            switch_on("FOG_NOISE", fog + offsetof(FogParams, drift), 3, 0.0f),
+            switch_on("FOG_HEIGHT", fog + offsetof(FogParams, height), 2, 0.5f),
+            switch_on("FOG_BLEED", fog + offsetof(FogParams, light), 3, 0.5f),
+            switch_on("FOG_PASS", offsetof(CompositeParams, misc), 3, 0.5f),
+            // The octaves as a number: the noise loops unroll.
+            {"FOG_OCTAVES", fog + offsetof(FogParams, height) + 3 * sizeof(float), 0.0f, 8}};
+}
+}  // namespace
+
 engine::Material composite_material(const CompositeParams& params, const CompositeImages& images) {
     auto m = with_shader("composite.frag", engine::AlphaMode::Opaque);
     m.set_uniforms(params);
     m.textures = {{"world_texture", images.world},
                   {"light_texture", images.light},
-                  {"fog_texture", images.fog},
+                  {"fog_pass_texture", images.fog_pass},
                   {"height_texture", images.height}};
-    // The fog's parts cost nothing while they are off.
-    const std::size_t fog = offsetof(CompositeParams, fog);
-    m.switches = {switch_on("FOG", fog + offsetof(FogParams, color), 3, 0.0f),
-                  switch_on("FOG_NOISE", fog + offsetof(FogParams, drift), 3, 0.0f),
-                  switch_on("FOG_HEIGHT", fog + offsetof(FogParams, height), 2, 0.5f),
-                  switch_on("FOG_BLEED", fog + offsetof(FogParams, light), 3, 0.5f),
-                  // The octaves as a number: the noise loops unroll.
-                  {"FOG_OCTAVES", fog + offsetof(FogParams, height) + 3 * sizeof(float), 0.0f, 8}};
+    m.switches = composite_switches();
+    return m;
+}
+
+engine::Material fog_pass_material(const CompositeParams& params, engine::Handle<engine::Image> fog,
+                                   engine::Handle<engine::Image> light) {
+    auto m = with_shader("composite.frag", engine::AlphaMode::Additive);
+    CompositeParams pass = params;
+    pass.misc.w = 1;
+    m.set_uniforms(pass);
+    m.textures = {{"light_texture", light}, {"fog_texture", fog}};
+    m.switches = composite_switches();
     return m;
 }
 }  // namespace client::render

@@ -43,14 +43,18 @@ struct FogParams {
 };
 struct CompositeParams {
     engine::Vec4 ambient{1, 1, 1, 0};        // rgb ambient, a light-source strength
-    engine::Vec4 misc{0.25f, 0.9f, 1.0f, 0};  // vignette, saturation, exposure
+    engine::Vec4 misc{0.25f, 0.9f, 1.0f, 0};  // vignette, saturation, exposure, w 1 in the fog pass
     FogParams fog;
 };
 static_assert(sizeof(CompositeParams) == 144);
 struct CompositeImages {
-    engine::Handle<engine::Image> world, light, fog, height;
+    engine::Handle<engine::Image> world, light, fog_pass, height;
 };
 [[nodiscard]] engine::Material composite_material(const CompositeParams& params, const CompositeImages& images);
+// The fog pass: the composite's shader in its reduced-size mode, reading the fog grid's image
+// and the light image; drawn additively into a cleared image, so it writes its values as they are.
+[[nodiscard]] engine::Material fog_pass_material(const CompositeParams& params, engine::Handle<engine::Image> fog,
+                                                 engine::Handle<engine::Image> light);
 }  // namespace client::render
 
 namespace client::lighting {
