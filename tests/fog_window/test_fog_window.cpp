@@ -2,6 +2,7 @@
 // Off, Low and High; the ground is fogged at Low and High, the crowns stand clear of it only at
 // High, where the height image thins the fog above the trees' feet. Then the developer panel:
 // F9 opens it and a click on "Save to fog.ron" writes the fog file. Shots are kept for a look.
+// The fog pass (the fog's noise at a quarter of the size) draws only while there is fog.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -117,9 +118,20 @@ Shot run(const std::string& name, client::fog::FogQuality quality, int shot_at, 
 
 TEST(FogWindow, GroundIsFoggedAtLowAndHighAndCrownsStandClearOnlyAtHigh) {
     using client::fog::FogQuality;
-    const Shot off = run("fog_off", FogQuality::Off, 12);
-    const Shot low = run("fog_low", FogQuality::Low, 12);
-    const Shot high = run("fog_high", FogQuality::High, 12);
+    // Whether the fog pass camera drew the frame before frame 10.
+    auto pass_drawing = [](bool& drawing) {
+        return Script([&drawing](World& w, int frame) {
+            if (frame != 10) return;
+            for (auto camera : w.query<const Camera, With<client::render::FogPassCamera>>()) drawing = camera.is_active;
+        });
+    };
+    bool off_pass = true, low_pass = false, high_pass = false;
+    const Shot off = run("fog_off", FogQuality::Off, 12, pass_drawing(off_pass));
+    const Shot low = run("fog_low", FogQuality::Low, 12, pass_drawing(low_pass));
+    const Shot high = run("fog_high", FogQuality::High, 12, pass_drawing(high_pass));
+    EXPECT_FALSE(off_pass);
+    EXPECT_TRUE(low_pass);
+    EXPECT_TRUE(high_pass);
     ASSERT_EQ(off.image.width, 640u);
     ASSERT_EQ(low.image.width, 640u);
     ASSERT_EQ(high.image.width, 640u);
