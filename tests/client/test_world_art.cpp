@@ -72,10 +72,21 @@ TEST(WorldMaterials, ShaderFilesTexturesAndAlphaModes) {
     EXPECT_EQ(comp.fragment_shader, "shaders/composite.frag");
     EXPECT_EQ(comp.alpha_mode, AlphaMode::Opaque);
     ASSERT_EQ(comp.textures.size(), 4u);
-    EXPECT_EQ(comp.textures[2].name, "fog_texture");
+    EXPECT_EQ(comp.textures[2].name, "fog_pass_texture");
     EXPECT_EQ(comp.textures[2].image, c);
     EXPECT_EQ(comp.uniforms.size(), 9u);
     EXPECT_EQ(comp.uniforms[1], (engine::Vec4{0.25f, 0.9f, 1.0f, 0}));
+    // The fog pass: the same shader in its pass mode, written as it is into a cleared image,
+    // reading the grid and the light image and never the image it draws into.
+    auto pass = client::render::fog_pass_material({}, a, b);
+    EXPECT_EQ(pass.fragment_shader, "shaders/composite.frag");
+    EXPECT_EQ(pass.alpha_mode, AlphaMode::Additive);
+    EXPECT_EQ(pass.uniforms[1], (engine::Vec4{0.25f, 0.9f, 1.0f, 1}));
+    ASSERT_EQ(pass.textures.size(), 2u);
+    EXPECT_EQ(pass.textures[0].name, "light_texture");
+    EXPECT_EQ(pass.textures[0].image, b);
+    EXPECT_EQ(pass.textures[1].name, "fog_texture");
+    EXPECT_EQ(pass.textures[1].image, a);
 
     EXPECT_EQ(client::lighting::light_material({{1, 0.5f, 0, 2}}).alpha_mode, AlphaMode::Additive);
     auto sway = client::sway::sway_material({}, a);
@@ -107,12 +118,14 @@ TEST(WorldMaterials, ShaderSwitchesReadTheFieldsThatTurnTheirPartsOn) {
     comp.fog.height.z = 0.63f;
     comp.fog.height.w = 4;
     comp.fog.light.w = 0.64f;
+    comp.misc.w = 0.65f;
     auto composite = client::render::composite_material(comp, {a, a, a, a});
     struct Case {
         const char* name;
         float expected;
     };
-    for (Case c : {Case{"FOG", 0.61f}, Case{"FOG_NOISE", 0.62f}, Case{"FOG_HEIGHT", 0.63f}, Case{"FOG_OCTAVES", 4}, Case{"FOG_BLEED", 0.64f}})
+    for (Case c : {Case{"FOG", 0.61f}, Case{"FOG_NOISE", 0.62f}, Case{"FOG_HEIGHT", 0.63f}, Case{"FOG_OCTAVES", 4}, Case{"FOG_BLEED", 0.64f},
+                   Case{"FOG_PASS", 0.65f}})
         EXPECT_EQ(value(composite, c.name), c.expected) << c.name;
     client::map_view::ShapeParams shape;
     shape.look.z = 0.71f;
