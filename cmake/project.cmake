@@ -43,6 +43,21 @@ function(dm_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${DM_TEST_ENV};${A_ENV}")
 endfunction()
 
+# dm_window_test(target [TIMEOUT s] [ENV ...]): runs a built test program in a real window under
+# Xvfb with software OpenGL and no sound device. -noreset: a server that resets when a window
+# closes can refuse the next one. Window tests take turns (RESOURCE_LOCK): xvfb-run -a can hand
+# two servers starting at once the same display. No leak check: SDL's D-Bus connection and the
+# dlopened Mesa driver keep allocations to the end; our own code is leak-checked by the unit tests.
+function(dm_window_test target)
+  cmake_parse_arguments(A "" "TIMEOUT" "ENV" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_test(NAME ${target} COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -noreset" $<TARGET_FILE:${target}>)
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${A_TIMEOUT} RESOURCE_LOCK xvfb ENVIRONMENT
+    "${DM_TEST_ENV};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIODRIVER=dummy;${A_ENV}")
+endfunction()
+
 # dm_fuzz(name SOURCES ... [DEPS ...]): a libFuzzer target, built only in the fuzz preset.
 # scripts/test runs every target in <build>/fuzzers for a bounded time.
 function(dm_fuzz name)
