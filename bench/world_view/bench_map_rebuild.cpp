@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "client/cliffs.hpp"
-#include "client/iso.hpp"
-#include "client/map_view.hpp"
+#include "client/world_view/cliffs.hpp"
+#include "client/world_view/iso.hpp"
+#include "client/world_view/map_view.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "shared/data_pack.hpp"
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "client/prop_stream.hpp"
-#include "client/render.hpp"
+#include "client/world_view/prop_stream.hpp"
+#include "client/world_view/render.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/transform.hpp"
 #include "shared/data_pack.hpp"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "client/fire.hpp"
-#include "client/iso.hpp"
-#include "client/lighting.hpp"
-#include "client/map_view.hpp"
-#include "client/prop_stream.hpp"
-#include "client/sway.hpp"
-#include "client/wind.hpp"
+#include "client/world_view/fire.hpp"
+#include "client/world_view/iso.hpp"
+#include "client/world_view/lighting.hpp"
+#include "client/world_view/map_view.hpp"
+#include "client/world_view/prop_stream.hpp"
+#include "client/world_view/sway.hpp"
+#include "client/world_view/wind.hpp"
 #include "crowd.hpp"
 #include "frame_timing.hpp"
 #include "shared/data_pack.hpp"

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "client/anim.hpp"
-#include "client/fire.hpp"
-#include "client/lighting.hpp"
-#include "client/render.hpp"
-#include "client/shadow.hpp"
+#include "client/world_view/anim.hpp"
+#include "client/world_view/fire.hpp"
+#include "client/world_view/lighting.hpp"
+#include "client/world_view/render.hpp"
+#include "client/world_view/shadow.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/sprite.hpp"
 #include "crowd.hpp"

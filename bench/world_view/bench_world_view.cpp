@@ -10,11 +10,11 @@
 #include <random>
 #include <vector>
 
-#include "client/fog.hpp"
-#include "client/fog_sim.hpp"
-#include "client/render.hpp"
-#include "client/sway.hpp"
-#include "client/world_materials.hpp"
+#include "client/world_view/fog.hpp"
+#include "client/world_view/fog_sim.hpp"
+#include "client/world_view/render.hpp"
+#include "client/world_view/sway.hpp"
+#include "client/world_view/world_materials.hpp"
 #include "engine/render/gl.hpp"
 #include "engine/render/render.hpp"
 #include "frame_timing.hpp"

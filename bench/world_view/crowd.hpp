@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "client/anim.hpp"
-#include "client/render.hpp"
-#include "client/shadow.hpp"
+#include "client/world_view/anim.hpp"
+#include "client/world_view/render.hpp"
+#include "client/world_view/shadow.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
 #include "shared/movement.hpp"

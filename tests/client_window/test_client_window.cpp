@@ -8,11 +8,11 @@
 
 #include <thread>
 
-#include "client/app.hpp"
-#include "client/broken.hpp"
-#include "client/loading.hpp"
-#include "client/login_flow.hpp"
-#include "client/reconnect.hpp"
+#include "client/shell/app.hpp"
+#include "client/shell/broken.hpp"
+#include "client/shell/loading.hpp"
+#include "client/login/login_flow.hpp"
+#include "client/login/reconnect.hpp"
 #include "process.hpp"
 #include "window/image.hpp"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "client/egui_kit.hpp"
-#include "client/ui_kit.hpp"
-#include "client/ui_paint.hpp"
+#include "client/ui_kit/egui_kit.hpp"
+#include "client/ui_kit/ui_kit.hpp"
+#include "client/ui_kit/ui_paint.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/imgui/widgets.hpp"

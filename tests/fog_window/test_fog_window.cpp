@@ -19,9 +19,9 @@
 
 #include <imgui_internal.h>
 
-#include "client/fog.hpp"
-#include "client/fog_panel.hpp"
-#include "client/render.hpp"
+#include "client/world_view/fog.hpp"
+#include "client/world_view/fog_panel.hpp"
+#include "client/world_view/render.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"

@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "client/account_ui.hpp"
-#include "client/egui_kit.hpp"
-#include "client/login_plugin.hpp"
-#include "client/login_screen.hpp"
-#include "client/mall_topup.hpp"
-#include "client/ui_kit.hpp"
+#include "client/login/account_ui.hpp"
+#include "client/ui_kit/egui_kit.hpp"
+#include "client/login/login_plugin.hpp"
+#include "client/login/login_screen.hpp"
+#include "client/panels/mall_topup.hpp"
+#include "client/ui_kit/ui_kit.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/ui/window_glue.hpp"

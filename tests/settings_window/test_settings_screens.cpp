@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/fog_panel.hpp"
-#include "client/settings.hpp"
-#include "client/settings_window.hpp"
-#include "client/ui_kit.hpp"
-#include "client/ui_paint.hpp"
+#include "client/world_view/fog_panel.hpp"
+#include "client/shell/settings.hpp"
+#include "client/shell/settings_window.hpp"
+#include "client/ui_kit/ui_kit.hpp"
+#include "client/ui_kit/ui_paint.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/ui/paint.hpp"

@@ -8,12 +8,12 @@
 
 #include <cstdlib>
 
-#include "client/anim.hpp"
-#include "client/fire.hpp"
-#include "client/lighting.hpp"
-#include "client/player.hpp"
-#include "client/render.hpp"
-#include "client/shadow.hpp"
+#include "client/world_view/anim.hpp"
+#include "client/world_view/fire.hpp"
+#include "client/world_view/lighting.hpp"
+#include "client/actors/player.hpp"
+#include "client/world_view/render.hpp"
+#include "client/world_view/shadow.hpp"
 #include "engine/scene/sprite.hpp"
 #include "shared/movement.hpp"
 #include "shared/world.hpp"

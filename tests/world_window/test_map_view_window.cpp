@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
-#include "client/iso.hpp"
-#include "client/map_view.hpp"
-#include "client/render.hpp"
+#include "client/world_view/iso.hpp"
+#include "client/world_view/map_view.hpp"
+#include "client/world_view/render.hpp"
 #include "engine/render/render.hpp"
 #include "shared/data_pack.hpp"
 #include "window/image.hpp"

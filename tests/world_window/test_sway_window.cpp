@@ -4,10 +4,10 @@
 // downwind while its foot stays on its root. Shots are kept in the build tree for a look.
 #include <gtest/gtest.h>
 
-#include "client/prop_stream.hpp"
-#include "client/shadow.hpp"
-#include "client/sway.hpp"
-#include "client/wind.hpp"
+#include "client/world_view/prop_stream.hpp"
+#include "client/world_view/shadow.hpp"
+#include "client/world_view/sway.hpp"
+#include "client/world_view/wind.hpp"
 #include "window_shot.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 // program of their own with it set; without it they are skipped.
 #include <gtest/gtest.h>
 
-#include "client/iso.hpp"
-#include "client/view_math.hpp"
+#include "client/world_view/iso.hpp"
+#include "client/world_view/view_math.hpp"
 #include "window_shot.hpp"
 
 using namespace world_window;

@@ -4,8 +4,8 @@
 // collision overlay behind F3; full screen and back with F11.
 #include <gtest/gtest.h>
 
-#include "client/render.hpp"
-#include "client/sway.hpp"
+#include "client/world_view/render.hpp"
+#include "client/world_view/sway.hpp"
 #include "engine/scene/gizmos.hpp"
 #include "shared/world.hpp"
 #include "window_shot.hpp"

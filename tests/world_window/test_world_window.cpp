@@ -7,9 +7,9 @@
 
 #include <span>
 
-#include "client/shaders.hpp"
-#include "client/shadow.hpp"
-#include "client/sway.hpp"
+#include "client/shell/shaders.hpp"
+#include "client/world_view/shadow.hpp"
+#include "client/world_view/sway.hpp"
 #include "window_shot.hpp"
 
 namespace embedded {

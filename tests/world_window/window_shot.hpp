@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-#include "client/render.hpp"
-#include "client/world_materials.hpp"
+#include "client/world_view/render.hpp"
+#include "client/world_view/world_materials.hpp"
 #include "engine/render/render.hpp"
 #include "window/image.hpp"
 

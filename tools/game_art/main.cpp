@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/prop_art.hpp"
+#include "client/world_view/prop_art.hpp"
 #include "painters.hpp"
 #include "window/image.hpp"
 

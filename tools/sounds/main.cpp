@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "client/audio.hpp"
+#include "client/shell/audio.hpp"
 #include "ogg_writer.hpp"
 #include "synth.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/ui_paint.hpp"
+#include "client/ui_kit/ui_paint.hpp"
 #include "window/image.hpp"
 
 namespace {

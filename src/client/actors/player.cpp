@@ -1,0 +1,52 @@
+// The local player's marker, put on the entity the networking layer says this client controls,
+// and the world camera that follows it.
+#include "client/actors/player.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/world_view/iso.hpp"
+
+namespace client::player {
+
+void on_controlled(engine::Trigger<engine::OnAdd<net::Controlled>> trigger, engine::Commands commands) {
+    commands.entity(trigger.target()).insert(LocalPlayer{});
+}
+
+shared::Vec2 camera_position(const shared::world::WorldMap& world, shared::Position at, shared::Vec2 canvas,
+                             float shown_zoom) {
+    const float z = std::max(shown_zoom, 1.0f);
+    const shared::world::Rect region = world.region_bounds(at.x, at.y);
+    // Held inside the region; when it is narrower than the view, its low edge wins.
+    auto hold = [](float v, float lo, float hi, float half) {
+        return std::min(std::max(v, lo + half), std::max(hi - half, lo + half));
+    };
+    const float x = hold(at.x, region.min.x, region.max.x, canvas.x * 0.5f / z);
+    const float y = hold(at.y + 16.0f, region.min.y, region.max.y, canvas.y * 0.5f / z);
+    return {std::round(x * z) / z, std::round(y * z) / z};
+}
+
+void follow_camera(engine::Query<const shared::Position, engine::With<LocalPlayer>> players,
+                   engine::OptRes<shared::world::WorldMap> world, engine::OptRes<render::PixelView> view,
+                   engine::Query<engine::Transform, engine::With<render::WorldCamera>> cameras) {
+    if (players.count() != 1) return;
+    shared::Position at;
+    for (const shared::Position& p : players) at = p;
+    shared::Vec2 target{at.x, at.y};
+    if (!iso::enabled()) {
+        if (!world || !view) return;
+        target = camera_position(*world, at, {static_cast<float>(view->width), static_cast<float>(view->height)},
+                                 view->shown_zoom);
+    }
+    for (auto transform : cameras) {
+        transform->translation.x = target.x;
+        transform->translation.y = target.y;
+    }
+}
+
+void PlayerPlugin::build(engine::App& app) const {
+    app.add_systems(engine::Schedule::PostUpdate, engine::systems(follow_camera).in_set(render::DrawPhase::Camera));
+    app.add_observer(on_controlled);
+}
+
+}  // namespace client::player

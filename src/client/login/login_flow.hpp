@@ -1,0 +1,97 @@
+// The login screen's state and the flow behind it, as plain logic the login systems drive: how a
+// session begins (developer switches or the form), what each account answer does to the form,
+// and which request or connection follows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/login/login.hpp"
+#include "client/login/login_guest.hpp"
+#include "client/login/login_request.hpp"
+#include "client/login/oneshot.hpp"
+#include "net/udp.hpp"
+
+namespace client::login {
+
+// Resource: the whole state of the login screen; written only by the login systems.
+struct LoginForm {
+    std::optional<oneshot::Receiver<AccountOutcome>> pending;  // present exactly while busy
+    std::string username;
+    std::string password;
+    std::string new_name;
+    std::optional<std::string> error;  // a language key or a plain description
+    std::optional<SessionReply> session;
+    bool auto_play = false;
+    bool stored_guest = false;
+    bool playing = false;
+
+    bool busy() const { return pending.has_value(); }
+};
+
+// The developer switches the start reads (all absent in a release build).
+struct StartSwitches {
+    std::optional<std::string> user, pass, register_, guest;
+    bool bot = false;
+    static StartSwitches from_env();  // through shared::dev_env_var / dev_env_var_os
+};
+
+// How the session begins.
+struct StartPlan {
+    std::optional<AccountRequest> request;
+    bool auto_play = false;
+    bool stored_guest = false;
+    bool direct = false;  // the development connection, without the account service
+};
+StartPlan plan_start(const StartSwitches& s, const std::function<std::optional<Credentials>()>& stored_guest);
+
+// The name of an automatically made character: TOVEL_USER (developer builds), else the form's.
+std::string auto_character_name(const LoginForm& form, const StartSwitches& s);
+
+// What the network start needs once a play answer is accepted.
+struct PlayStart {
+    std::vector<std::uint8_t> token;  // a connect token the networking layer has read
+    std::string name;                 // the character, for the log line
+    net::Address server;
+    // Present when a session was held: the account resources to insert.
+    std::optional<std::string> session;
+    bool is_guest = false;
+    std::optional<std::int64_t> character_id;
+};
+
+// What an answer asks of the caller next.
+struct AnswerEffects {
+    std::optional<AccountRequest> send;  // the next request (auto-play)
+    std::optional<PlayStart> play;       // start the network client
+};
+
+// Where the answer's side effects on the guest file go; the defaults are the real file.
+struct GuestStore {
+    std::function<base::Status(const Credentials&)> keep = [](const Credentials& c) { return keep_guest_account(c); };
+    std::function<void()> set_aside = [] { (void)set_guest_account_aside(); };
+};
+
+// Applies one answer to the form. `fallback` is the game server when the reply names none.
+// A worker that ended without answering arrives as Failed "login.unreachable".
+AnswerEffects apply_answer(LoginForm& form, AccountOutcome answer, const StartSwitches& switches,
+                           const net::Address& fallback, const GuestStore& store = {});
+
+// Clears the error and keeps `pending` as the running request (dropping any earlier one).
+void begin_request(LoginForm& form, oneshot::Receiver<AccountOutcome> pending);
+
+// The form's actions; each returns the request to start, if any.
+std::optional<AccountRequest> log_in(const LoginForm& form);
+std::optional<AccountRequest> create_account(const LoginForm& form);
+std::optional<AccountRequest> play_as_guest(LoginForm& form, const std::function<std::optional<Credentials>()>& stored);
+std::optional<AccountRequest> play_character(const LoginForm& form, std::size_t slot);
+// Trims the name; empty: nothing; refused by the name rules: the error key; else empties new_name.
+std::optional<AccountRequest> create_character(LoginForm& form);
+void log_out(LoginForm& form);
+
+// The status line: "login.busy" while busy, else the error, else none.
+std::optional<std::string> status_key(const LoginForm& form);
+
+}  // namespace client::login

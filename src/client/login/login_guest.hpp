@@ -1,0 +1,43 @@
+// The guest account file guest.ron beside the settings file: read, written (password sealed for
+// this user under the key file beside it, through a temporary file, fsync and rename, mode
+// 0600), moved aside when the service no longer knows the account, deleted once it is bound.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
+#include "client/login/login.hpp"
+
+namespace client::login {
+
+// guest.ron in the folder of the settings file; none without a settings path.
+std::optional<std::filesystem::path> guest_file_path();
+// The per-user key file that seals the stored password: "secret.key" beside guest.ron.
+std::filesystem::path guest_key_path(const std::filesystem::path& guest_file);
+
+// The exact text of the file for an already protected record: "(", the two fields each on its
+// own line with four spaces and a trailing comma, ")", CR LF between lines, nothing after ")".
+std::string guest_file_text(const Credentials& stored);
+
+// Reads `file`: none when it cannot be read (silently) or, with the warning "guest.ron: {}",
+// when it is no record or its sealed password does not open. A password stored in the clear is
+// accepted and the file is rewritten with it sealed.
+std::optional<Credentials> load_guest_account_at(const std::filesystem::path& file);
+// The same for guest_file_path().
+std::optional<Credentials> load_guest_account();
+
+// Writes the record with its password sealed; creates the folder first. Fails with the reason
+// ("no place for settings" without a path). Logs "guest login kept in {}" or
+// "cannot keep the guest login: {}".
+base::Status keep_guest_account(const Credentials& plain);
+base::Status keep_guest_account_at(const std::filesystem::path& file, const Credentials& plain);
+
+// Moves the file aside to "guest.ron.bak" (or ".bak2", ".bak3" ... when taken), so that an
+// account the service refused is not lost for good; returns where it went.
+std::optional<std::filesystem::path> set_guest_account_aside();
+// Deletes the file (after a binding, the account has credentials of its own); errors ignored.
+void forget_guest_account();
+
+}  // namespace client::login

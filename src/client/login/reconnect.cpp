@@ -1,0 +1,136 @@
+#include "client/login/reconnect.hpp"
+
+#include <cmath>
+
+#include "client/login/login_connect.hpp"
+#include "client/login/login_plugin.hpp"
+#include "engine/log.hpp"
+#include "net/layer.hpp"
+#include "net/link.hpp"
+#include "shared/env.hpp"
+
+namespace client::reconnect {
+namespace {
+
+constexpr std::string_view kLog = "client::reconnect";
+
+double seconds_between(engine::Duration from, engine::Duration to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+// Whole seconds since a notice, or none without one.
+std::optional<double> notice_age(const std::optional<engine::Duration>& at, engine::Duration now) {
+    if (!at) return std::nullopt;
+    return std::floor(seconds_between(*at, now));
+}
+
+DropCause cause_of(const net::DisconnectReason& reason, const net::Link* link) {
+    if (reason.kind == net::DisconnectReason::Kind::ByPeer) return DropCause::ClosedByPeer;
+    if (link && link->transport && link->transport->refused()) return DropCause::Refused;
+    return DropCause::Other;
+}
+
+void on_connected(engine::Trigger<engine::OnAdd<net::Connected>> trigger, engine::Commands commands) {
+    commands.entity(trigger.target()).insert(WasConnected{});
+}
+
+void on_dropped(engine::Trigger<engine::OnAdd<net::Disconnected>> trigger,
+                engine::Query<const net::Disconnected, engine::Opt<const Dialing>, engine::Has<WasConnected>,
+                              engine::Opt<const net::Link>, engine::With<net::ClientMarker>>
+                    clients,
+                engine::OptRes<Rejoin> rejoin, engine::Res<RestartNotice> restart, engine::Res<KickNotice> kick,
+                engine::ResMut<Link> link, engine::Res<engine::Time> time, engine::Commands commands) {
+    const engine::Entity entity = trigger.target();
+    auto found = clients.get(entity);
+    if (!found) return;
+    auto [dropped, dialing, was_connected, net_link] = *found;
+    const engine::Duration now = time->elapsed;
+    DropFacts facts;
+    if (dialing) facts.since_dial_s = seconds_between(dialing->at, now);
+    facts.was_connected = was_connected;
+    facts.has_rejoin = static_cast<bool>(rejoin);
+    facts.kick_age_s = notice_age(kick->at, now);
+    facts.restart_age_s = notice_age(restart->at, now);
+    facts.cause = cause_of(dropped.reason, net_link);
+    switch (judge_drop(link->phase, facts)) {
+        case DropDecision::Ignore: return;
+        case DropDecision::Retry: {
+            Link& l = *link;
+            l.answer.reset();
+            l.on_retryable_drop();
+            engine::log::info(kLog, "connection lost ({}); trying again (try {})", dropped.reason.text(), l.attempt);
+            commands.entity(entity).despawn();
+            return;
+        }
+        case DropDecision::GiveUp:
+            engine::log::info(kLog, "sent off by the server ({}); not trying again", dropped.reason.text());
+            link->enter(Phase::Kicked);
+            return;
+    }
+}
+
+// One dial; a dial that could not start waits and tries again rather than waiting for a
+// disconnect that will never come.
+void dial(Link& link, bool started) {
+    if (started)
+        link.on_dialled();
+    else
+        link.on_dial_failed();
+}
+
+void try_again(engine::Res<engine::Time> time, engine::ResMut<Link> link_res, engine::OptRes<Rejoin> rejoin,
+               engine::Res<login::AccountAccess> access, engine::Commands commands) {
+    if (!rejoin) return;
+    Link& link = *link_res;
+    if (!link.reconnecting() || link.dialled) return;
+    if (link.phase == Phase::Requesting) {
+        if (!link.answer) {
+            link.on_rejoin_answer(0);  // nothing to wait for: count it as a failed request
+            return;
+        }
+        auto poll = link.answer->try_take();
+        if (!poll.value && !poll.closed) return;
+        link.answer.reset();
+        // A worker that ended without answering is a failed request like any other.
+        RejoinOutcome outcome = poll.value ? std::move(*poll.value) : RejoinOutcome(login::RejoinFailed{0});
+        if (const auto* failed = std::get_if<login::RejoinFailed>(&outcome)) {
+            link.on_rejoin_answer(failed->status);
+            return;
+        }
+        auto& joined = std::get<login::Joined>(outcome);
+        (void)link.on_rejoin_answer(std::nullopt);
+        dial(link, login::connect(commands, net::ConnectTokenAuth{std::move(joined.token)}, "the same character",
+                                  joined.server, time->elapsed));
+        return;
+    }
+    switch (link.tick(time->delta_secs(), rejoin->account.has_value())) {
+        case LinkState::Due::Nothing: return;
+        case LinkState::Due::DialDirect:
+            dial(link, login::connect_direct(commands, time->elapsed));
+            return;
+        case LinkState::Due::AskService: {
+            login::ServiceAccess service;
+            service.base = shared::auth_base_url();
+            service.files = access->files;
+            service.ca_file = access->ca_file;
+            const net::Address fallback = net::Address::from(shared::server_addr());
+            link.answer = login::start_worker<RejoinOutcome>(
+                [account = *rejoin->account, service = std::move(service), fallback] {
+                    return login::rejoin_exchange(account.session, account.character_id, service, fallback);
+                },
+                login::RejoinFailed{0});
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void ReconnectPlugin::build(engine::App& app) const {
+    app.init_resource<Link>().init_resource<RestartNotice>().init_resource<KickNotice>();
+    app.init_resource<login::AccountAccess>();
+    app.add_observer(on_connected);
+    app.add_observer(on_dropped);
+    app.add_systems(engine::Schedule::Update, try_again);
+}
+
+}  // namespace client::reconnect

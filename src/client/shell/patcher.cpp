@@ -1,0 +1,237 @@
+#include "client/shell/patcher.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "patchkit/install.hpp"
+#include "patchkit/manifest.hpp"
+#include "shared/data_pack.hpp"
+#include "shared/env.hpp"
+
+namespace client::patcher {
+namespace fs = std::filesystem;
+namespace pm = patchkit::manifest;
+using patchkit::install::Fault;
+
+namespace {
+
+std::atomic<const char*> g_outcome{nullptr};
+
+void store_outcome(const char* text) {
+    const char* unset = nullptr;
+    g_outcome.compare_exchange_strong(unset, text);  // the first outcome stays
+}
+
+void say(const std::string& line) {
+    const std::string text = "patcher: " + line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+struct Stale {
+    const pm::ManifestEntry* entry;
+    fs::path target;
+};
+
+// The manifest's asset entries whose installed file is missing, of another size or content.
+std::vector<Stale> stale_list(const pm::Manifest& manifest, const fs::path& assets) {
+    std::vector<Stale> all;
+    std::vector<fs::path> to_digest;
+    std::vector<std::uint64_t> sizes;
+    std::vector<std::size_t> digest_of;
+    std::vector<bool> differs;
+    for (const auto& e : manifest.files) {
+        auto target = pm::asset_install_path(assets, e.path);
+        if (!target) continue;
+        std::error_code ec;
+        const auto size = fs::file_size(*target, ec);
+        const bool other_size = ec || size != e.size;
+        if (!other_size) {
+            digest_of.push_back(all.size());
+            to_digest.push_back(*target);
+            sizes.push_back(size);
+        }
+        all.push_back({&e, std::move(*target)});
+        differs.push_back(other_size);
+    }
+    const auto digests = patchkit::digest::file_digests(to_digest, sizes);
+    for (std::size_t i = 0; i < digests.size(); ++i)
+        differs[digest_of[i]] = !digests[i] || digests[i]->sha256 != all[digest_of[i]].entry->sha256;
+    std::vector<Stale> out;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (differs[i]) out.push_back(std::move(all[i]));
+    return out;
+}
+
+std::string path_list(const std::vector<Stale>& list) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i) out += ", ";
+        out += '"' + list[i].entry->path + '"';
+    }
+    return out + "]";
+}
+
+// Downloads one file over its installed one. Every failure says which on standard error; the
+// installed file stays as it was. True when the file was replaced.
+bool replace(http::client::Client& client, const std::string& patch_base, const fs::path& assets, const Stale& s) {
+    const pm::ManifestEntry& entry = *s.entry;
+    const auto out = patchkit::install::replace_file(client, patch_base, entry, {assets, s.target},
+                                                     kMaxFileBytes);
+    switch (out.fault) {
+        case Fault::None:
+            return true;
+        case Fault::BadAddress:
+        case Fault::Download:
+            say(entry.path + " failed: " + out.cause);
+            break;
+        case Fault::Outside:
+            say("cannot write " + out.path.string() + ": it leads outside the assets folder");
+            break;
+        case Fault::NoFolder:
+            say("cannot create " + out.path.string() + ": " + out.cause);
+            break;
+        case Fault::Write:
+        case Fault::Install:
+            say("cannot write " + out.path.string() + ": " + out.cause);
+            break;
+        case Fault::Damaged:
+            say(entry.path + " arrived damaged");
+            break;
+    }
+    return false;
+}
+
+PatchStatus finish(PatchStatus status) {
+    if (status.verified)
+        store_outcome("verified");
+    else if (status.offline)
+        store_outcome("offline");
+    else
+        store_outcome("unchecked");
+    return status;
+}
+
+}  // namespace
+
+PatchStatus PatchStatus::offline_status() {
+    PatchStatus s;
+    s.offline = true;
+    return s;
+}
+PatchStatus PatchStatus::update_required(std::string page) {
+    PatchStatus s;
+    s.update_page = std::move(page);
+    return s;
+}
+PatchStatus PatchStatus::blocked_by(std::string_view key, std::string page) {
+    PatchStatus s;
+    s.blocked = Blocked{key, std::move(page)};
+    return s;
+}
+PatchStatus PatchStatus::verified_with(std::uint64_t updated) {
+    PatchStatus s;
+    s.updated = updated;
+    s.verified = true;
+    return s;
+}
+
+std::string_view outcome_text() {
+    const char* text = g_outcome.load();
+    return text ? text : "unchecked";
+}
+
+std::string built_in_download_page() { return pm::built_in_download_page(); }
+
+bool trusted_page(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.substr(0, kScheme.size()) != kScheme) return false;
+    std::string_view rest = url.substr(kScheme.size());
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) return false;  // a user part hides the host
+    if (auto colon = authority.find(':'); colon != std::string_view::npos) authority = authority.substr(0, colon);
+    const std::string_view host = pm::web_host();
+    if (authority.size() != host.size()) return false;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(authority[i]) != lower(host[i])) return false;
+    }
+    return true;
+}
+
+Options default_options() {
+    Options o;
+    o.assets_dir = shared::assets_dir();
+    o.account_base = shared::auth_base_url();
+    o.patch_base = pm::patch_base_url();
+    o.built_in_page = built_in_download_page();
+    return o;
+}
+
+PatchStatus check_and_patch() {
+    if (shared::dev_env_var("TOVEL_NO_PATCH") == "1" || shared::dev_env_var_os("TOVEL_BOT")) return finish(PatchStatus::unchecked());
+    return check_and_patch(default_options());
+}
+
+PatchStatus check_and_patch(const Options& options) {
+    http::client::Client client(options.http);
+
+    auto version_body = client.get_text(options.account_base + "/version", kMaxJsonBytes);
+    auto version = version_body ? pm::read_version_info(*version_body)
+                                : base::Result<pm::VersionInfo>(std::move(version_body).take_error());
+    if (!version) {
+        say("account service unreachable (" + version.error() + "); starting with the files we have");
+        return finish(PatchStatus::offline_status());
+    }
+    if (version->protocol != kProtocol) {
+        say("the server speaks protocol " + std::to_string(version->protocol) + ", we speak " +
+            std::to_string(kProtocol));
+        return finish(PatchStatus::update_required(version->download_url));
+    }
+    // Any account-service base can name a page; after a failure of the signed files only our
+    // own web site is shown.
+    const std::string blocked_page =
+        trusted_page(version->download_url) ? version->download_url : options.built_in_page;
+
+    auto signed_body = client.get_text(pm::manifest_url(options.patch_base), kMaxJsonBytes);
+    auto signed_manifest = signed_body ? pm::read_signed_manifest(*signed_body)
+                                       : base::Result<pm::SignedManifest>(std::move(signed_body).take_error());
+    if (!signed_manifest) {
+        say("no manifest (" + signed_manifest.error() + ")");
+        return finish(PatchStatus::offline_status());
+    }
+    auto manifest = pm::verify_signed_manifest(*signed_manifest, pm::manifest_public_key());
+    if (!manifest) {
+        say(manifest.error() + "; not trusting the account service's files");
+        return finish(PatchStatus::blocked_by(kBadSignature, blocked_page));
+    }
+    if (manifest->protocol != kProtocol) {
+        // Signed by us for another version of the game: the game needs updating.
+        say("the manifest is for protocol " + std::to_string(manifest->protocol) + ", we speak " +
+            std::to_string(kProtocol));
+        return finish(PatchStatus::update_required(version->download_url));
+    }
+
+    const auto stale = stale_list(*manifest, options.assets_dir);
+    std::uint64_t replaced = 0;
+    for (const auto& s : stale)
+        if (replace(client, options.patch_base, options.assets_dir, s)) ++replaced;
+    if (!stale.empty()) say("updated " + std::to_string(replaced) + " of " + std::to_string(stale.size()) + " files");
+
+    for (const auto& path : pm::prune_loose_assets(options.assets_dir, *manifest)) {
+        if (!pm::lies_within(options.assets_dir, path)) continue;
+        std::error_code ec;
+        if (fs::remove(path, ec)) say("removed " + path.string() + ", which the data pack replaces");
+    }
+
+    const auto still = stale_list(*manifest, options.assets_dir);
+    if (!still.empty()) {
+        say("these files still don't match the signed manifest: " + path_list(still));
+        return finish(PatchStatus::blocked_by(kDamaged, blocked_page));
+    }
+    return finish(PatchStatus::verified_with(replaced));
+}
+
+}  // namespace client::patcher

@@ -1,0 +1,75 @@
+// Shared pieces of the retained interface: the action hint line, image nodes sized from their
+// picture, floating world texts and the marker of nodes the pointer must not click through.
+//
+// UiKitPlugin paints the interface art in PreStartup (so every Startup system finds UiArt),
+// spawns the hint line in Startup, and in PostUpdate, before the interface is laid out, shows
+// the frame's hints and binds icon pictures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/app.hpp"
+#include "engine/scene/image.hpp"
+#include "engine/ui/node.hpp"
+#include "client/hud/combat_ui.hpp"
+
+namespace client::ui_kit {
+
+// Resource: the action hints of this frame, in the order their systems ran. Append to show a
+// hint this frame; the list is emptied every PostUpdate.
+struct ActionHints {
+    std::vector<std::string> texts;
+    void push(std::string text) { texts.push_back(std::move(text)); }
+};
+
+// Marker of the one entity that shows the hint line.
+struct HintText {};
+
+// Marker of a node the pointer must not click through; put it beside the engine's
+// RelativeCursorPosition.
+struct UiPanel {};
+
+// The picture of an icon node. The node shows it once it is on the GPU, and takes twice its
+// size once it is in the image store if it was built while the picture was still missing.
+struct IconImage {
+    engine::Handle<engine::Image> image;
+    bool sized = false;  // the node has the picture's size
+};
+
+// The components of an image node: spawn all three together.
+struct IconNode {
+    engine::ui::Node node;
+    engine::ui::UiImage picture;
+    IconImage icon;
+};
+
+// An image node twice the picture's pixel size, or 24 x 24 while the picture is not in the
+// store yet (it then grows to the picture's size when it arrives).
+IconNode icon_node(const engine::Assets<engine::Image>& images, engine::Handle<engine::Image> image);
+
+// The components of a floating text at world (x, y); the combat display moves and fades it.
+struct FloatingText {
+    combat_ui::Floater floater;
+    engine::ui::Text text;
+    engine::ui::TextFont font;
+    engine::ui::TextColour colour;
+    engine::ui::TextShadow shadow;
+    engine::ui::Node node;
+};
+FloatingText shadowed_text(float x, float y, std::string text, engine::ui::Colour colour, float size);
+
+// Joins hints for the line: in order, four spaces apart.
+std::string join_hints(const std::vector<std::string>& hints);
+
+void spawn_hints(engine::Commands commands);
+void show_hints(engine::ResMut<ActionHints> hints,
+                engine::Single<engine::ui::Text, engine::With<HintText>> line);
+// Gives icon nodes their picture's size and GPU texture once each is available.
+void bind_icons(engine::World& world);
+
+struct UiKitPlugin {
+    void build(engine::App& app) const;
+};
+
+}  // namespace client::ui_kit

@@ -1,0 +1,230 @@
+// Sections: start-up; zoom and full screen; fitting the canvas; post-update (following, depth);
+// the fog pass; collision overlay; plugins.
+#include "client/world_view/render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "client/world_view/iso.hpp"
+#include "client/world_view/view_math.hpp"
+#include "client/world_view/world_materials.hpp"
+#include "engine/scene/camera.hpp"
+#include "engine/scene/gizmos.hpp"
+#include "engine/scene/input.hpp"
+#include "engine/scene/transform.hpp"
+#include "engine/scene/window.hpp"
+#include "engine/ui/ui.hpp"
+#include "shared/env.hpp"
+#include "shared/world.hpp"
+
+namespace client::render {
+
+namespace {
+
+using engine::Assets;
+using engine::Image;
+using engine::ImageFormat;
+using engine::Query;
+using engine::Res;
+using engine::ResMut;
+using engine::With;
+using engine::Without;
+
+using PrimaryWindow = engine::Single<engine::Window, With<engine::PrimaryWindow>>;
+
+// ---- start-up
+
+void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> meshes,
+                   ResMut<Assets<engine::Material>> materials, engine::Commands commands) {
+    auto target = [&](ImageFormat format) {
+        Image image = Image::target(64, 64, format);
+        image.sampler = engine::ImageSampler::nearest();
+        return images->add(std::move(image));
+    };
+    PixelView view;
+    view.world_image = target(ImageFormat::Rgba8Srgb);
+    view.light_image = target(ImageFormat::Rgba16Float);
+    view.height_image = target(ImageFormat::Rgba16Float);
+    Image fog{1, 1, ImageFormat::R8Unorm, {0}, engine::ImageSampler::linear(), true, false};
+    view.fog_image = images->add(std::move(fog));
+    {
+        Image pass = Image::target(fog_pass_size(64), fog_pass_size(64), ImageFormat::Rgba16Float);
+        pass.sampler = engine::ImageSampler::linear();
+        view.fog_pass_image = images->add(std::move(pass));
+    }
+    view.composite = materials->add(
+        composite_material({}, {view.world_image, view.light_image, view.fog_pass_image, view.height_image}));
+    view.fog_pass = materials->add(fog_pass_material({}, view.fog_image, view.light_image));
+    auto canvas_material = view.composite;
+
+    auto camera = [&](int order, engine::Handle<Image> into, engine::Color clear) {
+        return engine::Camera{order, true, engine::RenderTarget::to_image(into), engine::ClearMode::Custom, clear};
+    };
+    commands.spawn(WorldCamera{}, camera(-1, view.world_image, engine::Srgba{0.08f, 0.1f, 0.07f, 1}),
+                   engine::OrthographicProjection{}, engine::Transform{});
+    // After the light camera: the fires' bleed reads the light image. Off until the fog is on.
+    engine::Camera fog_pass = camera(-2, view.fog_pass_image, engine::LinearRgba{0, 0, 0, 0});
+    fog_pass.is_active = false;
+    commands.spawn(FogPassCamera{}, fog_pass, engine::OrthographicProjection{}, engine::Transform{},
+                   engine::RenderLayers::layer(kFogPassLayer));
+    commands.spawn(FogPassQuad{}, engine::Mesh2d{meshes->add(engine::Mesh::rectangle(static_cast<float>(fog_pass_size(64)), static_cast<float>(fog_pass_size(64))))},
+                   engine::MeshMaterial2d{view.fog_pass}, engine::Transform{}, engine::RenderLayers::layer(kFogPassLayer));
+    commands.spawn(LightCamera{}, camera(-3, view.light_image, engine::LinearRgba{0, 0, 0, 1}),
+                   engine::OrthographicProjection{}, engine::Transform{}, engine::RenderLayers::layer(kLightLayer));
+    commands.spawn(HeightCamera{}, camera(-4, view.height_image, engine::LinearRgba{0, 0, 0, 0}),
+                   engine::OrthographicProjection{}, engine::Transform{}, engine::RenderLayers::layer(kHeightLayer));
+    commands.spawn(Canvas{}, engine::Mesh2d{meshes->add(engine::Mesh::rectangle(64, 64))},
+                   engine::MeshMaterial2d{canvas_material}, engine::Transform{},
+                   engine::RenderLayers::layer(kCanvasLayer));
+    // The HUD is drawn through the window camera.
+    commands.spawn(WindowCamera{}, engine::Camera{}, engine::OrthographicProjection{}, engine::Transform{},
+                   engine::RenderLayers::layer(kCanvasLayer), engine::ui::IsDefaultUiCamera{});
+    commands.insert_resource(std::move(view));
+}
+
+// ---- zoom and full screen
+
+void zoom_and_fullscreen(Res<engine::ButtonInput<engine::KeyCode>> keys, engine::MessageReader<engine::MouseWheel> wheel,
+                         ResMut<PixelView> view, PrimaryWindow window) {
+    using engine::KeyCode;
+    std::vector<float> wheel_y;
+    for (const auto& m : wheel.read()) wheel_y.push_back(m.y);
+    auto&& win = *window;
+    if (keys->just_pressed(KeyCode::F11)) {
+        win->mode = win->mode == engine::WindowMode::Windowed ? engine::WindowMode::BorderlessFullscreen
+                                                               : engine::WindowMode::Windowed;
+    }
+    if (view->zoom == 0) {
+        std::uint32_t zoom = view_math::default_zoom(win->logical_size().y, iso::enabled());
+        if (auto text = shared::dev_env_var("TOVEL_ZOOM")) zoom = view_math::zoom_override(*text).value_or(zoom);
+        view->zoom = zoom;
+    } else if (view->zoom > view_math::kMaxZoom) {
+        // A saved zoom arrives unchecked.
+        view->zoom = view_math::clamp_zoom(view->zoom);
+    }
+    int steps = view_math::zoom_steps(wheel_y, keys->any_just_pressed(KeyCode::Equal, KeyCode::NumpadAdd),
+                                      keys->any_just_pressed(KeyCode::Minus, KeyCode::NumpadSubtract));
+    if (steps != 0) {
+        std::uint32_t next = view_math::clamp_zoom(std::int64_t{view.read().zoom} + steps);
+        if (next != view.read().zoom) view->zoom = next;
+    }
+}
+
+// ---- fitting the canvas
+
+void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow window, ResMut<Assets<Image>> images,
+                ResMut<Assets<engine::Mesh>> meshes,
+                engine::Single<engine::Transform, engine::Mesh2d, With<Canvas>> canvas,
+                engine::Single<engine::Mesh2d, With<FogPassQuad>> fog_quad,
+                Query<engine::OrthographicProjection, engine::Or<With<WorldCamera>, With<LightCamera>, With<HeightCamera>>>
+                    projections) {
+    const PixelView& v = view.read();
+    if (v.zoom == 0) return;
+    float shown = view_math::ease_shown_zoom(v.shown_zoom, v.zoom, time->delta_secs());
+    if (shown != v.shown_zoom) view->shown_zoom = shown;
+
+    auto&& win = *window;
+    auto size = view_math::fit_size(win.read().logical_size().x, win.read().logical_size().y);
+    auto [transform, mesh] = *canvas;
+    if (size.w != v.width || size.h != v.height) {
+        view->width = size.w;
+        view->height = size.h;
+        for (auto h : {v.world_image, v.light_image, v.height_image})
+            if (Image* image = images->get_mut(h)) image->resize(size.w, size.h);
+        mesh->mesh = meshes->add(engine::Mesh::rectangle(static_cast<float>(size.w), static_cast<float>(size.h)));
+        const std::uint32_t pw = fog_pass_size(size.w), ph = fog_pass_size(size.h);
+        if (Image* image = images->get_mut(v.fog_pass_image)) image->resize(pw, ph);
+        auto&& quad = *fog_quad;
+        quad->mesh = meshes->add(engine::Mesh::rectangle(static_cast<float>(pw), static_cast<float>(ph)));
+    }
+    engine::Vec3 scale{1, 1, shown};
+    if (transform.read().scale != scale) transform->scale = scale;
+    for (auto projection : projections)
+        if (std::abs(projection.read().scale - 1.0f / shown) > 0.0001f) projection->scale = 1.0f / shown;
+}
+
+// ---- post-update
+
+void follow_world_camera(engine::Single<const engine::Transform, With<WorldCamera>> world_camera,
+                         Query<engine::Transform, engine::Or<With<LightCamera>, With<HeightCamera>>, Without<WorldCamera>>
+                             followers) {
+    const engine::Transform& from = *world_camera;
+    for (auto t : followers) t->translation = from.translation;
+}
+
+void y_sort(Query<engine::Transform, const YSort> sprites) {
+    for (auto [t, key] : sprites) t->translation.z = view_math::sort_depth(key.key);
+}
+
+// ---- the fog pass
+
+// Whatever set the composite's fog this frame (the fog module, a test), the pass draws the same,
+// and only while the fog is on.
+void mirror_fog_pass(Res<PixelView> view, ResMut<Assets<engine::Material>> materials,
+                     engine::Single<engine::Camera, With<FogPassCamera>> camera) {
+    const engine::Material* composite = materials.read().get(view->composite);
+    const engine::Material* pass = materials.read().get(view->fog_pass);
+    if (!composite || !pass) return;
+    constexpr std::size_t kFogAt = offsetof(CompositeParams, fog) / sizeof(engine::Vec4);
+    constexpr std::size_t kVectors = sizeof(CompositeParams) / sizeof(engine::Vec4);
+    constexpr std::size_t kColor = kFogAt + offsetof(FogParams, color) / sizeof(engine::Vec4);
+    const bool on = composite->uniforms.size() >= kVectors && composite->uniforms[kColor].w > 0;
+    auto&& cam = *camera;
+    if (cam.read().is_active != on) cam->is_active = on;
+    if (!on) return;
+    const bool same = pass->fragment_shader == composite->fragment_shader && pass->uniforms.size() >= kVectors &&
+                      std::equal(composite->uniforms.begin() + kFogAt, composite->uniforms.begin() + kVectors,
+                                 pass->uniforms.begin() + kFogAt);
+    if (same) return;
+    std::vector<engine::Vec4> fog(composite->uniforms.begin() + kFogAt, composite->uniforms.begin() + kVectors);
+    std::string shader = composite->fragment_shader;
+    engine::Material* m = materials->get_mut(view->fog_pass);
+    if (m->uniforms.size() < kVectors) m->uniforms.resize(kVectors);
+    std::copy(fog.begin(), fog.end(), m->uniforms.begin() + kFogAt);
+    m->fragment_shader = std::move(shader);
+}
+
+// ---- collision overlay
+
+void toggle_debug(Res<engine::ButtonInput<engine::KeyCode>> keys, ResMut<DebugView> debug) {
+    if (keys->just_pressed(engine::KeyCode::F3)) debug->on = !debug.read().on;
+}
+
+void draw_debug(Res<DebugView> debug, engine::OptRes<shared::world::CollisionMap> map, ResMut<engine::Gizmos> gizmos) {
+    if (!debug->on || !map) return;
+    auto outline = [&](const shared::world::Rect& r, engine::Srgba colour) {
+        engine::Vec2 lo{r.min.x, r.min.y}, hi{r.max.x, r.max.y};
+        gizmos->rect((lo + hi) / 2.0f, hi - lo, colour);
+    };
+    for (const auto& r : map->walkable) outline(r, {1.0f, 1.0f, 0.3f, 1});
+    for (const auto& r : map->blockers) outline(r, {1.0f, 0.3f, 0.2f, 1});
+    for (const auto& w : map->warps) outline(w.area, {0.6f, 0.4f, 1.0f, 1});
+}
+
+}  // namespace
+
+void PixelCameraPlugin::build(engine::App& app) const {
+    using engine::Schedule;
+    app.add_systems(Schedule::Startup, setup_cameras)
+        .add_systems(Schedule::Update, engine::systems(zoom_and_fullscreen, fit_canvas).chain())
+        .configure_sets(Schedule::PostUpdate,
+                        engine::sets(DrawPhase::Bodies, DrawPhase::Camera, DrawPhase::Overlays)
+                            .chain()
+                            .before(engine::SceneSystems::Propagate))
+        // In the stage after Camera rather than merely after it: the stages then never stand empty.
+        .add_systems(Schedule::PostUpdate, engine::systems(follow_world_camera).in_set(DrawPhase::Overlays))
+        // Last: after every writer of the composite's values, before the frame is drawn.
+        .add_systems(Schedule::Last, mirror_fog_pass);
+}
+
+void WorldRenderPlugin::build(engine::App& app) const {
+    using engine::Schedule;
+    app.init_resource<DebugView>()
+        .add_systems(Schedule::Update, engine::systems(toggle_debug, draw_debug))
+        .add_systems(Schedule::PostUpdate, engine::systems(y_sort).in_set(DrawPhase::Camera));
+}
+
+}  // namespace client::render

@@ -1,0 +1,194 @@
+// The login flow: developer start switches, what each answer does to the form, and the form's
+// actions.
+#include <gtest/gtest.h>
+
+#include "client/login/login_flow.hpp"
+#include "net/netcode.hpp"
+
+namespace {
+
+using namespace client::login;
+
+std::string token_text(const net::Address& server) {
+    net::netcode::TokenParams p;
+    p.protocol_id = 1;
+    p.client_id = 2;
+    p.servers = {server};
+    return net::netcode::to_base64(net::netcode::generate_connect_token(p).value());
+}
+
+struct Recorder {
+    std::vector<Credentials> kept;
+    int set_aside = 0;
+    GuestStore store() {
+        return {[this](const Credentials& c) -> base::Status {
+                    kept.push_back(c);
+                    return {};
+                },
+                [this] { ++set_aside; }};
+    }
+};
+
+// Switches by position; nullptr leaves one unset.
+StartSwitches sw(const char* user, const char* pass = nullptr, const char* reg = nullptr, const char* guest = nullptr,
+                 bool bot = false) {
+    StartSwitches s;
+    auto opt = [](const char* v) { return v ? std::optional<std::string>(v) : std::nullopt; };
+    s.user = opt(user);
+    s.pass = opt(pass);
+    s.register_ = opt(reg);
+    s.guest = opt(guest);
+    s.bot = bot;
+    return s;
+}
+
+const net::Address kFallback = net::Address::loopback(5000);
+
+TEST(LoginStart, switches_choose_how_the_session_begins) {
+    auto none = [] { return std::optional<Credentials>(); };
+    auto stored = [] { return std::optional<Credentials>(Credentials{"guest_9", "pw"}); };
+    struct Case {
+        const char* name;
+        StartSwitches s;
+        std::function<std::optional<Credentials>()> guest;
+        std::optional<AccountRequest> request;
+        bool auto_play, stored_guest, direct;
+    };
+    const Case cases[] = {
+        {"nothing: the form", sw(nullptr), none, std::nullopt, false, false, false},
+        {"user alone does not log in", sw("u"), none, std::nullopt, false, false, false},
+        {"user and pass log in untrimmed", sw(" u ", "p "), none, LoginRequest{" u ", "p "}, true, false, false},
+        {"register only with exactly 1", sw("u", "p", "1"), none, RegisterRequest{"u", "p"}, true, false, false},
+        {"register with another text logs in", sw("u", "p", "yes"), none, LoginRequest{"u", "p"}, true, false, false},
+        {"guest account without a file", sw(nullptr, nullptr, nullptr, "account"), none, GuestRequest{}, true, false, false},
+        {"guest account with a file", sw(nullptr, nullptr, nullptr, "account"), stored, LoginRequest{"guest_9", "pw"}, true, true, false},
+        {"guest 1 dials directly", sw(nullptr, nullptr, nullptr, "1"), none, std::nullopt, false, false, true},
+        {"bot dials directly", sw(nullptr, nullptr, nullptr, nullptr, true), none, std::nullopt, false, false, true},
+        {"credentials win over bot", sw("u", "p", nullptr, nullptr, true), none, LoginRequest{"u", "p"}, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plan = plan_start(c.s, c.guest);
+        EXPECT_EQ(plan.request.has_value(), c.request.has_value());
+        if (plan.request && c.request) {
+            EXPECT_EQ(plan.request->index(), c.request->index());
+        }
+        if (auto* l = plan.request ? std::get_if<LoginRequest>(&*plan.request) : nullptr) {
+            EXPECT_EQ(l->username, std::get<LoginRequest>(*c.request).username);
+            EXPECT_EQ(l->password, std::get<LoginRequest>(*c.request).password);
+        }
+        EXPECT_EQ(plan.auto_play, c.auto_play);
+        EXPECT_EQ(plan.stored_guest, c.stored_guest);
+        EXPECT_EQ(plan.direct, c.direct);
+    }
+    LoginForm form;
+    form.username = "typed";
+    EXPECT_EQ(auto_character_name(form, sw("dev")), "dev");
+    EXPECT_EQ(auto_character_name(form, sw(nullptr)), "typed");
+}
+
+TEST(LoginAnswers, auto_play_creates_then_plays_and_keeps_a_new_guest) {
+    Recorder rec;
+    LoginForm form;
+    form.auto_play = true;
+    form.username = "Nok";
+    form.password = "secret";
+    SessionReply fresh{"s1", {}, true, GuestLogin{"guest_5", "gp"}};
+    auto first = apply_answer(form, fresh, {}, kFallback, rec.store());
+    ASSERT_EQ(rec.kept.size(), 1u);
+    EXPECT_EQ(rec.kept[0], (Credentials{"guest_5", "gp"}));
+    ASSERT_TRUE(first.send);
+    EXPECT_EQ(std::get<CreateCharacterRequest>(*first.send).name, "Nok");
+    EXPECT_TRUE(form.password.empty());
+    ASSERT_TRUE(form.session);
+    EXPECT_FALSE(form.session->guest);  // the credentials live in the file only
+
+    auto second = apply_answer(form, SessionReply{"s1", {{7, "Nok", 1}, {8, "B", 2}}, true, {}}, {}, kFallback, rec.store());
+    ASSERT_TRUE(second.send);
+    EXPECT_EQ(std::get<PlayRequest>(*second.send).character_id, 7);
+
+    auto played = apply_answer(form, PlayReply{7, "Nok", token_text(net::Address::loopback(9)), "not an address"}, {},
+                               kFallback, rec.store());
+    ASSERT_TRUE(played.play);
+    EXPECT_TRUE(form.playing);
+    EXPECT_EQ(played.play->server, kFallback);
+    EXPECT_EQ(played.play->session, "s1");
+    EXPECT_TRUE(played.play->is_guest);
+    EXPECT_EQ(played.play->character_id, 7);
+}
+
+TEST(LoginAnswers, failures_set_the_error_and_a_refused_stored_guest_is_set_aside) {
+    Recorder rec;
+    LoginForm form;
+    form.auto_play = true;
+    form.stored_guest = true;
+    apply_answer(form, FailedOutcome{"login.wrong"}, {}, kFallback, rec.store());
+    EXPECT_EQ(rec.set_aside, 1);
+    EXPECT_EQ(form.error, "login.guest_lost");
+    EXPECT_FALSE(form.auto_play);
+    EXPECT_FALSE(form.stored_guest);
+
+    apply_answer(form, FailedOutcome{"login.wrong"}, {}, kFallback, rec.store());
+    EXPECT_EQ(rec.set_aside, 1);  // only the stored guest's refusal touches the file
+    EXPECT_EQ(form.error, "login.wrong");
+
+    form.session = SessionReply{"s", {}, false, {}};
+    apply_answer(form, FailedOutcome{"login.name_taken"}, {}, kFallback, rec.store());
+    EXPECT_TRUE(form.session);
+    apply_answer(form, FailedOutcome{"login.expired"}, {}, kFallback, rec.store());
+    EXPECT_FALSE(form.session);
+    EXPECT_EQ(form.error, "login.expired");
+}
+
+TEST(LoginAnswers, an_unusable_token_leaves_the_screen_with_the_reason) {
+    LoginForm form;
+    form.session = SessionReply{"s", {{1, "A", 1}}, false, {}};
+    apply_answer(form, PlayReply{1, "A", "not base64!", {}}, {}, kFallback);
+    EXPECT_FALSE(form.playing);
+    ASSERT_TRUE(form.error);
+    apply_answer(form, PlayReply{1, "A", "AAAA", {}}, {}, kFallback);
+    EXPECT_FALSE(form.playing);
+    EXPECT_TRUE(form.session);
+
+    auto ok = apply_answer(form, PlayReply{std::nullopt, "A", token_text(kFallback), "127.0.0.1:6000"}, {}, kFallback);
+    ASSERT_TRUE(ok.play);
+    EXPECT_EQ(ok.play->server, net::Address::loopback(6000));
+    EXPECT_FALSE(ok.play->character_id);  // no rejoin without the character
+}
+
+TEST(LoginActions, form_actions_trim_check_and_respect_busy) {
+    LoginForm form;
+    form.username = "  alice \t";
+    form.password = " pw ";
+    auto login = log_in(form);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(std::get<LoginRequest>(*login).username, "alice");
+    EXPECT_EQ(std::get<LoginRequest>(*login).password, " pw ");
+
+    form.session = SessionReply{"s", {{3, "A", 1}}, false, {}};
+    form.new_name = "   ";
+    EXPECT_FALSE(create_character(form));
+    EXPECT_FALSE(form.error);
+    form.new_name = "ab";
+    EXPECT_FALSE(create_character(form));
+    EXPECT_EQ(form.error, "name.error.length");
+    form.new_name = " Brin ";
+    auto made = create_character(form);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(std::get<CreateCharacterRequest>(*made).name, "Brin");
+    EXPECT_TRUE(form.new_name.empty());
+    EXPECT_TRUE(play_character(form, 0));
+    EXPECT_FALSE(play_character(form, 1));
+
+    auto [tx, rx] = client::oneshot::channel<AccountOutcome>();
+    begin_request(form, std::move(rx));
+    EXPECT_FALSE(form.error);
+    EXPECT_EQ(status_key(form), "login.busy");
+    EXPECT_FALSE(log_in(form));
+    EXPECT_FALSE(play_character(form, 0));
+    log_out(form);  // still allowed; the running answer is still applied later
+    EXPECT_FALSE(form.session);
+    EXPECT_TRUE(form.busy());
+}
+
+}  // namespace

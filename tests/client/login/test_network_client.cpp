@@ -1,0 +1,358 @@
+// The client's network start, first exchange, reconnection and balance receiver against a small
+// game server made of the networking layer's server half, over real UDP on 127.0.0.1. Both apps
+// run on stepped clocks (one 60th of a second a frame), so the retry delays are measured exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+
+#include "../../launcher/fixture.hpp"
+#include "account_service.hpp"
+#include "client/shell/app.hpp"
+#include "client/shell/broken.hpp"
+#include "client/login/login_connect.hpp"
+#include "client/login/login_plugin.hpp"
+#include "client/login/reconnect.hpp"
+#include "client/shell/settings.hpp"
+#include "engine/ui/node.hpp"
+#include "net/layer.hpp"
+#include "net/link.hpp"
+#include "net/netcode_link.hpp"
+#include "net/protocol_plugin.hpp"
+#include "shared/protocol/housing.hpp"
+#include "shared/protocol/session.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using client::reconnect::Link;
+using client::reconnect::Phase;
+
+constexpr engine::Duration kFrame = 16'666'667ns;
+constexpr int kPerSecond = 60;
+
+struct GameServer {
+    engine::App app;
+    net::Address address;
+    bool silent = false;  // stops answering: no frames run
+
+    explicit GameServer(int max_clients = 8) {
+        app.world().resource_mut<engine::TimeSource>().manual_step = kFrame;
+        app.add_plugins(net::ServerPlugin{});
+        shared::register_protocol(app);
+        net::netcode::ServerConfig config;
+        config.protocol_id = client::login::game_protocol_id();
+        config.private_key = *client::login::development_key();
+        config.max_clients = max_clients;
+        auto server = net::netcode::Server::create(std::move(config), 0.0);
+        EXPECT_TRUE(server) << server.error();
+        address = (*server)->address();
+        app.insert_resource(net::ServerHost{net::make_netcode_server(std::move(*server)), {}});
+    }
+    void step() {
+        if (!silent) app.update();
+    }
+    std::vector<engine::Entity> links() {
+        std::vector<engine::Entity> out;
+        for (auto [id, e] : app.world().resource<net::ServerHost>().links)
+            if (app.world().get<net::Connected>(e)) out.push_back(e);
+        return out;
+    }
+    template <class M>
+    void send(engine::Entity link, M message) {
+        app.world().get_mut<net::MessageSender<M>>(link)->template send<shared::ControlChannel>(std::move(message));
+    }
+    void close(engine::Entity link) { app.world().trigger(net::Disconnect{}, link); }
+};
+
+// The client half: the layer's client, the protocol, the status line, the reconnection and the
+// hand-over from the login flow, dialling the development connection to `server`.
+struct GameClient {
+    engine::App app;
+    fixture::EnvGuard addr;
+
+    explicit GameClient(const net::Address& server) : addr("TOVEL_SERVER_ADDR", server.to_string()) {
+        app.world().resource_mut<engine::TimeSource>().manual_step = kFrame;
+        app.insert_resource(client::broken::built_in_lang("en"));
+        app.add_plugins(net::ClientPlugin{});
+        shared::register_protocol(app);
+        app.add_plugins(client::reconnect::ReconnectPlugin{});
+        client::app::add_status(app);
+        app.add_systems(engine::Schedule::Update, client::login::start_connection);
+        app.add_systems(engine::Schedule::Update, client::settings::receive_balance);
+    }
+    void dial() { app.insert_resource(client::login::DirectConnection{}); }
+
+    const Link& link() { return app.world().resource<Link>(); }
+    std::string status() {
+        for (auto [e, line] : app.world().query<engine::Entity, const engine::ui::Text, engine::With<client::app::StatusText>>())
+            return line.value;
+        return "(no line)";
+    }
+    std::vector<engine::Entity> clients() {
+        std::vector<engine::Entity> out;
+        for (auto [e, m] : app.world().query<engine::Entity, const net::ClientMarker>()) out.push_back(e);
+        return out;
+    }
+    bool connected() {
+        auto c = clients();
+        return c.size() == 1 && app.world().get<net::Connected>(c.front());
+    }
+    double now() { return app.world().resource<engine::Time>().elapsed_secs(); }
+};
+
+struct Session {
+    GameServer server;
+    GameClient client{server.address};
+
+    explicit Session(int max_clients = 8) : server(max_clients) {}
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            client.app.update();
+            server.step();
+        }
+    }
+    bool step_until(const std::function<bool()>& done, int frames = 20 * kPerSecond) {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            step();
+        }
+        return done();
+    }
+    engine::Entity connect() {
+        client.dial();
+        EXPECT_TRUE(step_until([&] { return client.connected() && server.links().size() == 1; }));
+        return server.links().empty() ? engine::Entity() : server.links().front();
+    }
+};
+
+TEST(NetworkClient, SaysHelloWithItsProtocolOnEveryConnection) {
+    Session s;
+    s.client.dial();
+    std::vector<shared::ClientHello> hellos;
+    ASSERT_TRUE(s.step_until([&] {
+        for (engine::Entity e : s.server.links())
+            for (auto& h : s.server.app.world().get_mut<net::MessageReceiver<shared::ClientHello>>(e)->take())
+                hellos.push_back(h);
+        return !hellos.empty();
+    }));
+    EXPECT_EQ(hellos, (std::vector<shared::ClientHello>{{37}}));
+    EXPECT_EQ(s.client.status(), "Connected, waiting for server...");
+    const auto clients = s.client.clients();
+    ASSERT_EQ(clients.size(), 1u);
+    EXPECT_TRUE(s.client.app.world().get<client::reconnect::Dialing>(clients.front()));
+    EXPECT_EQ(s.client.app.world().get<client::login::EntityName>(clients.front())->value, "Client");
+    // A direct connection is replayed directly after a drop.
+    ASSERT_TRUE(s.client.app.world().has_resource<client::reconnect::Rejoin>());
+    EXPECT_FALSE(s.client.app.world().resource<client::reconnect::Rejoin>().account);
+}
+
+TEST(NetworkClient, ATokenTheLayerRefusesMakesNoClient) {
+    Session s;
+    s.client.app.insert_resource(client::login::PendingConnection{
+        client::login::PlayStart{std::vector<std::uint8_t>(10, 1), "Aria", s.server.address, std::nullopt, false, {}}});
+    s.step(3);
+    EXPECT_TRUE(s.client.clients().empty());
+    EXPECT_FALSE(s.client.app.world().has_resource<client::login::PendingConnection>()) << "taken once";
+    EXPECT_EQ(s.client.status(), "Connecting...");
+}
+
+TEST(NetworkClient, WelcomeAndUpdateAnswersMoveTheLineAndTheLink) {
+    Session s;
+    const engine::Entity link = s.connect();
+    ASSERT_EQ(s.client.status(), "Connected, waiting for server...");
+
+    s.server.send(link, shared::ServerWelcome{shared::ServerWelcome::Welcome{"the server's own words"}});
+    ASSERT_TRUE(s.step_until([&] { return s.client.status() != "Connected, waiting for server..."; }));
+    EXPECT_EQ(s.client.status(), "Welcome to Dunmarsh Online!");
+    EXPECT_EQ(s.client.link().phase, Phase::Live);
+    const double welcomed = s.client.now();
+    ASSERT_TRUE(s.step_until([&] { return s.client.status().empty(); }));
+    EXPECT_NEAR(s.client.now() - welcomed, 6.0, 0.05);
+
+    s.server.send(link, shared::ServerWelcome{shared::ServerWelcome::UpdateRequired{38}});
+    ASSERT_TRUE(s.step_until([&] { return !s.client.status().empty(); }));
+    EXPECT_EQ(s.client.status(), "Please update the game (client v37, server v38)");
+    EXPECT_EQ(s.client.link().phase, Phase::Outdated);
+}
+
+TEST(NetworkClient, ServerClosingWithoutARestartNoticeIsFinal) {
+    Session s;
+    s.server.close(s.connect());
+    ASSERT_TRUE(s.step_until([&] { return s.client.link().phase != Phase::Live; }));
+    EXPECT_EQ(s.client.link().phase, Phase::Kicked);
+    EXPECT_EQ(s.client.status(), "Disconnected: Disconnected by peer: the server closed the connection");
+    EXPECT_EQ(s.client.clients().size(), 1u) << "the sent-off entity is kept";
+    s.step(15 * kPerSecond);
+    EXPECT_EQ(s.client.clients().size(), 1u) << "and nothing dials again";
+}
+
+// Drops without a welcome in between: each drop is retried after 1, 4, 6, 8, 10, 10 s.
+TEST(NetworkClient, RepeatedDropsAreRetriedAfterGrowingDelays) {
+    Session s;
+    engine::Entity link = s.connect();
+    const float expected[] = {1, 4, 6, 8, 10, 10};
+    for (std::uint32_t n = 1; n <= std::size(expected); ++n) {
+        SCOPED_TRACE(n);
+        // Announced restarts make the server's closing worth retrying.
+        s.client.app.world().resource_mut<client::reconnect::RestartNotice>().at =
+            s.client.app.world().resource<engine::Time>().elapsed;
+        s.server.close(link);
+        ASSERT_TRUE(s.step_until([&] { return s.client.link().attempt == n; }));
+        EXPECT_EQ(s.client.link().phase, Phase::Waiting);
+        EXPECT_NEAR(s.client.link().delay, expected[n - 1], 0.02) << "less the frame that saw the drop";
+        EXPECT_TRUE(s.client.clients().empty()) << "the dropped entity is gone";
+        const double dropped = s.client.now();
+        ASSERT_TRUE(s.step_until([&] { return !s.client.clients().empty(); }));
+        EXPECT_NEAR(s.client.now() - dropped, expected[n - 1], 0.04);
+        ASSERT_TRUE(s.step_until([&] { return s.client.connected() && s.server.links().size() == 1; }));
+        link = s.server.links().front();
+    }
+    // A welcome ends the reconnection; the next drop is try 1 again.
+    s.server.send(link, shared::ServerWelcome{shared::ServerWelcome::Welcome{"hi"}});
+    ASSERT_TRUE(s.step_until([&] { return s.client.link().phase == Phase::Live; }));
+    s.client.app.world().resource_mut<client::reconnect::RestartNotice>().at =
+        s.client.app.world().resource<engine::Time>().elapsed;
+    s.server.close(link);
+    ASSERT_TRUE(s.step_until([&] { return s.client.link().phase == Phase::Waiting; }));
+    EXPECT_EQ(s.client.link().attempt, 1u);
+    EXPECT_NEAR(s.client.link().delay, 1.0f, 0.02);
+}
+
+// A full server turns the request down at once: within the first second of dialling, and still
+// a failed attempt that is tried again.
+TEST(NetworkClient, ARefusalWithinASecondOfDiallingIsAFailedAttempt) {
+    Session s(1);
+    // Another player holds the only slot.
+    auto token = client::login::direct_token(s.server.address, 99);
+    ASSERT_TRUE(token);
+    net::netcode::ClientConfig other_config;
+    other_config.bind = net::Address::loopback(0);
+    auto other = net::netcode::Client::create(*token, std::move(other_config), 0.0);
+    ASSERT_TRUE(other);
+    auto step_all = [&] {
+        s.step();
+        (*other)->update(s.server.app.world().resource<engine::Time>().elapsed_secs());
+    };
+    for (int i = 0; i < kPerSecond && !(*other)->connected(); ++i) step_all();
+    ASSERT_TRUE((*other)->connected());
+
+    s.client.dial();
+    const double dialled = s.client.now();
+    for (int i = 0; i < 2 * kPerSecond && s.client.link().phase == Phase::Live; ++i) step_all();
+    EXPECT_LT(s.client.now() - dialled, 1.0) << "refused at once";
+    EXPECT_EQ(s.client.link().phase, Phase::Waiting);
+    EXPECT_EQ(s.client.link().attempt, 1u);
+
+    // The slot frees; the retry gets in.
+    (*other)->disconnect();
+    for (int i = 0; i < 10 * kPerSecond && !s.client.connected(); ++i) step_all();
+    EXPECT_TRUE(s.client.connected());
+}
+
+// A server that falls silent: the live connection times out (3 s), the retry dials into the
+// silence and times out too, which counts as the next try.
+TEST(NetworkClient, SilenceTimesOutAndEachUnansweredDialIsATry) {
+    Session s;
+    (void)s.connect();
+    s.server.silent = true;
+    const double silent_from = s.client.now();
+    ASSERT_TRUE(s.step_until([&] { return s.client.link().phase == Phase::Waiting; }));
+    EXPECT_NEAR(s.client.now() - silent_from, 3.0, 0.2);
+    EXPECT_EQ(s.client.link().attempt, 1u);
+    EXPECT_NE(s.client.status().find("Disconnected: Link failed: "), std::string::npos) << s.client.status();
+    ASSERT_TRUE(s.step_until([&] { return s.client.link().attempt == 2; }));
+    EXPECT_EQ(s.client.link().phase, Phase::Waiting);
+    EXPECT_NEAR(s.client.link().delay, 4.0f, 0.02);
+    // The server speaks again: the next dial gets through.
+    s.server.silent = false;
+    ASSERT_TRUE(s.step_until([&] { return s.client.connected(); }));
+}
+
+// A drop of a played character asks the account service again with the stored session; a refused
+// session ends in the expired state.
+TEST(NetworkClient, RetriesReplayThePlayRequestUntilTheSessionIsRefused) {
+    Session s;
+    standins::AccountOptions options;
+    options.game.address = s.server.address;
+    options.game.private_key = *client::login::development_key();
+    standins::AccountService service(options);
+    ASSERT_TRUE(service.start());
+    fixture::EnvGuard auth("TOVEL_AUTH_URL", service.base());
+    const std::string session = service.add_account("alice", "secret1", false, {{"Aria", 4}});
+
+    // The login flow's hand-over of an accepted play answer.
+    client::login::ServiceAccess access;
+    access.base = service.base();
+    auto played = client::login::rejoin_exchange(session, 1, access, net::Address::loopback(1));
+    ASSERT_TRUE(std::holds_alternative<client::login::Joined>(played));
+    auto& joined = std::get<client::login::Joined>(played);
+    s.client.app.insert_resource(client::login::PendingConnection{
+        client::login::PlayStart{joined.token, "Aria", joined.server, session, false, 1}});
+    ASSERT_TRUE(s.step_until([&] { return s.client.connected() && s.server.links().size() == 1; }));
+    ASSERT_TRUE(s.client.app.world().has_resource<client::reconnect::Rejoin>());
+    EXPECT_EQ(s.client.app.world().resource<client::reconnect::Rejoin>().account->session, session);
+    const std::size_t plays = service.count("play");
+
+    auto drop = [&] {
+        s.client.app.world().resource_mut<client::reconnect::RestartNotice>().at =
+            s.client.app.world().resource<engine::Time>().elapsed;
+        s.server.close(s.server.links().front());
+    };
+    // The worker answers in real time while the frames run on the stepped clock.
+    auto slowly = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000; ++i) {
+            if (done()) return true;
+            s.step();
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    };
+    drop();
+    ASSERT_TRUE(slowly([&] { return s.client.link().phase == Phase::Requesting; }));
+    ASSERT_TRUE(slowly([&] { return s.client.connected() && s.server.links().size() == 1; }));
+    EXPECT_EQ(service.count("play"), plays + 1);
+    EXPECT_EQ(s.client.link().phase, Phase::Waiting) << "reconnecting until the server welcomes";
+
+    service.expire_sessions();
+    drop();
+    ASSERT_TRUE(slowly([&] { return s.client.link().is_final(); }));
+    EXPECT_EQ(s.client.link().phase, Phase::Expired);
+    EXPECT_EQ(service.count("play"), plays + 2);
+}
+
+TEST(NetworkClient, BalanceNoticesApplyInArrivalOrderAndRefuseBadMultipliers) {
+    Session s;
+    s.client.app.insert_resource(shared::balance::Balance{});
+    const engine::Entity link = s.connect();
+    using shared::balance::BalanceNotice;
+    using shared::balance::Difficulty;
+    auto custom = [](float mob_hp, float xp) {
+        BalanceNotice n{Difficulty::Custom, {}, false};
+        n.multipliers.mob_hp = mob_hp;
+        n.multipliers.xp = xp;
+        return n;
+    };
+    auto balance = [&]() -> const shared::balance::Balance& {
+        return s.client.app.world().resource<shared::balance::Balance>();
+    };
+    s.server.send(link, BalanceNotice{Difficulty::Hard, {}, true});
+    s.server.send(link, custom(2.0f, 1.5f));
+    ASSERT_TRUE(s.step_until([&] { return balance().active_difficulty == Difficulty::Custom; }));
+    EXPECT_EQ(balance().custom.mob_hp, 2.0f);
+    EXPECT_EQ(balance().custom.xp, 1.5f);
+
+    const float bad[] = {-1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    for (float v : bad) {
+        SCOPED_TRACE(v);
+        s.server.send(link, custom(v, 3.0f));
+        ASSERT_TRUE(s.step_until([&] { return balance().custom.xp == 3.0f; }));
+        EXPECT_EQ(balance().custom.mob_hp, 2.0f) << "the old value stays";
+        s.server.send(link, custom(2.0f, 1.5f));
+        ASSERT_TRUE(s.step_until([&] { return balance().custom.xp == 1.5f; }));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The pixel camera's systems stepped without a window: the images and canvas follow the window's
+// logical size once a zoom is decided, keys and the wheel step the zoom within 1..8, a saved zoom
+// out of range is brought back, the depth sort writes z and the light camera follows the world
+// camera.
+#include <gtest/gtest.h>
+
+#include "client/world_view/render.hpp"
+#include "engine/scene/camera.hpp"
+#include "engine/scene/gizmos.hpp"
+#include "engine/scene/input.hpp"
+#include "engine/scene/transform.hpp"
+#include "engine/scene/window.hpp"
+
+using namespace engine;
+using namespace client::render;
+
+namespace {
+
+struct CameraApp : App {
+    explicit CameraApp(float w = 1279, float h = 719) {
+        world().resource_mut<TimeSource>().manual_step = std::chrono::milliseconds(16);
+        world().init_resource<Assets<Image>>();
+        world().init_resource<Assets<Mesh>>();
+        world().init_resource<Assets<Material>>();
+        add_plugins(TransformPlugin{}, InputPlugin{}, GizmoPlugin{}, PixelCameraPlugin{}, WorldRenderPlugin{});
+        Window win;
+        win.physical_width = static_cast<std::uint32_t>(w);
+        win.physical_height = static_cast<std::uint32_t>(h);
+        world().spawn(win, PrimaryWindow{});
+    }
+    const PixelView& view() { return world().resource<PixelView>(); }
+    template <class Marker>
+    Entity one() {
+        for (Entity e : world().query<Entity, With<Marker>>()) return e;
+        return {};
+    }
+};
+
+}  // namespace
+
+TEST(PixelCamera, ImagesAndCanvasFollowTheWindowOnceAZoomIsDecided) {
+    CameraApp app;
+    app.update();
+    const PixelView& v = app.view();
+    EXPECT_EQ(v.zoom, 2u);  // 719 / 360 rounds to 2
+    EXPECT_EQ(v.width, 1280u);
+    EXPECT_EQ(v.height, 720u);
+    EXPECT_EQ(v.shown_zoom, 2.0f);
+    auto& images = app.world().resource<Assets<Image>>();
+    EXPECT_EQ(images.get(v.world_image)->width, 1280u);
+    EXPECT_EQ(images.get(v.height_image)->height, 720u);
+    Entity canvas = app.one<Canvas>();
+    EXPECT_EQ(app.world().get<Transform>(canvas)->scale, (Vec3{1, 1, 2}));
+    EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<LightCamera>())->scale, 0.5f);
+    auto* mesh = app.world().resource<Assets<Mesh>>().get(app.world().get<Mesh2d>(canvas)->mesh);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_FLOAT_EQ(mesh->positions[0].x * mesh->positions[0].x, 640.0f * 640.0f);
+}
+
+TEST(PixelCamera, KeysAndWheelStepTheZoomWithinRangeAndASidewaysScrollDoesNothing) {
+    CameraApp app;
+    app.update();
+    auto& input = app.world().resource_mut<InputInjector>();
+    input.scroll(3, 0);  // sideways
+    app.update();
+    EXPECT_EQ(app.view().zoom, 2u);
+    input.scroll(0, 1);
+    app.update();
+    EXPECT_EQ(app.view().zoom, 3u);
+    input.press_key(KeyCode::Equal);
+    input.press_key(KeyCode::NumpadAdd);  // one step per key group
+    app.update();
+    EXPECT_EQ(app.view().zoom, 4u);
+    input.press_key(KeyCode::Equal);
+    input.press_key(KeyCode::Minus);
+    app.update();
+    EXPECT_EQ(app.view().zoom, 4u);
+    for (int i = 0; i < 6; ++i) {
+        input.scroll(0, -2);
+        app.update();
+        app.update();
+    }
+    EXPECT_EQ(app.view().zoom, 1u);
+}
+
+TEST(PixelCamera, ASavedZoomOutOfRangeIsBroughtBack) {
+    CameraApp app;
+    app.update();  // start-up has inserted the view
+    app.world().resource_mut<PixelView>().zoom = 40;
+    app.update();
+    EXPECT_EQ(app.view().zoom, 8u);
+}
+
+TEST(PixelCamera, DepthSortAndTheLightAndHeightCamerasFollowingTheWorldCamera) {
+    CameraApp app;
+    app.update();
+    World& w = app.world();
+    Entity near = w.spawn(Transform{}, YSort{500});
+    Entity far = w.spawn(Transform{}, YSort{600});
+    w.get_mut<Transform>(app.one<WorldCamera>())->translation = {100, 50, 3};
+    app.update();
+    EXPECT_GT(w.get<Transform>(near)->translation.z, w.get<Transform>(far)->translation.z);
+    EXPECT_EQ(w.get<Transform>(app.one<LightCamera>())->translation, (Vec3{100, 50, 3}));
+    EXPECT_EQ(w.get<Transform>(app.one<HeightCamera>())->translation, (Vec3{100, 50, 3}));
+}
