@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/world_view/prop_art.hpp"
+#include "item_painters.hpp"
 #include "painters.hpp"
 #include "window/image.hpp"
 
@@ -27,7 +28,7 @@ struct Picture {
     int width = 0, height = 0;
     float detail = 1;
     // What to paint: a prop kind in a look, or a named texture.
-    enum class Job : std::uint8_t { Prop, Decor, Crop, Ground, Cliff, Wall, Hero } job = Job::Prop;
+    enum class Job : std::uint8_t { Prop, Decor, Crop, Ground, Cliff, Wall, Hero, Icons, Tools } job = Job::Prop;
     PropKind kind;
     Look look = Look::Own;
     std::string name;
@@ -164,6 +165,9 @@ void add_world(std::map<std::string, Picture>& out) {
     add("game/art/hd_logwall_top.png", 64, 64, 2, Picture::Job::Wall, "top", true);
     // The hero: 9 x 32 cells of 96 x 80 pixels.
     add("game/art/hd_hero_walk.png", 9 * 96, 32 * 80, 2, Picture::Job::Hero, "");
+    // Item icons: 4 x 38 cells of 32 pixels; the tool sheet: 4 x 2.
+    add("game/items/icons.png", 4 * 32, 38 * 32, 1, Picture::Job::Icons, "");
+    add("game/items/tools.png", 4 * 32, 2 * 32, 1, Picture::Job::Tools, "");
 }
 
 void paint(const Picture& p, Canvas& c) {
@@ -190,6 +194,19 @@ void paint(const Picture& p, Canvas& c) {
         case Job::Cliff: tools::art::paint_cliff(c, p.flag); break;
         case Job::Wall: tools::art::paint_wall(c, p.flag, p.name == "top"); break;
         case Job::Hero: tools::art::paint_hero(c); break;
+        case Job::Icons:
+        case Job::Tools: {
+            const int cells = p.width / 32 * (p.height / 32);
+            for (int cell = 0; cell < cells; ++cell) {
+                Canvas one(32, 32, 1);
+                if (p.job == Job::Icons) tools::art::paint_item_icon(one, cell);
+                else tools::art::paint_tool(one, cell);
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 32; ++x)
+                        if (one.opaque(x, y)) c.put(cell % 4 * 32 + x, cell / 4 * 32 + y, one.get(x, y));
+            }
+            break;
+        }
     }
 }
 

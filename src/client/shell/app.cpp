@@ -19,7 +19,9 @@
 #include "client/shell/music.hpp"
 #include "client/actors/player.hpp"
 #include "client/world_view/prop_stream.hpp"
-#include "client/inventory/quickbar.hpp"
+#include "client/inventory/inventory_plugin.hpp"
+#include "client/inventory/inventory_ui.hpp"
+#include "client/inventory/quickbar_ui.hpp"
 #include "client/login/reconnect.hpp"
 #include "client/world_view/render.hpp"
 #include "client/shell/settings.hpp"
@@ -148,7 +150,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});
     // Step 8. The quick bar's slots live with the settings, which replace them at start.
-    app.init_resource<quickbar::QuickSlots>();
+    app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{}, quickbar::QuickbarPlugin{});
     app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, egui_kit::EguiKitPlugin{});
     // Step 10.
