@@ -1,0 +1,192 @@
+// The harness itself: a button driven through the engine's picking path (a click, a 3 px wobble,
+// a 10 px drag onto another node), the fake client's senders and receivers, the recorders,
+// the clocks and the fixture's data.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include "client_app.hpp"
+#include "client/shell/audio.hpp"
+#include "engine/ui/node.hpp"
+#include "net/layer.hpp"
+#include "shared/protocol/chat.hpp"
+#include "shared/protocol/session.hpp"
+
+namespace {
+
+namespace ui = engine::ui;
+using harness::ClientApp;
+using Kind = harness::PointerEvent::Kind;
+
+struct Button {};
+struct Slot {};
+struct Caption {};
+struct Nothing {};
+
+ui::Node box(float left, float top, float width, float height) {
+    ui::Node n;
+    n.position = ui::Position::Absolute;
+    n.left = ui::px(left);
+    n.top = ui::px(top);
+    n.width = ui::px(width);
+    n.height = ui::px(height);
+    return n;
+}
+
+// A 100 x 40 button at (100, 100) that says what it heard, and a slot at (300, 100) to drop on.
+struct ButtonUi : ::testing::Test {
+    ClientApp app;
+    engine::Entity button, slot, caption;
+
+    void SetUp() override {
+        auto& w = app.w();
+        button = w.spawn(box(100, 100, 100, 40), ui::Interaction::None, Button{});
+        caption = w.spawn(ui::Node{}, ui::Text{"press me"}, Caption{});
+        w.add_child(button, caption);
+        slot = w.spawn(box(300, 100, 40, 40), Slot{});
+        w.observe(button, [](engine::Trigger<ui::Click>, engine::MessageWriter<client::audio::Sfx> sfx) {
+            sfx.write({"ui.click", std::nullopt});
+        });
+        app.frame();
+    }
+    // The events since the last call; `drags`: only those of dragging and dropping.
+    std::vector<harness::PointerEvent> events(bool drags = false) {
+        std::vector<harness::PointerEvent> out;
+        for (const auto& e : app.pointer_events())
+            if (!drags || (e.kind != Kind::Over && e.kind != Kind::Out)) out.push_back(e);
+        app.clear_pointer_events();
+        return out;
+    }
+};
+
+TEST_F(ButtonUi, NodesAreFoundByMarkerAndReadAsLaidOut) {
+    EXPECT_EQ(app.node<Button>(), button);
+    EXPECT_EQ(app.node<Caption>(), caption);
+    EXPECT_EQ(app.text(caption), "press me");
+    EXPECT_EQ(app.rect(button), (ui::Rect{100, 100, 200, 140}));
+    EXPECT_TRUE(app.visible(button));
+    app.w().insert(button, ui::Visibility::Hidden);
+    app.frame();
+    EXPECT_FALSE(app.visible(caption)) << "hidden with its parent";
+    EXPECT_TRUE(app.nodes<Nothing>().empty());
+}
+
+TEST_F(ButtonUi, AClickIsOverPressAndReleaseOnTheSameNode) {
+    app.pointer().over(button);
+    EXPECT_EQ(events(), (std::vector<harness::PointerEvent>{{Kind::Over, button, {}}}));
+    EXPECT_EQ(app.interaction(button), ui::Interaction::Hovered);
+    app.pointer().press();
+    EXPECT_EQ(app.interaction(button), ui::Interaction::Pressed);
+    EXPECT_TRUE(events().empty()) << "a press alone makes no event";
+    app.pointer().release();
+    EXPECT_EQ(events(), (std::vector<harness::PointerEvent>{{Kind::Click, button, {}}}));
+    EXPECT_EQ(app.sounds(), (std::vector<harness::Heard>{harness::heard("ui.click")}));
+}
+
+TEST_F(ButtonUi, AnyMoveWithTheButtonHeldIsADragAndTheReleaseDecidesTheClick) {
+    struct Case {
+        const char* name;
+        float move;       // along x, after the press
+        bool back;        // back onto the button before the release
+        bool clicked;
+    };
+    const Case cases[] = {
+        {"a 3 px wobble stays on the button", 3, false, true},
+        {"10 px stay on the button", 10, false, true},
+        {"80 px leave it", 80, false, false},
+        {"80 px and back", 80, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.pointer().over(button);
+        app.pointer().press();
+        events();
+        app.pointer().move_by({c.move, 0});
+        EXPECT_EQ(events(true), (std::vector<harness::PointerEvent>{{Kind::DragStart, button, {}},
+                                                                    {Kind::Drag, button, {c.move, 0}}}));
+        if (c.back) app.pointer().over(button);
+        events();
+        app.clear_sounds();
+        app.pointer().release();
+        auto released = events(true);
+        ASSERT_FALSE(released.empty());
+        EXPECT_EQ(released.back().kind, Kind::DragEnd);
+        EXPECT_EQ(released.front().kind == Kind::Click, c.clicked);
+        EXPECT_EQ(app.sounds().size(), c.clicked ? 1u : 0u);
+        app.pointer().leave();
+    }
+}
+
+TEST_F(ButtonUi, ADragFromTheButtonDropsOnTheNodeUnderThePointer) {
+    app.pointer().drag(button, slot);
+    // From the button's centre (150, 120) to the slot's (320, 120).
+    EXPECT_EQ(events(true), (std::vector<harness::PointerEvent>{{Kind::DragStart, button, {}},
+                                                                {Kind::Drag, button, {10, 0}},
+                                                                {Kind::Drag, button, {170, 0}},
+                                                                {Kind::DragDrop, slot, {}},
+                                                                {Kind::DragEnd, button, {170, 0}}}))
+        << "no click: released away from the button";
+}
+
+TEST(FakeClient, RecordsWhatModulesSendAndFeedsWhatTheServerSends) {
+    ClientApp app;
+    std::vector<std::vector<shared::chat::ChatLine>> seen;  // per frame
+    app.add_systems(engine::Schedule::Update,
+                    [&](engine::Query<net::MessageReceiver<shared::chat::ChatLine>, engine::With<net::ClientMarker>> in,
+                        engine::Query<net::MessageSender<shared::chat::ChatSend>, engine::With<net::Connected>> out) {
+                        std::vector<shared::chat::ChatLine> frame;
+                        for (auto r : in)
+                            for (const auto& line : r.read().received) {
+                                frame.push_back(line);
+                                for (auto s : out) s->send<shared::ControlChannel>({{}, "heard " + line.text});
+                            }
+                        seen.push_back(frame);
+                    });
+    ASSERT_TRUE(app.client());
+    EXPECT_TRUE(app.w().has<net::ClientMarker>(app.client()));
+    app.frame();
+    shared::chat::ChatLine line;
+    line.text = "hello";
+    app.receive(line);
+    app.frames(2);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].empty());
+    EXPECT_EQ(seen[1], (std::vector<shared::chat::ChatLine>{line})) << "arrives in the next frame";
+    EXPECT_TRUE(seen[2].empty()) << "and is gone the frame after";
+    EXPECT_EQ(app.take_sent<shared::chat::ChatSend>(), (std::vector<shared::chat::ChatSend>{{{}, "heard hello"}}));
+    EXPECT_TRUE(app.sent<shared::chat::ChatSend>().empty());
+}
+
+TEST(FakeClient, MessagesOfTheWrongDirectionAreTestFailures) {
+    ClientApp app;
+    EXPECT_NONFATAL_FAILURE(app.receive(shared::ClientHello{37}), "is not received by the client");
+    EXPECT_NONFATAL_FAILURE((void)app.sent<shared::chat::ChatLine>(), "is not sent by the client");
+}
+
+TEST(Recorders, KeepTheOnScreenLogInOrder) {
+    ClientApp app(harness::Options::bare(harness::kFrame));
+    app.w().write_message(client::loot::LogMessage{"one", {}});
+    app.frame();
+    app.w().write_message(client::loot::LogMessage{"two", {}});
+    app.frames(3);
+    EXPECT_EQ(app.log_texts(), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(Clock, FramesLastASixtiethAndTicksRunEverySecondFrame) {
+    ClientApp app;
+    app.seconds(1.0);
+    EXPECT_EQ(app.w().resource<engine::FixedTime>().tick, 30u);
+    EXPECT_EQ(app.w().resource<net::SimTick>().value, 30u);
+    EXPECT_NEAR(app.w().resource<engine::Time>().elapsed_secs(), 1.0, 1e-6);
+}
+
+TEST(Fixture, IsTheSmallField) {
+    ClientApp app;
+    const auto& map = app.w().resource<shared::world::WorldMap>();
+    ASSERT_EQ(map.sections.size(), 1u);
+    EXPECT_EQ(map.sections.front().name, "field");
+    EXPECT_EQ(map.spawn, (shared::Vec2{160, 256}));
+    EXPECT_EQ(map.plots.size(), 1u);
+    EXPECT_FALSE(app.w().resource<shared::items::ItemDb>().items.empty()) << "the sample's items";
+}
+
+}  // namespace
