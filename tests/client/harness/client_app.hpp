@@ -35,7 +35,10 @@
 //   and at release happens in separate frames, as with a hand on the mouse. The engine starts a
 //   drag on any move with a button held; a module that forgives a wobble measures the distance.
 //
+// - Helpers: map_with(props) is a world map of props alone, for plugins that read only those.
+//
 // Headless tests with a plugin that needs neither game data nor UI use Options::bare(step).
+// Sounds with a device of their own: audio_world.hpp (AudioWorld, on this app).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,6 +47,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +62,7 @@
 #include "net/link.hpp"
 #include "shared/movement.hpp"
 #include "shared/protocol/game_data.hpp"
+#include "shared/world.hpp"
 
 namespace harness {
 
@@ -76,6 +81,13 @@ struct Options {
 
 // The fixture's game data, loaded on first use (a failure fails the test and gives empty data).
 shared::protocol::GameData fixture_data();
+
+// A world map made of props alone, for a plugin that reads only the props.
+inline shared::world::WorldMap map_with(std::initializer_list<shared::world::PropSpawn> props) {
+    shared::world::WorldMap map;
+    map.props = props;
+    return map;
+}
 
 // A sound request as recorded: its key and, for a sound in the world, where.
 using Heard = std::pair<std::string, std::optional<shared::Vec2>>;
