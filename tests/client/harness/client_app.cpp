@@ -3,6 +3,7 @@
 #include "client_app.hpp"
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 
 #include "../../shared/fixtures.hpp"
@@ -14,6 +15,7 @@
 #include "net/layer.hpp"
 #include "net/prediction.hpp"
 #include "net/protocol_plugin.hpp"
+#include "shared/lang.hpp"
 
 namespace harness {
 namespace {
@@ -34,6 +36,21 @@ shared::protocol::GameData load_fixture() {
     }
     EXPECT_TRUE(data->warnings.empty()) << "the harness's fixture loads with warnings: " << data->warnings.front();
     return std::move(*data);
+}
+
+// The sample's texts in a language, loaded once per code.
+shared::lang::Lang lang(const std::string& code) {
+    static std::map<std::string, shared::lang::Lang, std::less<>> loaded;
+    auto found = loaded.find(code);
+    if (found == loaded.end()) {
+        auto l = shared::lang::Lang::load(code, shared::DataSource(std::string(DM_SOURCE_DIR) + "/assets"));
+        if (!l) {
+            ADD_FAILURE() << "the harness's texts do not load: " << l.error();
+            return {};
+        }
+        found = loaded.emplace(code, std::move(*l)).first;
+    }
+    return found->second;
 }
 
 template <class E>
@@ -78,6 +95,7 @@ ClientApp::ClientApp(Options options) : options_(options) {
     add_recorders();
     if (options_.game) add_game();
     if (options_.ui) add_ui();
+    if (!options_.lang.empty()) insert_resource(lang(options_.lang));
 }
 
 void ClientApp::add_game() {
@@ -131,6 +149,22 @@ std::vector<std::string> ClientApp::log_texts() const {
     std::vector<std::string> out;
     for (const auto& l : log_) out.push_back(l.text);
     return out;
+}
+
+void ClientApp::key(engine::KeyCode k) {
+    window_event(engine::KeyboardInput{k, engine::ButtonState::Pressed, false});
+    frame();
+    window_event(engine::KeyboardInput{k, engine::ButtonState::Released, false});
+    frame();
+}
+
+void ClientApp::type(std::string utf8) {
+    if (!options_.ui) {
+        ADD_FAILURE() << "typed text needs Options::ui";
+        return;
+    }
+    world().resource_mut<engine::PendingInput>().text.push_back(std::move(utf8));
+    frame();
 }
 
 void ClientApp::window_event(engine::InputEvent event) {

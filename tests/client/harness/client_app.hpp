@@ -35,6 +35,10 @@
 //   and at release happens in separate frames, as with a hand on the mouse. The engine starts a
 //   drag on any move with a button held; a module that forgives a wobble measures the distance.
 //
+// - Texts (Options::lang, English by default): the sample's language tables as the resource
+//   shared::lang::Lang, loaded once per test program.
+// - The keyboard (Options::ui): key(k) presses in one frame and releases in the next, type(s)
+//   delivers typed text; both as the window's raw events.
 // - Helpers: map_with(props) is a world map of props alone, for plugins that read only those.
 //
 // Headless tests with a plugin that needs neither game data nor UI use Options::bare(step).
@@ -75,8 +79,9 @@ struct Options {
     engine::Duration frame = kFrame;
     bool game = true;  // the layer's client, the protocol, the fixture's game data, the fake client
     bool ui = true;    // input, the retained UI and the window glue, headless
+    std::string lang = "en";  // the texts inserted as shared::lang::Lang; empty: none
     // Frames of `step` and nothing else: for plugins that stand alone.
-    static Options bare(engine::Duration step) { return {step, false, false}; }
+    static Options bare(engine::Duration step) { return {step, false, false, ""}; }
 };
 
 // The fixture's game data, loaded on first use (a failure fails the test and gives empty data).
@@ -224,6 +229,12 @@ public:
     engine::ui::Interaction interaction(engine::Entity node);
 
     Pointer& pointer() { return pointer_; }
+
+    // ---- the keyboard (Options::ui), as the window reports it
+    // Pressed in one frame, released in the next: two frames.
+    void key(engine::KeyCode key);
+    // Typed text (composed, UTF-8) in one frame.
+    void type(std::string utf8);
 
     // Queues a raw window event for the next frame (Options::ui).
     void window_event(engine::InputEvent event);

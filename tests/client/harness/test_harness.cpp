@@ -8,6 +8,7 @@
 #include "client/shell/audio.hpp"
 #include "engine/ui/node.hpp"
 #include "net/layer.hpp"
+#include "shared/lang.hpp"
 #include "shared/protocol/chat.hpp"
 #include "shared/protocol/session.hpp"
 
@@ -179,7 +180,23 @@ TEST(Clock, FramesLastASixtiethAndTicksRunEverySecondFrame) {
     EXPECT_NEAR(app.w().resource<engine::Time>().elapsed_secs(), 1.0, 1e-6);
 }
 
-TEST(Fixture, IsTheSmallField) {
+TEST(Keyboard, AKeyIsPressedInOneFrameAndReleasedInTheNextAndTextArrivesTyped) {
+    ClientApp app;
+    std::vector<std::string> seen;  // per frame: what was just pressed or released, and typed
+    app.add_systems(engine::Schedule::Update, [&](engine::Res<engine::ButtonInput<engine::KeyCode>> keys,
+                                                  engine::MessageReader<engine::ReceivedText> text) {
+        std::string frame;
+        if (keys->just_pressed(engine::KeyCode::KeyO)) frame += "O down";
+        if (keys->just_released(engine::KeyCode::KeyO)) frame += "O up";
+        for (const auto& t : text.read()) frame += t.text;
+        seen.push_back(frame);
+    });
+    app.key(engine::KeyCode::KeyO);
+    app.type("ปิ่น");
+    EXPECT_EQ(seen, (std::vector<std::string>{"O down", "O up", "ปิ่น"}));
+}
+
+TEST(Fixture, IsTheSmallFieldWithTheSamplesItemsAndEnglishTexts) {
     ClientApp app;
     const auto& map = app.w().resource<shared::world::WorldMap>();
     ASSERT_EQ(map.sections.size(), 1u);
@@ -187,6 +204,9 @@ TEST(Fixture, IsTheSmallField) {
     EXPECT_EQ(map.spawn, (shared::Vec2{160, 256}));
     EXPECT_EQ(map.plots.size(), 1u);
     EXPECT_FALSE(app.w().resource<shared::items::ItemDb>().items.empty()) << "the sample's items";
+    EXPECT_EQ(app.w().resource<shared::lang::Lang>().get("item.fish.name"), "Fish");
+    ClientApp thai({.lang = "th"});
+    EXPECT_EQ(thai.w().resource<shared::lang::Lang>().code, "th");
 }
 
 }  // namespace
