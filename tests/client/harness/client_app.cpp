@@ -10,12 +10,12 @@
 #include "client/shell/app.hpp"
 #include "client/shell/audio.hpp"
 #include "engine/imgui/gui.hpp"
-#include "engine/ui/ui.hpp"
 #include "engine/ui/window_glue.hpp"
 #include "net/layer.hpp"
 #include "net/prediction.hpp"
 #include "net/protocol_plugin.hpp"
 #include "shared/lang.hpp"
+#include "window/text.hpp"
 
 namespace harness {
 namespace {
@@ -98,6 +98,11 @@ ClientApp::ClientApp(Options options) : options_(options) {
     if (!options_.lang.empty()) insert_resource(lang(options_.lang));
 }
 
+// The world outlives the members; it must not point at the text module once that is gone.
+ClientApp::~ClientApp() {
+    if (auto* f = world().get_resource_mut<ui::UiFonts>()) f->fonts = nullptr;
+}
+
 void ClientApp::add_game() {
     // As the game's app does: the layer's client with prediction at the network tick, then the
     // protocol and its data.
@@ -126,6 +131,17 @@ void ClientApp::add_game() {
 void ClientApp::add_ui() {
     // The window glue without a window: the raw events go in where the window puts them.
     add_plugins(engine::InputPlugin{}, ui::UiWindowPlugin{});
+    if (options_.fonts) {
+        fonts_ = std::make_unique<window::text::Fonts>();
+        auto kanit = ui::font_from_path(*fonts_, font_files_, fs::path(DM_SOURCE_DIR) / "assets/fonts/Kanit-Regular.ttf");
+        if (!kanit) {
+            ADD_FAILURE() << "the harness's font does not load: " << kanit.error();
+        } else if (auto family = fonts_->set_family("ui", {*kanit}); !family) {
+            ADD_FAILURE() << "the harness's font family: " << family.error();
+        } else {
+            insert_resource(ui::UiFonts{fonts_.get()});
+        }
+    }
     record<ui::PointerOver>(*this, pointer_events_, PointerEvent::Kind::Over);
     record<ui::PointerOut>(*this, pointer_events_, PointerEvent::Kind::Out);
     record<ui::Click>(*this, pointer_events_, PointerEvent::Kind::Click);

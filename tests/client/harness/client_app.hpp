@@ -26,15 +26,16 @@
 //   the UI triggered (kind, target). Each has a clear_*() to start over.
 // - Retained UI (Options::ui). The engine's input plugin and its window glue run headless:
 //   the pointer goes in as the window's raw events, the glue turns it into the UI's pointer,
-//   and picking makes Interaction and the pointer events, exactly as with a window. With no
-//   fonts, text nodes take no room. node<Marker>() finds the one node with a marker (a test
-//   failure and the null entity when there is not exactly one); text(), visible() and rect()
+//   and picking makes Interaction and the pointer events, exactly as with a window. Texts are
+//   shaped in Kanit as the interface's default family "ui" (Options::fonts; without it, text
+//   nodes take no room). node<Marker>() finds the one node with a marker (a test
+//   failure and the null entity when there is not exactly one), node_where<Marker>(pred) the one
+//   whose marker value matches, nodes<Marker>() all of them; text(), visible() and rect()
 //   read a node as laid out by the last frame (rect(): on screen, after scale transforms).
 // - The pointer (Options::ui): pointer().over(node), press(), move_by({3, 0}), release(),
 //   click(node), drag(from, to); each runs one frame per step, so what a module does at press
 //   and at release happens in separate frames, as with a hand on the mouse. The engine starts a
 //   drag on any move with a button held; a module that forgives a wobble measures the distance.
-//
 // - Texts (Options::lang, English by default): the sample's language tables as the resource
 //   shared::lang::Lang, loaded once per test program.
 // - The keyboard (Options::ui): key(k) presses in one frame and releases in the next, type(s)
@@ -51,6 +52,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -63,6 +65,7 @@
 #include "engine/scene/input.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/pointer.hpp"
+#include "engine/ui/ui.hpp"
 #include "net/link.hpp"
 #include "shared/movement.hpp"
 #include "shared/protocol/game_data.hpp"
@@ -80,8 +83,9 @@ struct Options {
     bool game = true;  // the layer's client, the protocol, the fixture's game data, the fake client
     bool ui = true;    // input, the retained UI and the window glue, headless
     std::string lang = "en";  // the texts inserted as shared::lang::Lang; empty: none
+    bool fonts = true;        // with `ui`: texts shaped in Kanit, the interface's font
     // Frames of `step` and nothing else: for plugins that stand alone.
-    static Options bare(engine::Duration step) { return {step, false, false, ""}; }
+    static Options bare(engine::Duration step) { return {step, false, false, "", false}; }
 };
 
 // The fixture's game data, loaded on first use (a failure fails the test and gives empty data).
@@ -138,6 +142,7 @@ private:
 class ClientApp : public engine::App {
 public:
     explicit ClientApp(Options options = {});
+    ~ClientApp();
     ClientApp(const ClientApp&) = delete;
     ClientApp& operator=(const ClientApp&) = delete;
 
@@ -211,6 +216,18 @@ public:
         }
         return found.front();
     }
+    // The one node whose marker satisfies `pred` (e.g. the slot of index 3); as node() otherwise.
+    template <class Marker, class Pred>
+    engine::Entity node_where(Pred pred) {
+        std::vector<engine::Entity> found;
+        for (auto [e, m] : world().query<engine::Entity, const Marker, engine::With<engine::ui::Node>>())
+            if (pred(m)) found.push_back(e);
+        if (found.size() != 1) {
+            ADD_FAILURE() << found.size() << " nodes carry a matching " << engine::type_name<Marker>() << ", not one";
+            return {};
+        }
+        return found.front();
+    }
     // Every node with the marker, in storage order.
     template <class Marker>
     std::vector<engine::Entity> nodes() {
@@ -251,6 +268,8 @@ private:
     void add_recorders();
 
     Options options_;
+    std::unique_ptr<window::text::Fonts> fonts_;  // what UiFonts points at; the destructor unhooks it
+    engine::ui::FontFiles font_files_;
     engine::Entity client_;
     std::vector<std::function<void(engine::World&)>> arrivals_;
     std::vector<Heard> sounds_;

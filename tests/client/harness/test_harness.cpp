@@ -22,6 +22,9 @@ struct Button {};
 struct Slot {};
 struct Caption {};
 struct Nothing {};
+struct Numbered {
+    int n = 0;
+};
 
 ui::Node box(float left, float top, float width, float height) {
     ui::Node n;
@@ -33,7 +36,9 @@ ui::Node box(float left, float top, float width, float height) {
     return n;
 }
 
-// A 100 x 40 button at (100, 100) that says what it heard, and a slot at (300, 100) to drop on.
+// A 100 x 40 button at (100, 100) that clicks when clicked, and a slot at (300, 100) to drop on.
+// Its label fills its height and covers its centre: the label is what the pointer is over, and
+// its events bubble up to the button.
 struct ButtonUi : ::testing::Test {
     ClientApp app;
     engine::Entity button, slot, caption;
@@ -63,23 +68,28 @@ TEST_F(ButtonUi, NodesAreFoundByMarkerAndReadAsLaidOut) {
     EXPECT_EQ(app.node<Button>(), button);
     EXPECT_EQ(app.node<Caption>(), caption);
     EXPECT_EQ(app.text(caption), "press me");
+    EXPECT_GT(app.rect(caption).width(), 20) << "shaped in the harness's font";
+    EXPECT_TRUE(app.rect(button).contains({150, 120}) && app.rect(caption).contains({150, 120}));
     EXPECT_EQ(app.rect(button), (ui::Rect{100, 100, 200, 140}));
     EXPECT_TRUE(app.visible(button));
     app.w().insert(button, ui::Visibility::Hidden);
     app.frame();
     EXPECT_FALSE(app.visible(caption)) << "hidden with its parent";
     EXPECT_TRUE(app.nodes<Nothing>().empty());
+    const auto second = app.w().spawn(ui::Node{}, Numbered{2});
+    app.w().spawn(ui::Node{}, Numbered{1});
+    EXPECT_EQ(app.node_where<Numbered>([](const Numbered& m) { return m.n == 2; }), second);
 }
 
 TEST_F(ButtonUi, AClickIsOverPressAndReleaseOnTheSameNode) {
     app.pointer().over(button);
-    EXPECT_EQ(events(), (std::vector<harness::PointerEvent>{{Kind::Over, button, {}}}));
+    EXPECT_EQ(events(), (std::vector<harness::PointerEvent>{{Kind::Over, caption, {}}}));
     EXPECT_EQ(app.interaction(button), ui::Interaction::Hovered);
     app.pointer().press();
     EXPECT_EQ(app.interaction(button), ui::Interaction::Pressed);
     EXPECT_TRUE(events().empty()) << "a press alone makes no event";
     app.pointer().release();
-    EXPECT_EQ(events(), (std::vector<harness::PointerEvent>{{Kind::Click, button, {}}}));
+    EXPECT_EQ(events(), (std::vector<harness::PointerEvent>{{Kind::Click, caption, {}}}));
     EXPECT_EQ(app.sounds(), (std::vector<harness::Heard>{harness::heard("ui.click")}));
 }
 
@@ -102,8 +112,8 @@ TEST_F(ButtonUi, AnyMoveWithTheButtonHeldIsADragAndTheReleaseDecidesTheClick) {
         app.pointer().press();
         events();
         app.pointer().move_by({c.move, 0});
-        EXPECT_EQ(events(true), (std::vector<harness::PointerEvent>{{Kind::DragStart, button, {}},
-                                                                    {Kind::Drag, button, {c.move, 0}}}));
+        EXPECT_EQ(events(true), (std::vector<harness::PointerEvent>{{Kind::DragStart, caption, {}},
+                                                                    {Kind::Drag, caption, {c.move, 0}}}));
         if (c.back) app.pointer().over(button);
         events();
         app.clear_sounds();
@@ -120,11 +130,11 @@ TEST_F(ButtonUi, AnyMoveWithTheButtonHeldIsADragAndTheReleaseDecidesTheClick) {
 TEST_F(ButtonUi, ADragFromTheButtonDropsOnTheNodeUnderThePointer) {
     app.pointer().drag(button, slot);
     // From the button's centre (150, 120) to the slot's (320, 120).
-    EXPECT_EQ(events(true), (std::vector<harness::PointerEvent>{{Kind::DragStart, button, {}},
-                                                                {Kind::Drag, button, {10, 0}},
-                                                                {Kind::Drag, button, {170, 0}},
+    EXPECT_EQ(events(true), (std::vector<harness::PointerEvent>{{Kind::DragStart, caption, {}},
+                                                                {Kind::Drag, caption, {10, 0}},
+                                                                {Kind::Drag, caption, {170, 0}},
                                                                 {Kind::DragDrop, slot, {}},
-                                                                {Kind::DragEnd, button, {170, 0}}}))
+                                                                {Kind::DragEnd, caption, {170, 0}}}))
         << "no click: released away from the button";
 }
 
