@@ -20,7 +20,9 @@
 //   Connected and every sender and receiver a client has, but no link: what modules send stays
 //   in its senders, where sent<M>() reads it (take_sent<M>() also empties it); receive(M) hands
 //   a message to the next frame's receivers, as the layer does in PreUpdate, and the frame
-//   after they are empty again.
+//   after they are empty again. remote(c...) spawns an entity as replication makes one
+//   (Replicated, Interpolated and the components), own_player(c...) the player's own
+//   (Replicated, Predicted, Controlled: the player plugin makes it the local player).
 // - Recorders, always on: sounds() is every audio::Sfx written so far (key, position), log()
 //   every line of the on-screen log (loot::LogMessage), pointer_events() every pointer event
 //   the UI triggered (kind, target). Each has a clear_*() to start over.
@@ -51,6 +53,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <initializer_list>
@@ -67,6 +70,7 @@
 #include "engine/ui/pointer.hpp"
 #include "engine/ui/ui.hpp"
 #include "net/link.hpp"
+#include "net/replication.hpp"
 #include "shared/movement.hpp"
 #include "shared/protocol/game_data.hpp"
 #include "shared/world.hpp"
@@ -194,6 +198,19 @@ public:
         });
     }
 
+    // An entity as replication makes it on this client: Replicated under a server id of its
+    // own and Interpolated, with the components given (a monster, another player, an item).
+    template <class... C>
+    engine::Entity remote(C&&... components) {
+        return world().spawn(net::Replicated{++server_ids_, {}}, net::Interpolated{}, std::forward<C>(components)...);
+    }
+    // The player's own entity as replication makes it: Replicated, Predicted and Controlled.
+    template <class... C>
+    engine::Entity own_player(C&&... components) {
+        return world().spawn(net::Replicated{++server_ids_, {}}, net::Predicted{}, net::Controlled{},
+                             std::forward<C>(components)...);
+    }
+
     // ---- recorders
     const std::vector<Heard>& sounds() const { return sounds_; }
     const std::vector<client::loot::LogMessage>& log() const { return log_; }
@@ -271,6 +288,7 @@ private:
     std::unique_ptr<window::text::Fonts> fonts_;  // what UiFonts points at; the destructor unhooks it
     engine::ui::FontFiles font_files_;
     engine::Entity client_;
+    std::uint64_t server_ids_ = 0;
     std::vector<std::function<void(engine::World&)>> arrivals_;
     std::vector<Heard> sounds_;
     std::vector<client::loot::LogMessage> log_;

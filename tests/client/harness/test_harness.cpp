@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client_app.hpp"
+#include "client/actors/player.hpp"
 #include "client/shell/audio.hpp"
 #include "engine/ui/node.hpp"
 #include "net/layer.hpp"
@@ -171,6 +172,19 @@ TEST(FakeClient, MessagesOfTheWrongDirectionAreTestFailures) {
     ClientApp app;
     EXPECT_NONFATAL_FAILURE(app.receive(shared::ClientHello{37}), "is not received by the client");
     EXPECT_NONFATAL_FAILURE((void)app.sent<shared::chat::ChatLine>(), "is not sent by the client");
+}
+
+TEST(FakeClient, SpawnsRemoteEntitiesAndTheOwnPlayerAsReplicationWould) {
+    ClientApp app;
+    app.add_plugins(client::player::PlayerPlugin{});
+    const auto slime = app.remote(shared::Position{400, 100}, shared::combat::MobKind::Slime);
+    const auto me = app.own_player(shared::Position{160, 256});
+    app.frames(10);
+    EXPECT_NE(app.w().get<net::Replicated>(slime)->server_entity, app.w().get<net::Replicated>(me)->server_entity);
+    EXPECT_TRUE(app.w().has<client::player::LocalPlayer>(me));
+    EXPECT_FALSE(app.w().has<client::player::LocalPlayer>(slime));
+    EXPECT_EQ(*app.w().get<shared::Position>(me), (shared::Position{160, 256})) << "no input, no move";
+    EXPECT_FALSE(app.sent<shared::InputMessageOf<shared::MoveInput>>().empty()) << "its inputs go to the server";
 }
 
 TEST(Recorders, KeepTheOnScreenLogInOrder) {
