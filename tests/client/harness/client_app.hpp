@@ -17,7 +17,8 @@
 //   Loaded once per test program; each app gets its own copy. fixture_data() hands out a copy
 //   for tests that put it in an app of their own.
 // - The fake client (Options::game). client() is the one entity with the layer's ClientMarker,
-//   Connected and every sender and receiver a client has, but no link: what modules send stays
+//   Connected and every sender and receiver a client has, but no link (modules find it as they
+//   find the real one, by ClientMarker or Connected): what modules send stays
 //   in its senders, where sent<M>() reads it (take_sent<M>() also empties it); receive(M) hands
 //   a message to the next frame's receivers, as the layer does in PreUpdate, and the frame
 //   after they are empty again. remote(c...) spawns an entity as replication makes one
@@ -25,7 +26,10 @@
 //   (Replicated, Predicted, Controlled: the player plugin makes it the local player).
 // - Recorders, always on: sounds() is every audio::Sfx written so far (key, position), log()
 //   every line of the on-screen log (loot::LogMessage), pointer_events() every pointer event
-//   the UI triggered (kind, target). Each has a clear_*() to start over.
+//   the UI triggered (kind, and the node it was aimed at before it bubbled up: the topmost
+//   pickable node under the pointer, often a button's label rather than the button). Each has
+//   a clear_*() to start over; sounds and lines are read in Last, so a frame's are there when
+//   frame() returns.
 // - Retained UI (Options::ui). The engine's input plugin and its window glue run headless:
 //   the pointer goes in as the window's raw events, the glue turns it into the UI's pointer,
 //   and picking makes Interaction and the pointer events, exactly as with a window. Texts are
@@ -55,8 +59,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
