@@ -39,7 +39,7 @@
 //   whose marker value matches, nodes<Marker>() all of them; text(), visible() and rect()
 //   read a node as laid out by the last frame (rect(): on screen, after scale transforms).
 // - The pointer (Options::ui): pointer().over(node), press(), move_by({3, 0}), release(),
-//   click(node), drag(from, to); each runs one frame per step, so what a module does at press
+//   click(node), drag(from, to), wheel(lines), leave(); each runs one frame per step, so what a module does at press
 //   and at release happens in separate frames, as with a hand on the mouse. The engine starts a
 //   drag on any move with a button held; a module that forgives a wobble measures the distance.
 // - Texts (Options::lang, English by default): the sample's language tables as the resource
@@ -136,6 +136,8 @@ public:
     void release(engine::MouseButton button = engine::MouseButton::Left);
     // Leaves the window: nothing is hovered.
     void leave();
+    // Turns the wheel where the pointer is, `lines` away from the user (negative: towards).
+    void wheel(float lines);
     // over, press, release: three frames.
     void click(engine::Entity node, engine::MouseButton button = engine::MouseButton::Left);
     // over `from`, press, a 10 px move, onto `to`'s centre, release: five frames.

@@ -204,7 +204,7 @@ TEST(Clock, FramesLastASixtiethAndTicksRunEverySecondFrame) {
     EXPECT_NEAR(app.w().resource<engine::Time>().elapsed_secs(), 1.0, 1e-6);
 }
 
-TEST(Keyboard, AKeyIsPressedInOneFrameAndReleasedInTheNextAndTextArrivesTyped) {
+TEST(Keyboard, AKeyIsPressedInOneFrameAndReleasedInTheNextTextArrivesTypedAndTheWheelTurns) {
     ClientApp app;
     std::vector<std::string> seen;  // per frame: what was just pressed or released, and typed
     app.add_systems(engine::Schedule::Update, [&](engine::Res<engine::ButtonInput<engine::KeyCode>> keys,
@@ -218,6 +218,13 @@ TEST(Keyboard, AKeyIsPressedInOneFrameAndReleasedInTheNextAndTextArrivesTyped) {
     app.key(engine::KeyCode::KeyO);
     app.type("ปิ่น");
     EXPECT_EQ(seen, (std::vector<std::string>{"O down", "O up", "ปิ่น"}));
+
+    float wheel = 0;
+    app.add_systems(engine::Schedule::Update, [&](engine::MessageReader<engine::MouseWheel> turns) {
+        for (const auto& t : turns.read()) wheel += t.y;
+    });
+    app.pointer().wheel(-2);
+    EXPECT_EQ(wheel, -2);
 }
 
 TEST(Fixture, IsTheSmallFieldWithTheSamplesItemsAndEnglishTexts) {
