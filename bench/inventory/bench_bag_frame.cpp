@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/actors/loot.hpp"
 #include "client/inventory/inventory_ui_systems.hpp"
 #include "shared/data_pack.hpp"
 

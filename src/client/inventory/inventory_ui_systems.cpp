@@ -109,7 +109,7 @@ void frames_to_normal(engine::Query<const SlotFrame, ui_kit::IconImage, ui::UiIm
 
 }  // namespace
 
-void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::imgui::GuiInput> gui,
+void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
                    engine::OptResMut<mall::MallView> mall,
                    engine::Query<const ui::Interaction, engine::With<BagButton>, Pressed> bag_button,
                    engine::Query<const ui::Interaction, engine::With<MallBagButton>, Pressed> mall_bag_button,
@@ -122,7 +122,7 @@ void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, en
         requested = true;
         mall->open_bag = false;
     }
-    const bool typing = gui && gui->typing_blocked();
+    const bool typing = focus && focus->keyboard();  // a text field or a screen has the keys
     const bool key_i = keys && !typing && keys->just_pressed(engine::KeyCode::KeyI);
     const bool key_b = keys && !typing && keys->just_pressed(engine::KeyCode::KeyB);
     std::array<bool, 2> close{};

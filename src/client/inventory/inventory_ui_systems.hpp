@@ -22,7 +22,6 @@
 #include "client/shell/settings_window.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
-#include "engine/imgui/gui.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/scene/window.hpp"
 #include "engine/ui/pointer.hpp"
@@ -151,7 +150,7 @@ void track_pointer(engine::Query<const engine::ui::RelativeCursorPosition, const
                                  engine::With<ui_kit::UiPanel>> panels,
                    engine::Res<Dragging> dragging, engine::ResMut<PointerOverUi> over);
 
-void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::imgui::GuiInput> gui,
+void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
                    engine::OptResMut<mall::MallView> mall,
                    engine::Query<const engine::ui::Interaction, engine::With<BagButton>, Pressed> bag_button,
                    engine::Query<const engine::ui::Interaction, engine::With<MallBagButton>, Pressed> mall_bag_button,

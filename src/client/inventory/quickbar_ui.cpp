@@ -107,7 +107,7 @@ void dev_fill(engine::Local<bool> done, LocalNames names, engine::ResMut<QuickSl
 }
 
 void use_slots(engine::Local<bool> bot_done, engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
-               engine::OptRes<engine::imgui::GuiInput> gui,
+               engine::OptRes<engine::InterfaceFocus> focus,
                engine::Query<const QuickSlot, const ui::Interaction, engine::Changed<ui::Interaction>> buttons,
                LocalNames names, engine::Res<QuickSlots> slots, engine::Res<inventory::LocalInventory> inventory,
                engine::Res<shared::items::ItemDb> db, engine::Res<shared::lang::Lang> lang, engine::Res<engine::Time> time,
@@ -116,7 +116,7 @@ void use_slots(engine::Local<bool> bot_done, engine::OptRes<engine::ButtonInput<
     std::vector<std::size_t> used;
     for (auto [slot, interaction] : buttons)
         if (interaction == ui::Interaction::Pressed) used.push_back(static_cast<std::size_t>(slot.slot));
-    if (keys && !(gui && gui->typing_blocked())) {
+    if (keys && !(focus && focus->keyboard())) {  // no game key while a text field has them
         constexpr engine::KeyCode kKeys[] = {engine::KeyCode::Digit5, engine::KeyCode::Digit6, engine::KeyCode::Digit7};
         for (std::size_t n = 0; n < 3; ++n)
             if (keys->just_pressed(kKeys[n])) used.push_back(n);

@@ -23,7 +23,6 @@
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/app.hpp"
-#include "engine/imgui/gui.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/ui/pointer.hpp"
 #include "engine/ui/ui.hpp"
@@ -62,7 +61,7 @@ void dev_fill(engine::Local<bool> done, LocalNames names, engine::ResMut<QuickSl
 // developer quick-use script): the first bag stack of the slot's item is used, or the log says
 // none is left.
 void use_slots(engine::Local<bool> bot_done, engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
-               engine::OptRes<engine::imgui::GuiInput> gui,
+               engine::OptRes<engine::InterfaceFocus> focus,
                engine::Query<const QuickSlot, const engine::ui::Interaction, engine::Changed<engine::ui::Interaction>> buttons,
                LocalNames names, engine::Res<QuickSlots> slots, engine::Res<inventory::LocalInventory> inventory,
                engine::Res<shared::items::ItemDb> db, engine::Res<shared::lang::Lang> lang, engine::Res<engine::Time> time,

@@ -116,6 +116,11 @@ TEST(BagWindow, OpensWithIOrTheButtonAndClosesAgain) {
     a.press(engine::KeyCode::KeyI);
     EXPECT_EQ(a.visibility(root), ui::Visibility::Hidden);
     EXPECT_EQ(a.heard(), Strings{"ui.window_close"});
+    // While a text field has the keys, I types a letter and the window stays as it is.
+    a.app.world().insert_resource(engine::InterfaceFocus{.typing = true});
+    a.press(engine::KeyCode::KeyI);
+    EXPECT_EQ(a.visibility(root), ui::Visibility::Hidden);
+    a.app.world().insert_resource(engine::InterfaceFocus{});
     a.click(a.centre(a.find<inventory_ui::BagButton>()));
     EXPECT_EQ(a.visibility(root), ui::Visibility::Inherited);
     a.click(a.centre(a.find<inventory_ui::CloseButton>(
