@@ -2,6 +2,9 @@
 // enhancement and pick-up.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <variant>
 
 #include "game_parts.hpp"
 #include "shared/protocol/items.hpp"
@@ -26,11 +29,65 @@ void sort_bag(shared::items::SlotList& bag) {
     });
 }
 
+// The equipment slot a piece goes to, or none for what cannot be worn.
+std::optional<shared::items::EquipSlot> wear_slot(const shared::items::ItemDef& def) {
+    using shared::items::EquipSlot;
+    if (std::holds_alternative<shared::items::Quiver>(def.kind)) return EquipSlot::Back;
+    if (const auto* armour = std::get_if<shared::items::Armor>(&def.kind)) return armour->slot;
+    if (const auto* tool = std::get_if<shared::items::Tool>(&def.kind)) {
+        switch (tool->tool) {
+            case shared::combat::Weapon::Bow: return EquipSlot::Bow;
+            case shared::combat::Weapon::Sword: return EquipSlot::Weapon;
+            case shared::combat::Weapon::Axe: return EquipSlot::Axe;
+            case shared::combat::Weapon::Rod: return EquipSlot::Rod;
+        }
+    }
+    return std::nullopt;
+}
+
+// Use: a piece is worn (swapping with what was worn), food and potions are taken one at a time.
+void use_slot(Session& s, Player& p, std::uint8_t slot) {
+    auto& bag = p.inventory.bag;
+    if (slot >= bag.size() || !bag[slot]) return;
+    const shared::items::ItemDef* def = s.world.resource<shared::items::ItemDb>().def(bag[slot]->item);
+    if (!def) return;
+    if (auto worn = wear_slot(*def)) return std::swap(bag[slot], p.inventory.equipment[static_cast<std::size_t>(*worn)]);
+    const auto* food = std::get_if<shared::items::Food>(&def->kind);
+    if (!food && !std::holds_alternative<shared::items::Consumable>(def->kind)) return;
+    if (food) {
+        p.inventory.fed = shared::items::Fed{bag[slot]->item, food->secs};
+        s.reply(ItemNotice{ItemNotice::Ate{bag[slot]->item}});
+    }
+    if (--bag[slot]->count == 0) bag[slot].reset();
+}
+
 void act_on_inventory(Session& s, const shared::items::InventoryAction& action) {
     Player* p = s.player_state();
     if (!p) return;
-    // Only the sort is scripted; any other action is answered with the unchanged inventory.
-    if (std::holds_alternative<shared::items::InventoryAction::Sort>(action.value)) sort_bag(p->inventory.bag);
+    using A = shared::items::InventoryAction;
+    auto& bag = p->inventory.bag;
+    std::visit(
+        [&](const auto& a) {
+            using T = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<T, A::Use>) {
+                use_slot(s, *p, a.slot);
+            } else if constexpr (std::is_same_v<T, A::Unequip>) {
+                auto& worn = p->inventory.equipment[static_cast<std::size_t>(a.slot)];
+                if (!worn) return;
+                const auto free = std::ranges::find_if(bag, [](const Slot& b) { return !b.has_value(); });
+                if (free == bag.end()) return s.reply(ItemNotice{ItemNotice::BagFull{}});
+                *free = std::exchange(worn, std::nullopt);
+            } else if constexpr (std::is_same_v<T, A::Move>) {
+                if (a.from < bag.size() && a.to < bag.size()) std::swap(bag[a.from], bag[a.to]);
+            } else if constexpr (std::is_same_v<T, A::Drop>) {
+                if (a.slot >= bag.size() || !bag[a.slot]) return;
+                const shared::Position& me = *s.world.get<shared::Position>(s.player);
+                spawn_ground_item(s.world, *std::exchange(bag[a.slot], std::nullopt), {me.x, me.y - 12.0f});
+            } else {
+                sort_bag(bag);
+            }
+        },
+        action.value);
     s.reply(shared::items::InventorySnapshot{p->inventory});
 }
 
@@ -114,12 +171,20 @@ bool add_to_bag(Inventory& inv, const ItemStack& stack, const shared::items::Ite
 shared::items::Inventory starting_inventory(const shared::items::ItemDb& db) {
     shared::items::Inventory inv;
     inv.gold = 5000;
-    // Something to sort, enhance and enhance with.
-    const std::pair<const char*, std::uint32_t> stacks[] = {
-        {"mango", 3}, {"iron_sword", 1}, {"iron_ingot", 30}, {"crystal_shard", 10}, {"wolf_pelt", 2}};
+    // Something to sort, enhance and enhance with; weapons, armour, food, potions and stacks to
+    // equip, eat, drink, move and drop, one piece enhanced and one worn.
+    struct Start {
+        const char* key;
+        std::uint32_t count;
+        std::uint8_t level, wear;
+    };
+    const Start stacks[] = {{"mango", 3, 0, 0},        {"iron_sword", 1, 0, 0},    {"iron_ingot", 30, 0, 0},
+                            {"crystal_shard", 10, 0, 0}, {"wolf_pelt", 2, 0, 0},     {"hunting_bow", 1, 3, 0},
+                            {"iron_helmet", 1, 0, 35},   {"leather_gloves", 1, 0, 0}, {"grilled_fish", 4, 0, 0},
+                            {"potion_small", 5, 0, 0},   {"arrow", 60, 0, 0},         {"quiver", 1, 0, 0}};
     std::size_t slot = 0;
-    for (auto [key, count] : stacks) {
-        if (auto item = db.index_of(key)) inv.bag[slot] = shared::items::ItemStack{*item, count, 0, 0, 0};
+    for (const Start& st : stacks) {
+        if (auto item = db.index_of(st.key)) inv.bag[slot] = shared::items::ItemStack{*item, st.count, st.level, st.wear, 0};
         slot += 2;  // gaps, so a sort has something to close
     }
     return inv;

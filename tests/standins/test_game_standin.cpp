@@ -179,8 +179,9 @@ TEST(GameStandin, SortEnhanceAndPickUpAreAnsweredWithTheInventory) {
     a.send(shared::items::InventoryAction{shared::items::InventoryAction::Sort{}});
     ASSERT_TRUE(answered(1));
     shared::items::Inventory inv = latest();
-    ASSERT_TRUE(inv.bag[4] && !inv.bag[5]);
-    for (std::size_t i = 1; i < 5; ++i) EXPECT_LT(inv.bag[i - 1]->item, inv.bag[i]->item);
+    const auto filled = static_cast<std::size_t>(std::ranges::count_if(inv.bag, [](const auto& s) { return s.has_value(); }));
+    ASSERT_TRUE(inv.bag[filled - 1] && !inv.bag[filled]);
+    for (std::size_t i = 1; i < filled; ++i) EXPECT_LE(inv.bag[i - 1]->item, inv.bag[i]->item);
 
     // Enhancement through the shared rule: the first step always succeeds.
     const std::uint16_t sword = *db.index_of("iron_sword");
