@@ -29,7 +29,8 @@ struct BagApp {
     engine::App app;
     engine::Entity client;
 
-    explicit BagApp(shared::items::Inventory inventory = {}, bool connected = true) {
+    // With `player`, a local player of that name and a HUD hotbar row for the quick bar.
+    explicit BagApp(shared::items::Inventory inventory = {}, bool connected = true, std::string player = {}) {
         const auto& d = inventory_data::data();
         app.world().resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
         app.init_resource<engine::Assets<engine::Image>>();
@@ -49,6 +50,14 @@ struct BagApp {
                                 net::MessageSender<shared::mall::MallAction>{},
                                 net::MessageReceiver<shared::items::InventorySnapshot>{});
         app.world().resource_mut<inventory::LocalInventory>().inventory = std::move(inventory);
+        if (!player.empty()) {
+            app.world().spawn(player::LocalPlayer{}, shared::PlayerName{player});
+            ui::Node row;
+            row.position = ui::Position::Absolute;
+            row.left = ui::px(400);
+            row.top = ui::px(640);
+            app.world().spawn(combat_ui::HotbarRow{}, row);
+        }
         frame();
     }
 
@@ -101,6 +110,12 @@ struct BagApp {
         std::vector<shared::mall::MallAction> out;
         if (auto s = app.world().get_mut<net::MessageSender<shared::mall::MallAction>>(client))
             for (auto& [channel, m] : s->queued) out.push_back(m);
+        return out;
+    }
+    std::vector<std::string> logged() {
+        std::vector<std::string> out;
+        auto& messages = app.world().resource_mut<engine::Messages<loot::LogMessage>>();
+        for (std::uint64_t id = messages.oldest_id(); id < messages.next_id(); ++id) out.push_back(messages.at_id(id).text);
         return out;
     }
     std::vector<std::string> heard() { return std::exchange(res<Heard>().keys, {}); }
