@@ -31,7 +31,7 @@ std::unique_ptr<standins::GameServer> start_server(const net::Address& at) {
     standins::GameOptions options;
     options.target.address = at;
     options.manual_step = kFrame;
-    options.bot = options.monster = options.ground_item = false;  // only the player is replicated
+    options.bot = options.monster = options.ground_item = options.scene = false;  // only the player is replicated
     auto server = std::make_unique<standins::GameServer>(std::move(options));
     auto started = server->start();
     EXPECT_TRUE(started) << started.error();
