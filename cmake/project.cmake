@@ -82,7 +82,8 @@ function(dm_bench name)
 endfunction()
 
 # g++ 12 at -O3 reports the strings inside a plugin built in place in an App::add_plugins call
-# as maybe uninitialised, a false positive (it stays with plugins taken by reference); test
+# (DefaultPlugins{.window = {.title = ...}}) as maybe uninitialised on the temporary's clean-up
+# path, a false positive that stays when add_plugins takes its plugins by reference; test
 # programs that build window plugins inline use this.
 function(dm_quiet_plugin_moves target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
