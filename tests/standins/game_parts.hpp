@@ -16,8 +16,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,8 +35,8 @@
 #include "shared/path.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/protocol/trade.hpp"
-#include "shared/townsfolk.hpp"
 #include "shared/rect.hpp"
+#include "shared/townsfolk.hpp"
 
 namespace standins::game {
 
