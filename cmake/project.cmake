@@ -63,7 +63,8 @@ endfunction()
 # dm_window_test(target [TIMEOUT s] [ENV ...]): runs a built test program in a real window under an
 # Xvfb server of its own (cmake/xvfb_run.sh) with software OpenGL and no sound device. The server
 # picks a free display itself, so window tests run side by side; each counts as two processors to
-# CTest, since the software renderer draws on several threads. No leak check: SDL's D-Bus
+# CTest, since the software renderer draws on several threads, and starts ahead of the unit tests
+# (COST) in a fresh build tree, where CTest has no times of its own yet. No leak check: SDL's D-Bus
 # connection and the dlopened Mesa driver keep allocations to the end; our own code is leak-checked
 # by the unit tests.
 function(dm_window_test target)
@@ -72,7 +73,7 @@ function(dm_window_test target)
     set(A_TIMEOUT 300)
   endif()
   add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb_run.sh $<TARGET_FILE:${target}>)
-  set_tests_properties(${target} PROPERTIES TIMEOUT ${A_TIMEOUT} PROCESSORS 2 ENVIRONMENT
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${A_TIMEOUT} PROCESSORS 2 COST 100 ENVIRONMENT
     "${DM_TEST_ENV};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIODRIVER=dummy;${A_ENV}")
 endfunction()
 

@@ -27,14 +27,16 @@ void feed_pointer(Res<CursorPosition> cursor, Res<ButtonInput<MouseButton>> mous
             viewport->size = {size.x, size.y};
     }
     // The host's text module shapes both the tree's texts and the immediate-mode widgets'.
-    window::text::Fonts* f = host && host->host ? &host->host->fonts() : nullptr;
+    // With no window at all (a headless test) the text module the test put in stays.
+    if (!host) return;
+    window::text::Fonts* f = host->host ? &host->host->fonts() : nullptr;
     if (fonts->fonts != f) fonts->fonts = f;
     if (imgui::text().fonts != f) imgui::text().fonts = f;
 }
 
 // While a text field has the keyboard or a popup is open, the game sees no keys.
-void hold_back_keys(Res<imgui::GuiInput> gui, ResMut<ButtonInput<KeyCode>> keys) {
-    if (!gui->typing_blocked()) return;
+void hold_back_keys(Res<InterfaceFocus> focus, ResMut<ButtonInput<KeyCode>> keys) {
+    if (!focus->typing) return;
     keys->release_all();
     keys->clear_just();
 }
