@@ -5,6 +5,13 @@
 # client library and its programs), tests and client_tests (test programs, with GoogleTest).
 # Fuzz targets build with -fsanitize=fuzzer, which a precompiled header must match: they take none.
 # Two sources that must build bit-exact (-ffp-contract=off) keep their own flags and skip it.
+#
+# g++ only. Clang writes the absolute paths of its build tree into a precompiled header, so every
+# object built on one would differ between two clones and miss the compiler cache; in the clang
+# build (the fuzz preset) a warm cache is worth far more than the parsing a header set saves.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
 
 foreach(kind std engine client tests client_tests)
   add_library(dm_pch_${kind} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
@@ -13,9 +20,6 @@ foreach(kind std engine client tests client_tests)
   # The header set by name through the include path, so the generated wrapper holds no absolute
   # path and the compiler cache shares the header and everything built on it between clones.
   target_precompile_headers(dm_pch_${kind} PRIVATE <pch/${kind}.hpp>)
-  # Clang stamps a precompiled header with its inputs' times and refuses it once a fresh clone
-  # gives them new ones; without the stamp, a cached header stays valid.
-  target_compile_options(dm_pch_${kind} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
 endforeach()
 # The include paths each header set needs.
 target_link_libraries(dm_pch_std PRIVATE dm_base)
@@ -28,7 +32,8 @@ target_link_libraries(dm_pch_client_tests PRIVATE dm_engine_imgui dm_engine_ui d
 # dm_use_pch(target KIND): builds `target` with the precompiled header set KIND.
 function(dm_use_pch target kind)
   set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM dm_pch_${kind})
-  # Clang looks the headers up again by name when it reads them from the precompiled file.
+  # Where no precompiled file can be used (the compiler cache preprocessing a source, a build with
+  # precompiled headers off), the header set is read as text through this path.
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
 endfunction()
 
