@@ -170,7 +170,7 @@ void push_wheel(float y) {
 // What the scripted player did and saw.
 struct Script {
     std::string username, password;
-    bool wheel_was_the_interfaces = false;
+    bool wheel_over_the_window = false;  // the immediate-mode layer said the pointer is its
     int wheel_messages = 0;
 };
 
@@ -200,7 +200,7 @@ TEST(LoginWindow, QuickClicksKeysTabAndTheWheelReachTheForm) {
             for (const auto& m : wheel.read()) {
                 (void)m;
                 ++script->wheel_messages;
-                script->wheel_was_the_interfaces = focus->pointer();
+                script->wheel_over_the_window = focus->gui_pointer && focus->pointer();
             }
             if (f == 10) {
                 if (!user || !host || !host->host) {
@@ -239,6 +239,6 @@ TEST(LoginWindow, QuickClicksKeysTabAndTheWheelReachTheForm) {
     EXPECT_EQ(script->username, "nok!");
     EXPECT_EQ(script->password, "pw") << "typed after Tab, into the password field";
     EXPECT_EQ(script->wheel_messages, 1);
-    EXPECT_TRUE(script->wheel_was_the_interfaces) << "the wheel over the login screen";
+    EXPECT_TRUE(script->wheel_over_the_window) << "the wheel over the login window is the interface's";
     EXPECT_TRUE(fs::exists(shot));
 }
