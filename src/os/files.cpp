@@ -94,6 +94,10 @@ base::Status write_atomic(const std::filesystem::path& path, std::span<const std
     auto named = [](const std::filesystem::path& p, const std::string& cause) {
         return base::error(p.string() + ": " + cause);
     };
+    // A side file left by an earlier failed write keeps its own mode through O_CREAT: start anew
+    // so the file asked for private stays private.
+    std::error_code gone;
+    std::filesystem::remove(tmp, gone);
     auto file = OutFile::create(tmp, mode);
     if (!file) return named(tmp, file.error());
     if (auto st = file->write(bytes); !st) return named(tmp, st.error());

@@ -143,4 +143,14 @@ TEST(Files, WriteAtomicGivesANewFileTheModeAskedFor) {
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST(Files, WriteAtomicKeepsAPrivateFilePrivateOverALeftOverSideFile) {
+    Temp t;
+    const auto p = t.path / "guest.ron";
+    write(t.path / "guest.ron.tmp", "stale", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                  fs::perms::others_read);
+    ASSERT_TRUE(os::files::write_atomic(p, "secret", 0600));
+    EXPECT_EQ(read(p), "secret");
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace
