@@ -1,9 +1,10 @@
 // Updating a 1 GiB install in which half of the files changed: the whole check against the patch
 // stand-in (a separate process, so its memory is not counted), printing the time, the bytes
 // fetched and this process's peak memory. Run it under /usr/bin/time -v for the same figure
-// from outside.
+// from outside. With --sample, a fresh install of the sample installation instead (many small
+// files: the time is mostly one request after another).
 //
-//   bench_launcher_update [--mib N] [--dir PATH] [--keep]
+//   bench_launcher_update [--mib N | --sample] [--dir PATH] [--keep]
 #include <signal.h>
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ long peak_kib() {
 int main(int argc, char** argv) {
     std::uint64_t mib = 1024;
     fs::path dir;
-    bool keep = false;
+    bool keep = false, sample = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--mib" && i + 1 < argc)
@@ -95,8 +96,10 @@ int main(int argc, char** argv) {
             dir = argv[++i];
         else if (a == "--keep")
             keep = true;
+        else if (a == "--sample")
+            sample = true;
         else {
-            std::fprintf(stderr, "usage: bench_launcher_update [--mib N] [--dir PATH] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_launcher_update [--mib N | --sample] [--dir PATH] [--keep]\n");
             return 2;
         }
     }
@@ -105,11 +108,23 @@ int main(int argc, char** argv) {
         dir = mkdtemp(pattern.data());
     }
     const fs::path release = dir / "release", patch = dir / "patch", install = dir / "install";
-    const auto files = layout(mib << 20);
+    auto files = sample ? std::vector<File>{} : layout(mib << 20);
 
-    // The release, and an install in which every other file differs (the pack among them).
+    // The release, and an install in which every other file differs (the pack among them); or
+    // the sample installation and nothing installed.
     std::uint64_t changed_bytes = 0, changed_files = 0, largest = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    if (sample) {
+        fs::copy(fs::path(DM_SOURCE_DIR) / "assets", release, fs::copy_options::recursive);
+        for (const auto& e : fs::recursive_directory_iterator(release)) {
+            if (!e.is_regular_file()) continue;
+            files.push_back({fs::relative(e.path(), release).string(), e.file_size()});
+            largest = std::max<std::uint64_t>(largest, e.file_size());
+            changed_bytes += e.file_size();
+            ++changed_files;
+        }
+        mib = changed_bytes >> 20;
+    }
+    for (std::size_t i = 0; i < files.size() && !sample; ++i) {
         const auto& f = files[i];
         largest = std::max(largest, f.size);
         fill(release / f.path, f.size, i + 1);

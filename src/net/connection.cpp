@@ -39,16 +39,16 @@ base::Result<std::uint16_t> Connection::send(std::uint8_t channel, ByteSpan mess
     return ch.pending.back().id;
 }
 
-base::Status Connection::receive(ByteSpan payload, Instant now) {
+std::optional<Dropped> Connection::receive(ByteSpan payload, Instant now) {
     auto packet = read_packet(payload);
     if (!packet) {
         ++stats_.packets_dropped;
-        return base::error("bad packet: " + packet.error());
+        return Dropped{DropKind::Malformed, "bad packet: " + packet.error()};
     }
     for (const Chunk& c : packet->chunks)
         if (c.channel >= channels_.size()) {
             ++stats_.packets_dropped;
-            return base::error("bad packet: no channel " + std::to_string(c.channel));
+            return Dropped{DropKind::UnknownChannel, "bad packet: no channel " + std::to_string(c.channel)};
         }
     const PacketHeader& h = packet->header;
     // The receive window: the newest sequence and a bit for each of the 32 before it.
@@ -66,7 +66,8 @@ base::Status Connection::receive(ByteSpan payload, Instant now) {
         std::uint32_t back = static_cast<std::uint16_t>(remote_latest_ - h.sequence);
         if (back == 0 || back > 32 || (remote_bits_ >> (back - 1) & 1)) {
             ++stats_.packets_dropped;
-            return base::error(back == 0 || back <= 32 ? "duplicate packet" : "packet older than the ack window");
+            if (back == 0 || back <= 32) return Dropped{DropKind::Duplicate, "duplicate packet"};
+            return Dropped{DropKind::TooOld, "packet older than the ack window"};
         }
         remote_bits_ |= 1u << (back - 1);
     }
@@ -84,7 +85,7 @@ base::Status Connection::receive(ByteSpan payload, Instant now) {
             if (h.ack_bits >> i & 1) process_ack(static_cast<std::uint16_t>(h.ack - 1 - i), now, false);
     }
     for (const Chunk& c : packet->chunks) accept_chunk(c, h.tick);
-    return {};
+    return std::nullopt;
 }
 
 void Connection::process_ack(std::uint16_t seq, Instant now, bool sample_rtt) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "net/packet.hpp"
@@ -50,6 +51,15 @@ struct Delivered {
     Bytes bytes;
 };
 
+// Why a received payload was dropped whole. The first two are packets nobody can read; the
+// others are readable packets that came again or too late.
+enum class DropKind : std::uint8_t { Malformed, UnknownChannel, Duplicate, TooOld };
+inline constexpr bool unreadable(DropKind k) { return k == DropKind::Malformed || k == DropKind::UnknownChannel; }
+struct Dropped {
+    DropKind kind = DropKind::Malformed;
+    std::string detail;  // "bad packet: ...", "duplicate packet", ...
+};
+
 struct ConnectionStats {
     std::uint64_t packets_sent = 0, packets_received = 0;
     std::uint64_t packets_dropped = 0;  // malformed, duplicated or too old
@@ -68,9 +78,10 @@ public:
     // or a message larger than kMaxMessageSize.
     [[nodiscard]] base::Result<std::uint16_t> send(std::uint8_t channel, ByteSpan message);
 
-    // Takes in one received payload. A malformed packet, a duplicate or one older than the ack
-    // window is dropped whole and counted; the error says why.
-    base::Status receive(ByteSpan payload, Instant now);
+    // Takes in one received payload. A malformed packet, one naming a channel this end does not
+    // have, a duplicate or one older than the ack window is dropped whole and counted in
+    // packets_dropped; returns why it was dropped, or nothing when it was taken in.
+    [[nodiscard]] std::optional<Dropped> receive(ByteSpan payload, Instant now);
 
     // Moves out every message completed since the last call, channels in arrival order.
     std::vector<Delivered> take_delivered();

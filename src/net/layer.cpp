@@ -86,13 +86,28 @@ void dispatch(World& w, Entity e, Side side, Delivered& d) {
     }
 }
 
+// A payload the connection dropped: an unreadable one counts as a decode error; the first of
+// each kind is logged (a peer sending rubbish must not flood the log).
+void note_drop(World& w, const std::optional<Dropped>& dropped) {
+    if (!dropped) return;
+    auto& stats = w.resource_mut<LayerStats>();
+    if (unreadable(dropped->kind)) ++stats.decode_errors;
+    const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(dropped->kind));
+    if (stats.drops_logged & bit) return;
+    stats.drops_logged |= bit;
+    if (unreadable(dropped->kind))
+        engine::log::warn("net", "dropped a packet: {} (further ones of this kind are only counted)", dropped->detail);
+    else
+        engine::log::info("net", "dropped a packet: {} (further ones of this kind are not logged)", dropped->detail);
+}
+
 void receive_payloads(World& w, Entity e, Side side, Instant now) {
     std::vector<Delivered> delivered;
     {
         Link& link = *w.get_mut<Link>(e);
         if (!link.connection) return;
         if (link.incoming)
-            while (auto p = link.incoming->pop(now)) (void)link.connection->receive(*p, now);
+            while (auto p = link.incoming->pop(now)) note_drop(w, link.connection->receive(*p, now));
         delivered = link.connection->take_delivered();
         replication::on_acked(w, e, link.connection->take_acked());
     }
@@ -102,11 +117,11 @@ void receive_payloads(World& w, Entity e, Side side, Instant now) {
     }
 }
 
-void take_in(Link& link, Bytes payload, Instant now) {
+void take_in(World& w, Link& link, Bytes payload, Instant now) {
     if (link.incoming)
         link.incoming->push(payload, now);
     else
-        (void)link.connection->receive(payload, now);
+        note_drop(w, link.connection->receive(payload, now));
 }
 
 void clear_receivers(World& w, Entity e) {
@@ -140,7 +155,7 @@ void client_receive(World& w) {
             continue;
         }
         if (!link->connection) continue;
-        while (auto p = link->transport->receive()) take_in(*link, std::move(*p), now);
+        while (auto p = link->transport->receive()) take_in(w, *link, std::move(*p), now);
         receive_payloads(w, e, Side::Client, now);
     }
 }
@@ -176,7 +191,7 @@ void server_receive(World& w) {
         for (const MessageKind& m : w.resource<Protocol>().messages) m.clear(w, e);
         Link* link = w.get_mut<Link>(e).operator->();
         if (!link->connection) continue;
-        while (auto p = host->transport->receive(id)) take_in(*link, std::move(*p), now);
+        while (auto p = host->transport->receive(id)) take_in(w, *link, std::move(*p), now);
         receive_payloads(w, e, Side::Server, now);
     }
 }

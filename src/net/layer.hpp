@@ -35,10 +35,12 @@ struct SimTick {
 };
 
 // What this app's links carried: messages by number, received and sent, and what arrived but
-// could not be read (a metadata, replication or game message that did not decode, or an unknown
-// message number). Counted for servers and tests; the layer itself only logs.
+// could not be read (a packet that did not parse or named no channel of ours, a metadata,
+// replication or game message that did not decode, or an unknown message number). Counted for
+// servers and tests; the layer itself only logs.
 struct LayerStats {
     std::uint64_t decode_errors = 0;
+    std::uint8_t drops_logged = 0;  // bit per net::DropKind: its first dropped packet was logged
     std::vector<std::uint64_t> received, sent;  // by message number
     void count(std::vector<std::uint64_t>& by_number, std::size_t number, std::uint64_t n = 1) {
         if (by_number.size() <= number) by_number.resize(number + 1);

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace window::host {
 
@@ -62,6 +64,36 @@ bool video_driver_asked_for(std::string_view driver) {
         list.remove_prefix(std::min(comma + 1, list.size()));
     }
     return false;
+}
+
+// The immediate-mode pass, with painted art showing its own pixel values. The engine keeps its
+// pictures in sRGB textures, which GL decodes to linear light when they are sampled; this pass
+// blends and writes colours as they are given, without encoding, so a decoded picture would come
+// out as its linear values (far darker). While the pass runs, its textures are read as the bytes
+// they hold, like its colours; the others (font atlases) are not sRGB and read the same either way.
+void render_gui(ImDrawData* data) {
+    static const bool can_skip_decode = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
+    std::vector<GLuint> textures;
+    if (can_skip_decode && data)
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+                const auto t = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(cmd.GetTexID()));
+                if (t && !cmd.UserCallback && std::find(textures.begin(), textures.end(), t) == textures.end() &&
+                    glIsTexture(t))
+                    textures.push_back(t);
+            }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    auto decode = [&](GLint mode) {
+        for (GLuint t : textures) {
+            glBindTexture(GL_TEXTURE_2D, t);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, mode);
+        }
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    };
+    decode(GL_SKIP_DECODE_EXT);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    decode(GL_DECODE_EXT);  // the world and the retained UI sample them decoded
 }
 
 }  // namespace
@@ -181,7 +213,7 @@ void Host::end_frame() {
     glClearColor(c.x, c.y, c.z, c.w);
     glClear(GL_COLOR_BUFFER_BIT);
     if (im.draw_scene) im.draw_scene(w, h);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    render_gui(ImGui::GetDrawData());
     if (im.shot_requested && w > 0 && h > 0) {
         im.shot_requested = false;
         image::Image shot;

@@ -2,9 +2,12 @@
 // text module from the window host, and the tree is painted under the immediate-mode windows.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+#include "engine/imgui/gui.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/ui/window_glue.hpp"
@@ -65,6 +68,62 @@ TEST(EngineWindow, AButtonInTheEnginesWindowIsDrawnHoveredAndClicked) {
     EXPECT_EQ(seen->clicks, 1);
     EXPECT_TRUE(seen->hovered);
     EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+// Art painted through the immediate-mode pass shows its own pixel values (the engine keeps
+// pictures in sRGB textures, which sampling decodes to linear light), and the pass's own colours
+// come out as given. Each of the picture's four pixels covers a 40 px square.
+TEST(EngineWindow, APictureThroughTheImmediateModePassShowsItsOwnPixelValues) {
+    App app;
+    app.add_plugins(DefaultPlugins{.window = {.title = "gui picture", .width = 320, .height = 240, .scale_factor_override = {},
+                                              .vsync = false, .resizable = false, .mode = WindowMode::Windowed}},
+                    UiWindowPlugin{});
+    // The wood of the decorated window's frame, a mid tone, a blue and near white.
+    const std::uint8_t colours[4][3] = {{58, 39, 27}, {200, 150, 100}, {17, 80, 200}, {250, 250, 250}};
+    std::vector<std::uint8_t> pixels;
+    for (const auto& c : colours) pixels.insert(pixels.end(), {c[0], c[1], c[2], 255});
+    const Handle<Image> picture = app.world().resource_mut<Assets<Image>>().add(Image::rgba8(2, 2, pixels));
+    const std::filesystem::path path = std::filesystem::path(DM_SHOT_DIR) / "gui_picture.png";
+    std::filesystem::create_directories(path.parent_path());
+    app.add_systems(Schedule::Gui, systems([picture](World& world) {
+                                       ImDrawList* dl = ImGui::GetForegroundDrawList();
+                                       if (void* id = gui_texture_id(world, picture)) dl->AddImage(id, {40, 40}, {120, 120});
+                                       dl->AddRectFilled({160, 40}, {200, 80}, IM_COL32(58, 39, 27, 255));
+                                       dl->AddRectFilled({160, 80}, {200, 120}, IM_COL32(17, 80, 200, 255));
+                                   }).run_if(imgui::gui_context_exists));
+    app.add_systems(Schedule::Update, systems([path](Local<int> frame, ResMut<ScreenshotRequests> shots, MessageWriter<AppExit> exit) {
+                        if (++*frame == 6) shots->request(path.string());
+                        if (*frame > 200) exit.write(AppExit{2});
+                    }));
+    auto shot = std::make_shared<Image>();
+    app.add_observer([shot](Trigger<ScreenshotCaptured> t, MessageWriter<AppExit> exit) {
+        *shot = t.event().image;
+        exit.write(AppExit{0});
+    });
+    ASSERT_EQ(app.run(), 0);
+    ASSERT_EQ(shot->width, 320u);
+    auto at = [&](int x, int y) {
+        const std::uint8_t* p = &shot->data[(static_cast<std::size_t>(y) * shot->width + static_cast<std::size_t>(x)) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    auto same = [](std::array<int, 3> got, const std::uint8_t* want) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(got[i] - want[i]) > 1) return false;
+        return true;
+    };
+    struct Probe {
+        int x, y;
+        const std::uint8_t* want;
+    };
+    const std::uint8_t wood[3] = {58, 39, 27}, blue[3] = {17, 80, 200};
+    const Probe probes[] = {{60, 60, colours[0]}, {100, 60, colours[1]}, {60, 100, colours[2]},
+                            {100, 100, colours[3]}, {180, 60, wood},     {180, 100, blue}};
+    for (const Probe& p : probes) {
+        const auto got = at(p.x, p.y);
+        EXPECT_TRUE(same(got, p.want)) << "at (" << p.x << ", " << p.y << "): got (" << got[0] << ", " << got[1] << ", "
+                                       << got[2] << "), want (" << int(p.want[0]) << ", " << int(p.want[1]) << ", "
+                                       << int(p.want[2]) << ")";
+    }
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ TEST(LayerConnection, SequencedChannelDropsMessagesOlderThanOneAlreadyHandedOver
     a.write_packets(0ns, 0, first);
     ASSERT_TRUE(a.send(1, Bytes{2}));
     a.write_packets(1ms, 1, second);
-    ASSERT_TRUE(b.receive(second[0], 2ms).ok());
-    ASSERT_TRUE(b.receive(first[0], 3ms).ok());
+    ASSERT_FALSE(b.receive(second[0], 2ms));
+    ASSERT_FALSE(b.receive(first[0], 3ms));
     auto got = b.take_delivered();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].bytes, Bytes{2});
@@ -107,14 +107,21 @@ TEST(LayerConnection, MalformedAndReplayedPacketsAreDroppedAndCounted) {
     std::vector<Bytes> out;
     ASSERT_TRUE(a.send(0, Bytes{1, 2, 3}));
     a.write_packets(0ns, 0, out);
-    ASSERT_TRUE(b.receive(out[0], 1ms).ok());
-    EXPECT_FALSE(b.receive(out[0], 2ms).ok());  // the same sequence again
+    ASSERT_FALSE(b.receive(out[0], 1ms));
+    auto again = b.receive(out[0], 2ms);  // the same sequence again
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->kind, DropKind::Duplicate);
     Bytes bad_channel = out[0];
     bad_channel[0] = 9;                 // a fresh sequence
     bad_channel[kHeaderSize] = 40;      // a channel the connection does not have
-    EXPECT_FALSE(b.receive(bad_channel, 3ms).ok());
+    auto unknown = b.receive(bad_channel, 3ms);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->kind, DropKind::UnknownChannel);
+    auto cut = b.receive(ByteSpan(out[0]).first(3), 4ms);  // shorter than a header
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->kind, DropKind::Malformed);
     EXPECT_EQ(b.take_delivered().size(), 1u);
-    EXPECT_EQ(b.stats().packets_dropped, 2u);
+    EXPECT_EQ(b.stats().packets_dropped, 3u);
 }
 
 TEST(LayerPacket, ReaderRefusesEveryMalformedLayout) {
@@ -178,7 +185,7 @@ TEST(LayerConnection, APeerThatHasReceivedNothingAcknowledgesNothing) {
     a.write_packets(0ns, 0, lost);  // sequence 0 never arrives
     ASSERT_TRUE(b.send(1, Bytes{2}));
     b.write_packets(1ms, 0, from_b);  // b's header names ack 0 without having received it
-    ASSERT_TRUE(a.receive(from_b[0], 2ms).ok());
+    ASSERT_FALSE(a.receive(from_b[0], 2ms));
     EXPECT_EQ(a.unacked(), 1u);
     EXPECT_FALSE(a.rtt_measured());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "engine/log.hpp"
 #include "shared/protocol/session.hpp"
 
 using namespace net;
@@ -163,6 +164,38 @@ TEST(LayerHandshake, MessagesAreCountedByNumberAndUnreadableOnesAsDecodeErrors) 
     EXPECT_EQ(client.sent.at(0), 1u);
     EXPECT_EQ(server.decode_errors, 2u);
     EXPECT_EQ(client.decode_errors, 0u);
+}
+
+// Packets that do not parse, or name a channel nobody has, are counted as decode errors and the
+// first of each kind is logged once; a duplicate is readable, so only logged.
+TEST(LayerHandshake, UnreadablePacketsAreCountedAsDecodeErrorsAndTheFirstOfEachKindLogged) {
+    AppPair pair(register_hello, register_hello);
+    ASSERT_TRUE(pair.step_until([&] { return pair.server_link() && pair.client.world().get<Connected>(pair.client_entity); }));
+    std::vector<std::string> lines;
+    engine::log::set_sink([&](engine::log::Level, std::string_view target, std::string_view message) {
+        if (target == "net" && message.find("dropped a packet") != std::string_view::npos) lines.emplace_back(message);
+    });
+    Link& link = *pair.client.world().get_mut<Link>(pair.client_entity);
+    // A packet the client really sent, kept to replay and to bend into the other kinds.
+    std::vector<Bytes> sent;
+    (void)link.connection->send(3, Bytes{0x00, 0x25});
+    link.connection->write_packets(link_now(pair.client.world()), 0, sent);
+    ASSERT_EQ(sent.size(), 1u);
+    Bytes unknown_channel = sent[0];
+    unknown_channel[0] ^= 0x40;                    // a fresh sequence
+    unknown_channel[kHeaderSize] = 40;             // a channel the layer does not have
+    const Bytes cut(sent[0].begin(), sent[0].begin() + 3);  // shorter than a header
+    for (int round = 0; round < 2; ++round)
+        for (const Bytes& p : {sent[0], cut, unknown_channel, sent[0]}) link.transport->send(p);
+    pair.step(3);
+    engine::log::set_sink({});
+
+    EXPECT_EQ(pair.server.world().resource<LayerStats>().decode_errors, 4u) << "two cut, two on no channel";
+    ASSERT_EQ(lines.size(), 3u) << "one line a kind";
+    EXPECT_NE(lines[0].find("bad packet"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("no channel 40"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("duplicate packet"), std::string::npos) << lines[2];
+    EXPECT_TRUE(pair.server.world().get<Connected>(pair.server_link())) << "the link lives on";
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #include "account_service.hpp"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -8,6 +7,8 @@
 #include <mutex>
 #include <random>
 #include <thread>
+
+#include "http_server.hpp"
 
 namespace standins {
 namespace {
@@ -277,11 +278,8 @@ AccountService::~AccountService() { stop(); }
 
 base::Status AccountService::start() {
     auto& im = *impl_;
-    if (im.options.tls)
-        im.server = std::make_unique<httplib::SSLServer>(im.options.tls->server_cert.c_str(), im.options.tls->server_key.c_str());
-    else
-        im.server = std::make_unique<httplib::Server>();
-    if (!im.server->is_valid()) return base::error("the account stand-in cannot start (certificate?)");
+    im.server = http_server::make(im.options.tls);
+    if (!im.server) return base::error("the account stand-in cannot start (certificate?)");
     im.server->Get("/a/version", [&im](const httplib::Request&, httplib::Response& r) { im.version(r); });
     for (const char* route : {"login", "register", "guest", "characters", "play", "guest/claim", "topup/link"}) {
         std::string name = route;
@@ -296,10 +294,9 @@ base::Status AccountService::start() {
             im.log.push_back(std::move(raw));
         }
     });
-    im.port = im.server->bind_to_any_port("127.0.0.1");
-    if (im.port <= 0) return base::error("the account stand-in cannot listen on 127.0.0.1");
-    im.thread = std::thread([&im] { im.server->listen_after_bind(); });
-    while (!im.server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto port = http_server::serve_on_loopback(*im.server, im.thread, "the account stand-in");
+    if (!port) return base::error(port.error());
+    im.port = *port;
     return {};
 }
 

@@ -1,13 +1,13 @@
 #include "patch_service.hpp"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
+
+#include "http_server.hpp"
 
 namespace standins {
 namespace fs = std::filesystem;
@@ -164,23 +164,16 @@ PatchService::~PatchService() { stop(); }
 
 base::Status PatchService::start() {
     auto& im = *impl_;
-    if (im.options.tls)
-        im.server = std::make_unique<httplib::SSLServer>(im.options.tls->server_cert.c_str(),
-                                                         im.options.tls->server_key.c_str());
-    else
-        im.server = std::make_unique<httplib::Server>();
-    if (!im.server->is_valid()) return base::error("the stand-in server cannot start (certificate?)");
+    im.server = http_server::make(im.options.tls);
+    if (!im.server) return base::error("the stand-in server cannot start (certificate?)");
     im.server->set_keep_alive_max_count(1000);
     im.server->Get("/a/version", [&im](const httplib::Request& q, httplib::Response& r) { im.version(q, r); });
     im.server->Get("/patch/manifest.signed.json",
                    [&im](const httplib::Request& q, httplib::Response& r) { im.manifest(q, r); });
     im.server->Get(R"(/patch/blobs/([^/]+))", [&im](const httplib::Request& q, httplib::Response& r) { im.blob(q, r); });
-    im.port = im.server->bind_to_any_port("127.0.0.1");
-    if (im.port <= 0) return base::error("the stand-in server cannot listen on 127.0.0.1");
-    // The socket listens from bind on; connections wait until the loop accepts them.
-    im.thread = std::thread([&im] { im.server->listen_after_bind(); });
-    // stop() only ends a loop that is already running.
-    while (!im.server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto port = http_server::serve_on_loopback(*im.server, im.thread, "the stand-in server");
+    if (!port) return base::error(port.error());
+    im.port = *port;
     return {};
 }
 

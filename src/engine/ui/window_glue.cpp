@@ -27,7 +27,9 @@ void feed_pointer(Res<CursorPosition> cursor, Res<ButtonInput<MouseButton>> mous
             viewport->size = {size.x, size.y};
     }
     // The host's text module shapes both the tree's texts and the immediate-mode widgets'.
-    window::text::Fonts* f = host && host->host ? &host->host->fonts() : nullptr;
+    // With no window at all (a headless test) the text module the test put in stays.
+    if (!host) return;
+    window::text::Fonts* f = host->host ? &host->host->fonts() : nullptr;
     if (fonts->fonts != f) fonts->fonts = f;
     if (imgui::text().fonts != f) imgui::text().fonts = f;
 }

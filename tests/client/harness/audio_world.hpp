@@ -1,34 +1,35 @@
-// A headless app with the game audio on a sound table of the test's own and recordings copied
-// into a temporary installation; the requests of every frame are recorded.
+// The sound tests' fixture on the harness's app: the game audio on a sound table of the test's
+// own, with recordings copied into a temporary installation and the engine's audio without a
+// device; frames of 100 ms. The harness's recorder keeps every Sfx; frame() returns a frame's.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "../../shared/fixtures.hpp"
-#include "client/shell/audio.hpp"
 #include "client/actors/player.hpp"
-#include "engine/app.hpp"
+#include "client/shell/audio.hpp"
+#include "client_app.hpp"
 #include "engine/audio/plugin.hpp"
 #include "shared/movement.hpp"
 
 namespace audio_world {
 
-using Heard = std::pair<std::string, std::optional<shared::Vec2>>;
-
-inline Heard heard(std::string key, std::optional<shared::Vec2> at = std::nullopt) { return {std::move(key), at}; }
+using harness::heard;
+using harness::Heard;
 
 struct AudioWorld : ::testing::Test {
     fixtures::Install install;
-    engine::App app;
+    harness::ClientApp app{harness::Options::bare(std::chrono::milliseconds(100))};
     engine::World& w = app.world();
-    std::vector<Heard> requests;  // every Sfx of the frames run so far
 
     // `sounds`: the entries of the table's sounds map; `files`: recordings per key.
     void start(std::string_view sounds, const std::map<std::string, int>& files, bool muted = false,
@@ -38,15 +39,11 @@ struct AudioWorld : ::testing::Test {
         for (const auto& [key, n] : files)
             for (int i = 1; i <= n; ++i)
                 install.write(client::audio::variant_folder(key) + "/" + std::to_string(i) + ".ogg", ogg);
-        w.resource_mut<engine::TimeSource>().manual_step = std::chrono::milliseconds(100);
         app.add_plugins(engine::audio::AudioPlugin{.assets_root = install.dir().string(), .open_device = false});
         auto catalog = client::audio::parse_catalog("(buses: " + std::string(buses) + ", sounds: {" +
                                                     std::string(sounds) + "})");
         ASSERT_TRUE(catalog) << catalog.error().text();
         client::audio::add_game_audio(app, std::move(*catalog), muted);
-        app.add_systems(engine::Schedule::PostUpdate, [this](engine::MessageReader<client::audio::Sfx> sfx) {
-            for (const auto& s : sfx.read()) requests.emplace_back(std::string(s.key), s.at);
-        });
     }
 
     void ask(std::string_view key, std::optional<shared::Vec2> at = std::nullopt) {
@@ -54,9 +51,9 @@ struct AudioWorld : ::testing::Test {
     }
     // Runs one frame and returns the requests made in it.
     std::vector<Heard> frame() {
-        std::size_t before = requests.size();
-        app.update();
-        return {requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end()};
+        const std::size_t before = app.sounds().size();
+        app.frame();
+        return {app.sounds().begin() + static_cast<std::ptrdiff_t>(before), app.sounds().end()};
     }
     std::size_t voices(std::string_view key) {
         std::size_t n = 0;

@@ -12,7 +12,7 @@
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
 #include "shared/world.hpp"
-#include "harness/world_app.hpp"
+#include "harness/client_app.hpp"
 
 using namespace client::fire;
 using shared::world::PropKind;
@@ -164,9 +164,9 @@ TEST(Fire, ColoursFollowTheParticlesAge) {
 }
 
 namespace {
-using world_app::map_with;
-struct FireApp : world_app::SteppedApp {
-    FireApp() : SteppedApp(std::chrono::milliseconds(50)) { add_plugins(FirePlugin{}); }
+using harness::map_with;
+struct FireApp : harness::ClientApp {
+    FireApp() : ClientApp(harness::Options::bare(std::chrono::milliseconds(50))) { add_plugins(FirePlugin{}); }
     std::size_t particles() { return count<engine::With<Particle>>(); }
     std::size_t fires() { return count<engine::With<MapFire>>(); }
 };

@@ -18,7 +18,7 @@
 #include "shared/protocol/craft.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/world.hpp"
-#include "harness/world_app.hpp"
+#include "harness/client_app.hpp"
 
 using namespace client::lighting;
 using engine::Vec4;
@@ -143,10 +143,10 @@ TEST(MapLights, FlickerStaysWithinItsDepth) {
 
 namespace {
 
-using world_app::map_with;
+using harness::map_with;
 
-struct LightApp : world_app::SteppedApp {
-    LightApp() : SteppedApp(std::chrono::milliseconds(100)) { add_plugins(LightingPlugin{}); }
+struct LightApp : harness::ClientApp {
+    LightApp() : ClientApp(harness::Options::bare(std::chrono::milliseconds(100))) { add_plugins(LightingPlugin{}); }
     Vec4 ambient() {
         auto& view = world().resource<client::render::PixelView>();
         return world().resource<engine::Assets<engine::Material>>().get(view.composite)->uniforms[0];
