@@ -1,28 +1,31 @@
-// What the actors' tests share: a headless client app with the networking layer's prediction
-// and the protocol, frames of a fixed length, and a predicted player this client controls.
+// What the actors' tests share: the client harness's app with its game data and fake client,
+// frames one network tick long (so every frame runs exactly one fixed tick), the keyboard held
+// directly, and a predicted player this client controls.
 #pragma once
 
 #include <chrono>
 
-#include "engine/app.hpp"
+#include "client_app.hpp"
 #include "engine/scene/input.hpp"
-#include "net/layer.hpp"
 #include "net/prediction.hpp"
-#include "net/protocol_plugin.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/world.hpp"
 
 namespace actors_app {
 
-inline constexpr std::chrono::nanoseconds kTick{33'333'333};
+// A hair over the tick, so that rounding never leaves a frame without its tick.
+inline constexpr engine::Duration kTickFrame{33'333'334};
 
-struct ClientApp : engine::App {
-    // Frames last one network tick, so every update runs exactly one fixed tick.
-    explicit ClientApp(std::chrono::nanoseconds frame = kTick) {
-        world().resource_mut<engine::TimeSource>().manual_step = std::chrono::duration_cast<engine::Duration>(frame);
-        world().resource_mut<engine::FixedTime>().timestep = kTick;
-        add_plugins(net::ClientPlugin{}, net::PredictionPlugin{});
-        shared::register_protocol(*this);
+inline harness::Options options(engine::Duration frame) {
+    harness::Options o;
+    o.frame = frame;
+    o.ui = false;  // keys are held on ButtonInput itself, without the window's events
+    o.fonts = false;
+    return o;
+}
+
+struct ClientApp : harness::ClientApp {
+    explicit ClientApp(engine::Duration frame = kTickFrame) : harness::ClientApp(options(frame)) {
         init_resource<engine::ButtonInput<engine::KeyCode>>();
     }
     // A player the server says this client controls, at `at`.
@@ -32,7 +35,7 @@ struct ClientApp : engine::App {
         return e;
     }
     engine::ButtonInput<engine::KeyCode>& keys() { return world().resource_mut<engine::ButtonInput<engine::KeyCode>>(); }
-    shared::MoveInput sent() { return world().resource<net::LocalInput<shared::MoveInput>>().value; }
+    shared::MoveInput input() { return world().resource<net::LocalInput<shared::MoveInput>>().value; }
 };
 
 // An open 2000 x 2000 field: one walkable rectangle, nothing in the way.

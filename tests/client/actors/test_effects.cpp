@@ -12,6 +12,7 @@
 #include "client/world_view/render.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
+#include "net/entity_map.hpp"
 
 namespace {
 
@@ -196,6 +197,32 @@ TEST(SwingReach, ANonFiniteReachIsRefusedAndAnyOtherHeldToTheWeapons) {
     EXPECT_EQ(swing_reach(Weapon::Sword, 30, &balance), 30.0f);
     shared::combat::AttackFx fx{{}, Weapon::Bow, {NAN, 0, 100}};
     EXPECT_FALSE(client::combat_ui::swing_of({}, fx, nullptr).has_value());
+}
+
+TEST(CombatFeed, ServerMessagesBecomeEffectsMessagesAndABadReachIsRefused) {
+    actors_app::ClientApp app;
+    app.add_plugins(client::combat_ui::CombatUiPlugin{});
+    const engine::Entity mob = app.world().spawn(shared::Position{0, 0});
+    const engine::Entity other = app.world().spawn(shared::Position{5, 0});
+    app.receive(shared::combat::CombatEvent{std::nullopt, net::to_wire(mob), 7, shared::combat::EventKind::Damage,
+                                            Weapon::Axe, true});
+    app.receive(shared::combat::AttackFx{net::to_wire(other), Weapon::Bow, {1, 0, NAN}});
+    app.receive(shared::combat::AttackFx{net::to_wire(other), Weapon::Bow, {0, 1, 1e9f}});
+    std::vector<CombatFx> hits;
+    std::vector<SwingFx> swings;
+    app.add_systems(engine::Schedule::Last, [&](engine::MessageReader<CombatFx> c, engine::MessageReader<SwingFx> s) {
+        for (const CombatFx& m : c.read()) hits.push_back(m);
+        for (const SwingFx& m : s.read()) swings.push_back(m);
+    });
+    app.frames(2);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].target, mob);
+    EXPECT_EQ(hits[0].kind, CombatEventKind::Hit);
+    EXPECT_TRUE(hits[0].crit);
+    ASSERT_EQ(swings.size(), 1u);  // the one without a reach is skipped
+    EXPECT_EQ(swings[0].entity, other);
+    const float longest = app.world().resource<shared::balance::Balance>().weapon_reach(Weapon::Bow, 255);
+    EXPECT_FLOAT_EQ(swings[0].reach, longest);
 }
 
 }  // namespace

@@ -122,11 +122,11 @@ TEST_F(NpcWorld, TheMapsNpcsArePlacedOnceWithTheirLabels) {
 
 TEST_F(NpcWorld, TalkReachIs72AndThePromptShowsOnTheNearestOnly) {
     walk_to(172 - 72.01f);  // the guard at 100 is nearer than the smith, who is just beyond reach
-    EXPECT_EQ(labels(), (std::vector<std::string>{"[E] npc.guard", "npc.weaponsmith", "npc.guard"}));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"[E] Guard", "Weaponsmith", "Guard"}));
     walk_to(172 + 72);
     press_e();
     ASSERT_TRUE(app.world().resource<OpenShop>().shop);
-    EXPECT_EQ(labels(), (std::vector<std::string>{"npc.guard", "[E] npc.weaponsmith", "npc.guard"}));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Guard", "[E] Weaponsmith", "Guard"}));
     walk_to(172 + 88.01f);
     EXPECT_FALSE(app.world().resource<OpenShop>().shop);
     walk_to(172 + 72.01f);
@@ -137,8 +137,8 @@ TEST_F(NpcWorld, TalkReachIs72AndThePromptShowsOnTheNearestOnly) {
 TEST_F(NpcWorld, OnlyTheGuardWhoGreetedSaysItsLine) {
     press_e();
     const auto texts = labels();
-    EXPECT_EQ(texts[0], "npc.guard: npc.greet.guard");  // without language tables: the keys
-    EXPECT_EQ(texts[2], "npc.guard");  // the other guard
+    EXPECT_EQ(texts[0], "Guard: Behave yourself. The mayor is inside.");
+    EXPECT_EQ(texts[2], "Guard");  // the other guard
 }
 
 TEST_F(NpcWorld, NoKeyTalksWhileATextFieldHasTheKeyboard) {

@@ -130,7 +130,7 @@ TEST_F(InputTest, TheInputSentForATickIsTheOneThePredictionMovedBy) {
     app.keys().press(KeyCode::KeyD);
     const float x0 = app.world().get<shared::Position>(me)->x;
     app.update();  // chosen in this tick, filed and predicted from the next
-    EXPECT_EQ(app.sent(), (MoveInput{1, 0}));
+    EXPECT_EQ(app.input(), (MoveInput{1, 0}));
     app.update();
     EXPECT_FLOAT_EQ(app.world().get<shared::Position>(me)->x, x0 + 3.2f);
     const auto& history = app.world().resource<net::InputHistory<MoveInput>>();
@@ -140,19 +140,19 @@ TEST_F(InputTest, TheInputSentForATickIsTheOneThePredictionMovedBy) {
 TEST_F(InputTest, ClickToMoveWalksUntilThereAndAKeyOrArrivalClearsIt) {
     click() = shared::Vec2{160, 100};
     app.update();
-    EXPECT_EQ(app.sent(), (MoveInput{1, 0}));
+    EXPECT_EQ(app.input(), (MoveInput{1, 0}));
     EXPECT_TRUE(click().has_value());
 
     app.keys().press(KeyCode::KeyW);
     app.update();
-    EXPECT_EQ(app.sent(), (MoveInput{0, 1}));
+    EXPECT_EQ(app.input(), (MoveInput{0, 1}));
     EXPECT_FALSE(click().has_value());
     app.keys().release(KeyCode::KeyW);
 
     const shared::Position at = *app.world().get<shared::Position>(me);
     click() = shared::Vec2{at.x + 2, at.y};  // 2 away: already there
     app.update();
-    EXPECT_EQ(app.sent(), (MoveInput{0, 0}));
+    EXPECT_EQ(app.input(), (MoveInput{0, 0}));
     EXPECT_FALSE(click().has_value());
 }
 
@@ -160,14 +160,14 @@ TEST_F(InputTest, NoKeyActsWhileATextFieldHasTheKeyboard) {
     app.insert_resource(engine::imgui::GuiInput{.wants_keyboard = true});
     app.keys().press(KeyCode::KeyD);
     app.update();
-    EXPECT_EQ(app.sent(), (MoveInput{0, 0}));
+    EXPECT_EQ(app.input(), (MoveInput{0, 0}));
 }
 
 TEST_F(InputTest, WithoutACollisionMapClickToMoveStandsAndForgetsTheTarget) {
     app.world().remove_resource<shared::world::CollisionMap>();
     click() = shared::Vec2{300, 100};
     app.update();
-    EXPECT_EQ(app.sent(), (MoveInput{0, 0}));
+    EXPECT_EQ(app.input(), (MoveInput{0, 0}));
     EXPECT_FALSE(click().has_value());
 }
 
@@ -176,7 +176,7 @@ TEST_F(InputTest, TheFightScriptFollowsTheCurrentTarget) {
     const engine::Entity mob = app.world().spawn(shared::Position{100, 200});
     app.world().insert_resource(client::combat_ui::CurrentTarget{mob});
     app.update();
-    EXPECT_EQ(app.sent(), (MoveInput{0, 1}));
+    EXPECT_EQ(app.input(), (MoveInput{0, 1}));
 }
 
 }  // namespace
