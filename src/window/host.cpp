@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "window/input_queue.hpp"
+
 namespace window::host {
+namespace {
+
+// The GUI's pointer, kept from the events it was given rather than sampled from the system.
+struct GuiPointer {
+    ImVec2 position{-FLT_MAX, -FLT_MAX};
+    bool down[3] = {false, false, false};
+};
+
+}  // namespace
 
 struct Host::Impl {
     SDL_Window* window = nullptr;
@@ -35,6 +47,9 @@ struct Host::Impl {
     text::Fonts fonts;
     std::function<void(const SDL_Event&)> on_event;
     std::function<void(int, int)> draw_scene;
+    // Events wait here and reach the GUI and the hook a frame's worth at a time.
+    input::EventQueue queue;
+    GuiPointer pointer;
 
     double now() const {
         return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -94,6 +109,61 @@ void render_gui(ImDrawData* data) {
     decode(GL_SKIP_DECODE_EXT);
     ImGui_ImplOpenGL3_RenderDrawData(data);
     decode(GL_DECODE_EXT);  // the world and the retained UI sample them decoded
+}
+
+int gui_button(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
+// Hands one event to ImGui. Keys, buttons, the pointer, the wheel and text are applied here,
+// in the order the queue gives them; the rest goes to the SDL back end.
+void feed_gui(GuiPointer& pointer, const SDL_Event& e) {
+    ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+        case SDL_MOUSEMOTION: pointer.position = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)); return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (const int b = gui_button(e.button.button); b >= 0) pointer.down[b] = e.type == SDL_MOUSEBUTTONDOWN;
+            return;
+        case SDL_MOUSEWHEEL: {
+            const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            io.MouseWheel += e.wheel.preciseY * sign;
+            io.MouseWheelH += e.wheel.preciseX * sign;
+            return;
+        }
+        case SDL_TEXTINPUT: io.AddInputCharactersUTF8(e.text.text); return;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const SDL_Scancode k = e.key.keysym.scancode;
+            if (k < 0 || k >= IM_ARRAYSIZE(io.KeysDown)) return;
+            io.KeysDown[k] = e.type == SDL_KEYDOWN;
+            auto held = [&](SDL_Scancode a, SDL_Scancode b) { return io.KeysDown[a] || io.KeysDown[b]; };
+            io.KeyShift = held(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT);
+            io.KeyCtrl = held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
+            io.KeyAlt = held(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT);
+            io.KeySuper = held(SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI);
+            return;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer.position = ImVec2(-FLT_MAX, -FLT_MAX);
+            if (e.window.event == SDL_WINDOWEVENT_ENTER) {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                pointer.position = ImVec2(static_cast<float>(x), static_cast<float>(y));
+            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                for (bool& k : io.KeysDown) k = false;
+                io.KeyShift = io.KeyCtrl = io.KeyAlt = io.KeySuper = false;
+            }
+            break;
+        default: break;
+    }
+    ImGui_ImplSDL2_ProcessEvent(&e);
 }
 
 }  // namespace
@@ -164,7 +234,7 @@ bool Host::begin_frame() {
     if (im.shot_pending) im.shot_ready = std::exchange(im.shot_pending, std::nullopt);
     bool input = false;
     auto handle = [&](const SDL_Event& e) {
-        ImGui_ImplSDL2_ProcessEvent(&e);
+        feed_gui(im.pointer, e);
         if (im.on_event) im.on_event(e);
         if (e.type == SDL_QUIT) im.close = true;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -173,7 +243,7 @@ bool Host::begin_frame() {
         if (e.type != SDL_WINDOWEVENT || e.window.event != SDL_WINDOWEVENT_MOVED) input = true;
     };
     SDL_Event e;
-    if (im.settle_frames > 0 || im.next_repaint < 0) {
+    if (im.settle_frames > 0 || im.next_repaint < 0 || !im.queue.empty()) {
         --im.settle_frames;
     } else {
         // Sleep until the repaint is due or an event arrives.
@@ -182,18 +252,23 @@ bool Host::begin_frame() {
             if (wait <= 0) break;
             int ms = std::max(1, static_cast<int>(std::ceil(wait * 1000.0)));
             if (SDL_WaitEventTimeout(&e, ms)) {
-                handle(e);
+                im.queue.push(e);
                 break;
             }
         }
     }
-    while (SDL_PollEvent(&e)) handle(e);
+    while (SDL_PollEvent(&e)) im.queue.push(e);
+    for (const SDL_Event& next : im.queue.next_frame()) handle(next);
     // The GUI settles hover and click states over the frames after an input.
     if (input) im.settle_frames = 2;
     if (im.close) return false;
     im.next_repaint = -1;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The back end samples the system's pointer; the GUI follows the events it was given.
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = im.pointer.position;
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = im.pointer.down[b];
     im.fonts.new_frame(ImGui::GetIO().DisplayFramebufferScale.x);
     ImGui::NewFrame();
     im.in_frame = true;

@@ -91,6 +91,51 @@ TEST_F(Widgets, ATextFieldTakesTheKeyboardUntilEnter) {
     EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
 }
 
+TEST_F(Widgets, TabAndShiftTabMoveBetweenTheFieldsOfAForm) {
+    std::string user, password;
+    gui::TextFieldResult r_user, r_password;
+    ImVec2 user_centre;
+    auto body = [&] {
+        r_user = gui::text_field("user", user, {200, false, "", 32});
+        mark();
+        user_centre = centre();
+        r_password = gui::text_field("password", password, {200, true, "", 32});
+    };
+    auto shift_tab = [&] {
+        ImGui::GetIO().KeyShift = true;
+        frame(body, {-1, -1}, false, {ImGuiKey_Tab});
+        ImGui::GetIO().KeyShift = false;
+    };
+    frame(body);
+    frame(body, user_centre, true);
+    frame(body, user_centre, false, {}, "nok");
+    ASSERT_TRUE(r_user.active);
+    frame(body, {-1, -1}, false, {ImGuiKey_Tab});
+    frame(body, {-1, -1}, false, {}, "secret");
+    EXPECT_EQ(user, "nok");
+    EXPECT_EQ(password, "secret") << "typed after Tab, the password lands in the password field";
+    EXPECT_FALSE(r_user.active);
+    EXPECT_TRUE(r_password.active);
+
+    shift_tab();
+    frame(body, {-1, -1}, false, {}, "!");
+    EXPECT_EQ(user, "nok!") << "Shift+Tab goes back";
+    shift_tab();
+    frame(body, {-1, -1}, false, {}, "1");
+    EXPECT_EQ(password, "secret1") << "and round from the first field to the last";
+    frame(body, {-1, -1}, false, {ImGuiKey_Tab});
+    frame(body, {-1, -1}, false, {}, "2");
+    EXPECT_EQ(user, "nok!2") << "and from the last to the first";
+
+    // With no field active, Tab in the focused window starts at the first field.
+    frame(body, {-1, -1}, false, {ImGuiKey_Enter});
+    ASSERT_FALSE(r_user.active);
+    frame(body);
+    frame(body, {-1, -1}, false, {ImGuiKey_Tab});
+    frame(body, {-1, -1}, false, {}, "3");
+    EXPECT_EQ(user, "nok!23");
+}
+
 TEST_F(Widgets, HeadersStartOpenAndRememberTheirTitleButtonsHonourDisabled) {
     bool audio = false, video = false, enabled = false, disabled = false;
     ImVec2 audio_at;

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/input.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace {
 
 using namespace engine;
 using namespace engine::ui;
+using engine::ui::Rect;  // the interface's, not the scene's
+using engine::ui::Vec2;
 
 std::string name(const PointerEvent& e) {
     return std::visit(
@@ -136,6 +139,32 @@ TEST_F(UiApp, InteractionFollowsTheTopMostNodeAndItsButtonAncestor) {
     pointer(160, 20, false);
     EXPECT_EQ(*w.get<Interaction>(popup), Interaction::Hovered);
     EXPECT_EQ(*w.get<Interaction>(left), Interaction::None);
+}
+
+TEST_F(UiApp, TheInterfaceHasThePointerOverButtonsAndPanelsAndWhileAPressOnThemIsHeld) {
+    w.insert_resource(engine::InterfaceFocus{});
+    struct Step {
+        const char* what;
+        float x, y;
+        bool down;
+        bool interface_has_it;
+    };
+    const std::vector<Step> steps = {
+        {"over a button's label", 20, 20, false, true},
+        {"over a panel between its buttons", 100, 80, false, true},
+        {"over a button outside every panel", 240, 90, false, true},
+        {"over nothing", 300, 250, false, false},
+        {"pressing on nothing", 300, 250, true, false},
+        {"released", 300, 250, false, false},
+        {"pressing a button", 20, 20, true, true},
+        {"dragging off it, still held", 300, 250, true, true},
+        {"released off it", 300, 250, false, false},
+    };
+    for (const Step& s : steps) {
+        pointer(s.x, s.y, s.down);
+        EXPECT_EQ(w.resource<engine::InterfaceFocus>().ui_pointer, s.interface_has_it) << s.what;
+        EXPECT_EQ(w.resource<engine::InterfaceFocus>().pointer(), s.interface_has_it) << s.what;
+    }
 }
 
 TEST_F(UiApp, TheScaleTransformMovesWhatIsHitAndHiddenNodesAreNeverPicked) {

@@ -3,8 +3,12 @@
 // for a person to look at.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "client/login/account_ui.hpp"
@@ -13,7 +17,9 @@
 #include "client/login/login_screen.hpp"
 #include "client/panels/mall_topup.hpp"
 #include "client/ui_kit/ui_kit.hpp"
+#include "engine/imgui/widgets.hpp"
 #include "engine/render/render.hpp"
+#include "engine/scene/input.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/ui/window_glue.hpp"
 #include "window/host.hpp"
@@ -111,3 +117,129 @@ TEST(LoginWindow, UpdateNoticeBlocksTheLogin) {
 }
 
 }  // namespace
+
+namespace {
+
+// Events as the system would send them, queued for the window's next frame.
+void push_key(SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+void push_text(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+    SDL_PushEvent(&e);
+}
+// The pointer to (x, y) (the real one too, for whoever samples it), then a press and release.
+void push_click(SDL_Window* window, ImVec2 at) {
+    SDL_WarpMouseInWindow(window, static_cast<int>(at.x), static_cast<int>(at.y));
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<int>(at.x);
+    e.motion.y = static_cast<int>(at.y);
+    SDL_PushEvent(&e);
+    for (bool down : {true, false}) {
+        SDL_Event b{};
+        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        b.button.button = SDL_BUTTON_LEFT;
+        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        b.button.clicks = 1;
+        b.button.x = static_cast<int>(at.x);
+        b.button.y = static_cast<int>(at.y);
+        SDL_PushEvent(&b);
+    }
+}
+void push_wheel(float y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = static_cast<int>(y);
+    e.wheel.preciseY = y;
+    SDL_PushEvent(&e);
+}
+
+// What the scripted player did and saw.
+struct Script {
+    std::string username, password;
+    bool wheel_was_the_interfaces = false;
+    int wheel_messages = 0;
+};
+
+}  // namespace
+
+// A player clicks the user-name field with a click shorter than a frame, types a name, takes
+// ten letters back with ten quick BackSpaces, tabs to the password, types it, goes back with
+// Shift+Tab and adds a letter, then turns the wheel over the window: every event sent between
+// two frames reaches the field, in order, and the wheel is the interface's.
+TEST(LoginWindow, QuickClicksKeysTabAndTheWheelReachTheForm) {
+    engine::App app;
+    app.add_plugins(
+        engine::DefaultPlugins{.window = {.title = "login", .width = 1280, .height = 720, .scale_factor_override = {},
+                                          .vsync = false, .resizable = false, .mode = engine::WindowMode::Windowed}},
+        engine::ui::UiWindowPlugin{}, ui_kit::UiKitPlugin{}, egui_kit::EguiKitPlugin{}, login::LoginPlugin{},
+        account_ui::AccountUiPlugin{});
+    auto lang = shared::lang::Lang::load("en");
+    ASSERT_TRUE(lang) << lang.error();
+    app.insert_resource(std::move(lang).value());
+    const fs::path shot = fs::path(DM_SHOT_DIR) / "login_typed_en.png";
+    fs::create_directories(shot.parent_path());
+    fs::remove(shot);
+    auto script = std::make_shared<Script>();
+    app.add_systems(
+        engine::Schedule::Update,
+        engine::systems([shot, script](engine::Local<int> frame, engine::Res<login::LoginForm> form,
+                                       engine::Res<engine::InterfaceFocus> focus,
+                                       engine::MessageReader<engine::MouseWheel> wheel, engine::OptRes<engine::WindowHost> host,
+                                       engine::ResMut<engine::ScreenshotRequests> shots,
+                                       engine::MessageWriter<engine::AppExit> exit) {
+            const int f = ++*frame;
+            const auto user = engine::imgui::field_rect("username");
+            for (const auto& m : wheel.read()) {
+                (void)m;
+                ++script->wheel_messages;
+                script->wheel_was_the_interfaces = focus->pointer();
+            }
+            if (f == 10) {
+                if (!user || !host || !host->host) {
+                    exit.write(engine::AppExit{3});
+                    return;
+                }
+                push_click(host->host->sdl_window(), ImVec2((user->min.x + user->max.x) / 2, (user->min.y + user->max.y) / 2));
+            }
+            if (f == 14)
+                for (const char* c : {"n", "o", "k", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) push_text(c);
+            if (f == 20)
+                for (int i = 0; i < 10; ++i) push_key(SDL_SCANCODE_BACKSPACE, true), push_key(SDL_SCANCODE_BACKSPACE, false);
+            if (f == 60) {
+                push_key(SDL_SCANCODE_TAB, true);
+                push_key(SDL_SCANCODE_TAB, false);
+                push_text("p");
+                push_text("w");
+            }
+            if (f == 70) {
+                push_key(SDL_SCANCODE_LSHIFT, true);
+                push_key(SDL_SCANCODE_TAB, true);
+                push_key(SDL_SCANCODE_TAB, false);
+                push_key(SDL_SCANCODE_LSHIFT, false);
+                push_text("!");
+            }
+            if (f == 80) push_wheel(1);
+            if (f == 90) shots->request(shot.string());
+            if (f == 92) {
+                script->username = form->username;
+                script->password = form->password;
+                exit.write(engine::AppExit{0});
+            }
+            if (f > 300) exit.write(engine::AppExit{2});
+        }));
+    ASSERT_EQ(app.run(), 0) << "the user-name field was drawn and the script ran";
+    EXPECT_EQ(script->username, "nok!");
+    EXPECT_EQ(script->password, "pw") << "typed after Tab, into the password field";
+    EXPECT_EQ(script->wheel_messages, 1);
+    EXPECT_TRUE(script->wheel_was_the_interfaces) << "the wheel over the login screen";
+    EXPECT_TRUE(fs::exists(shot));
+}

@@ -70,6 +70,7 @@ void LoginPlugin::build(engine::App& app) const {
     app.insert_resource(Switches{StartSwitches::from_env()});
     app.add_systems(engine::Schedule::PostStartup,
                     engine::systems(attach_ui_camera, start, hide_hud, load_portrait).chain());
+    app.add_systems(engine::Schedule::First, engine::systems(claim_input));
     app.add_systems(engine::Schedule::Update, engine::systems(show_hud));
     app.add_systems(engine::Schedule::PostUpdate, engine::systems(frame_spawn).in_set(render::DrawPhase::Camera));
     app.add_systems(engine::Schedule::Gui,

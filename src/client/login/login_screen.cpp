@@ -100,6 +100,13 @@ void hide_hud(engine::Res<LoginForm> form, engine::Query<engine::Entity, engine:
                    engine::ui::IsDefaultUiCamera{});
 }
 
+void claim_input(engine::Res<LoginForm> form, engine::OptRes<patcher::PatchStatus> patch,
+                 engine::OptResMut<engine::InterfaceFocus> focus) {
+    if (!focus) return;
+    const bool shown = screen_of(*form, patch ? &*patch : nullptr) != Screen::Nothing;
+    if (focus.read().screen != shown) focus->screen = shown;
+}
+
 void show_hud(engine::Res<LoginForm> form, engine::Query<engine::Entity, engine::With<HudHidden>> hidden,
               engine::Query<engine::Entity, engine::With<render::WindowCamera>> window_cameras, engine::Commands commands) {
     if (!form->playing || hidden.count() == 0) return;

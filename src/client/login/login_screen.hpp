@@ -20,6 +20,7 @@
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/camera.hpp"
 #include "engine/scene/image.hpp"
+#include "engine/scene/input.hpp"
 #include "engine/scene/transform.hpp"
 #include "engine/ui/ui.hpp"
 #include "shared/world.hpp"
@@ -74,6 +75,10 @@ void load_portrait(engine::OptResMut<engine::AssetServer> server, engine::OptRes
                    engine::Commands commands);
 void hide_hud(engine::Res<LoginForm> form, engine::Query<engine::Entity, engine::With<engine::ui::IsDefaultUiCamera>> cameras,
               engine::Commands commands);
+// First: while a login screen shows (anything but Nothing), it has the game's pointer and keys,
+// so a press made there acts there or not at all, never on the world once it is entered.
+void claim_input(engine::Res<LoginForm> form, engine::OptRes<patcher::PatchStatus> patch,
+                 engine::OptResMut<engine::InterfaceFocus> focus);
 void show_hud(engine::Res<LoginForm> form, engine::Query<engine::Entity, engine::With<HudHidden>> hidden,
               engine::Query<engine::Entity, engine::With<render::WindowCamera>> window_cameras, engine::Commands commands);
 void frame_spawn(engine::Res<LoginForm> form, engine::OptRes<shared::world::WorldMap> world,

@@ -143,9 +143,10 @@ void add_game_audio(engine::App& app, Catalog catalog, bool muted) {
         .add_message<Footstep>()
         .init_resource<SfxState>()
         .init_resource<MobRemains>()
+        .init_resource<MuteKeys>()
         .add_systems(engine::Schedule::Startup, load_banks)
         .add_systems(engine::Schedule::Update,
-                     engine::systems(toggle_mute, combat_sounds, swing_sounds, footstep_sounds, equip_sounds, play_sfx)
+                     engine::systems(read_mute_keys, toggle_mute, combat_sounds, swing_sounds, footstep_sounds, equip_sounds, play_sfx)
                          .chain())
         .add_observer(mob_death_sound);
 }

@@ -119,10 +119,13 @@ struct Voice {
     std::string_view key;
 };
 
-// The keyboard state the mute toggle reads: filled each frame by the input layer.
+// The keyboard state the mute toggle reads, filled each frame from the engine's keys. Ctrl+M is
+// a key of the program, not of the game: it mutes on the login screen too, but not while a
+// text field has the keyboard.
 struct MuteKeys {
     bool ctrl_held = false;  // either Ctrl key
     bool m_pressed = false;  // M went down this frame
+    bool operator==(const MuteKeys&) const = default;
 };
 
 // ---- playback state -----------------------------------------------------------------------

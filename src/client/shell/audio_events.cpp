@@ -16,6 +16,17 @@ std::optional<shared::Vec2> where(const shared::Position& p, bool local) {
 
 }  // namespace
 
+void read_mute_keys(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
+                    engine::ResMut<MuteKeys> mute) {
+    using engine::KeyCode;
+    MuteKeys next;
+    if (keys && !(focus && focus->typing)) {
+        next.ctrl_held = keys->pressed(KeyCode::ControlLeft) || keys->pressed(KeyCode::ControlRight);
+        next.m_pressed = keys->just_pressed(KeyCode::KeyM);
+    }
+    if (mute.read() != next) *mute = next;
+}
+
 void toggle_mute(engine::OptRes<MuteKeys> keys, engine::ResMut<Mixer> mixer) {
     if (keys && keys->ctrl_held && keys->m_pressed) mixer->muted = !mixer->muted;
 }

@@ -8,6 +8,7 @@
 #include "client/inventory/inventory.hpp"
 #include "client/actors/player.hpp"
 #include "engine/audio/plugin.hpp"
+#include "engine/scene/input.hpp"
 #include "shared/items.hpp"
 #include "shared/movement.hpp"
 #include "shared/protocol/session.hpp"
@@ -49,6 +50,8 @@ struct EquipMemory {
 using Bodies = engine::Query<const shared::Position, engine::Opt<const shared::combat::MobKind>,
                              engine::Has<player::LocalPlayer>>;
 
+void read_mute_keys(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
+                    engine::ResMut<MuteKeys> mute);
 void toggle_mute(engine::OptRes<MuteKeys> keys, engine::ResMut<Mixer> mixer);
 void combat_sounds(engine::MessageReader<effects::CombatFx> events, Bodies bodies, engine::Res<engine::Time> time,
                    engine::ResMut<MobRemains> remains, engine::MessageWriter<Sfx> sfx);

@@ -83,9 +83,9 @@ Shown shown(const Readout& readout, const LiveView& live) {
 }
 
 Toggle decide_toggle(const ToggleInput& in) {
-    if (in.o_pressed && !in.gui_wants_keyboard) return Toggle::Toggle;
+    if (in.o_pressed && !in.interface_has_keyboard) return Toggle::Toggle;
     if (in.hud_button_pressed) return Toggle::Toggle;
-    if (in.open && ((in.escape_pressed && !in.gui_wants_keyboard) || in.close_button_pressed)) return Toggle::Close;
+    if (in.open && ((in.escape_pressed && !in.interface_has_keyboard) || in.close_button_pressed)) return Toggle::Close;
     return Toggle::Nothing;
 }
 

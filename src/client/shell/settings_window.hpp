@@ -164,7 +164,7 @@ enum class Toggle : std::uint8_t { Nothing, Toggle, Close };
 struct ToggleInput {
     bool o_pressed = false;
     bool escape_pressed = false;
-    bool gui_wants_keyboard = false;  // an immediate-mode text field or popup has the keyboard
+    bool interface_has_keyboard = false;  // a text field, a popup or a screen over the game has the keys
     bool hud_button_pressed = false;  // its interaction changed to pressed
     bool close_button_pressed = false;
     bool open = false;
@@ -198,7 +198,7 @@ void spawn_button(engine::Res<ui_paint::UiArt> art, engine::Res<engine::Assets<e
 void spawn_window(engine::Res<ui_paint::UiArt> art, engine::Res<shared::lang::Lang> lang, engine::Commands commands);
 
 // Update, chained in this order.
-void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::imgui::GuiInput> gui,
+void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
                    engine::Query<const engine::ui::Interaction, engine::With<SettingsButton>,
                                  engine::Changed<engine::ui::Interaction>>
                        hud,

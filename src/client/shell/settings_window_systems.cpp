@@ -307,7 +307,7 @@ bool became_pressed(auto& query) {
 }  // namespace
 
 void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
-                   engine::OptRes<engine::imgui::GuiInput> gui,
+                   engine::OptRes<engine::InterfaceFocus> focus,
                    engine::Query<const ui::Interaction, engine::With<SettingsButton>, engine::Changed<ui::Interaction>> hud,
                    engine::Query<const ui::Interaction, engine::With<CloseButton>, engine::Changed<ui::Interaction>> close,
                    engine::Single<ui::Visibility, engine::With<SettingsWindow>> window,
@@ -315,7 +315,7 @@ void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
     ToggleInput in;
     in.o_pressed = keys && keys->just_pressed(engine::KeyCode::KeyO);
     in.escape_pressed = keys && keys->just_pressed(engine::KeyCode::Escape);
-    in.gui_wants_keyboard = gui && (gui->wants_keyboard || gui->popup_open);
+    in.interface_has_keyboard = !engine::game_has_keyboard(focus);
     in.hud_button_pressed = became_pressed(hud);
     in.close_button_pressed = became_pressed(close);
     engine::Mut<ui::Visibility> v = *window;

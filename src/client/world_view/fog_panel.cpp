@@ -149,7 +149,7 @@ void draw(engine::ResMut<PanelOpen> panel, engine::ResMut<fog::FogSettings> sett
 void FogPanelPlugin::build(engine::App& app) const {
     if (!shared::dev_env_var_os("TOVEL_DEV")) return;
     app.init_resource<PanelOpen>();
-    app.add_systems(engine::Schedule::Update, engine::systems(toggle));
+    app.add_systems(engine::Schedule::Update, engine::systems(toggle).run_if(engine::game_has_keyboard));
     app.add_systems(engine::Schedule::Gui, engine::systems(draw).run_if(engine::imgui::gui_context_exists));
 }
 

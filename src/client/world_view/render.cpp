@@ -88,10 +88,13 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
 // ---- zoom and full screen
 
 void zoom_and_fullscreen(Res<engine::ButtonInput<engine::KeyCode>> keys, engine::MessageReader<engine::MouseWheel> wheel,
-                         ResMut<PixelView> view, PrimaryWindow window) {
+                         engine::OptRes<engine::InterfaceFocus> focus, ResMut<PixelView> view, PrimaryWindow window) {
     using engine::KeyCode;
+    // The wheel over a window scrolls the window, and keys typed into a field are text.
+    const bool wheel_free = engine::game_has_pointer(focus), keys_free = engine::game_has_keyboard(focus);
     std::vector<float> wheel_y;
-    for (const auto& m : wheel.read()) wheel_y.push_back(m.y);
+    for (const auto& m : wheel.read())
+        if (wheel_free) wheel_y.push_back(m.y);
     auto&& win = *window;
     if (keys->just_pressed(KeyCode::F11)) {
         win->mode = win->mode == engine::WindowMode::Windowed ? engine::WindowMode::BorderlessFullscreen
@@ -105,8 +108,8 @@ void zoom_and_fullscreen(Res<engine::ButtonInput<engine::KeyCode>> keys, engine:
         // A saved zoom arrives unchecked.
         view->zoom = view_math::clamp_zoom(view->zoom);
     }
-    int steps = view_math::zoom_steps(wheel_y, keys->any_just_pressed(KeyCode::Equal, KeyCode::NumpadAdd),
-                                      keys->any_just_pressed(KeyCode::Minus, KeyCode::NumpadSubtract));
+    int steps = view_math::zoom_steps(wheel_y, keys_free && keys->any_just_pressed(KeyCode::Equal, KeyCode::NumpadAdd),
+                                      keys_free && keys->any_just_pressed(KeyCode::Minus, KeyCode::NumpadSubtract));
     if (steps != 0) {
         std::uint32_t next = view_math::clamp_zoom(std::int64_t{view.read().zoom} + steps);
         if (next != view.read().zoom) view->zoom = next;
@@ -223,7 +226,7 @@ void PixelCameraPlugin::build(engine::App& app) const {
 void WorldRenderPlugin::build(engine::App& app) const {
     using engine::Schedule;
     app.init_resource<DebugView>()
-        .add_systems(Schedule::Update, engine::systems(toggle_debug, draw_debug))
+        .add_systems(Schedule::Update, engine::systems(engine::systems(toggle_debug).run_if(engine::game_has_keyboard), draw_debug))
         .add_systems(Schedule::PostUpdate, engine::systems(y_sort).in_set(DrawPhase::Camera));
 }
 

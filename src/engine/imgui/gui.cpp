@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/input.hpp"
 #include "window/colour.hpp"
 
 namespace engine::imgui {
@@ -17,7 +18,7 @@ float g_zoom = 1;
 
 ImVec4 v4(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
-void read_input(ResMut<GuiInput> input) {
+void read_input(ResMut<GuiInput> input, OptResMut<InterfaceFocus> focus) {
     if (!ImGui::GetCurrentContext()) return;
     const ImGuiIO& io = ImGui::GetIO();
     GuiInput next;
@@ -28,6 +29,10 @@ void read_input(ResMut<GuiInput> input) {
     if (input->wants_keyboard != next.wants_keyboard || input->wants_text != next.wants_text ||
         input->wants_pointer != next.wants_pointer || input->popup_open != next.popup_open)
         *input = next;
+    if (focus && (focus.read().gui_pointer != next.wants_pointer || focus.read().typing != next.typing_blocked())) {
+        focus->gui_pointer = next.wants_pointer;
+        focus->typing = next.typing_blocked();
+    }
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ const Look& look();
 // ---- keyboard routing
 
 // Resource: what ImGui asked for in the last frame. While a text field has the keyboard or a
-// popup is open, game keys must not react to typing.
+// popup is open, game keys must not react to typing. GuiPlugin copies it into the engine's
+// InterfaceFocus (engine/scene/input.hpp), the rule game systems read.
 struct GuiInput {
     bool wants_keyboard = false;
     bool wants_text = false;

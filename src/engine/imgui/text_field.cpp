@@ -25,6 +25,42 @@ std::unordered_map<ImGuiID, FieldState>& fields() {
     return map;
 }
 
+// The fields of each window in the order they were drawn, this frame and the last, and the
+// field Tab handed the keyboard to (it takes it when next drawn).
+struct TabOrder {
+    int frame = -1;
+    std::unordered_map<ImGuiID, std::vector<ImGuiID>> current, last;
+    ImGuiID target = 0;
+    std::unordered_map<std::string, FieldRect> rects;
+
+    // Notes the field as drawn in window `window`; its place in the window's order.
+    std::size_t note(int now, ImGuiID window, ImGuiID field) {
+        if (now != frame) {
+            last = std::move(current);
+            current.clear();
+            frame = now;
+        }
+        auto& order = current[window];
+        order.push_back(field);
+        return order.size() - 1;
+    }
+    // The field `step` places from `from` in the window's last order, round at the ends.
+    ImGuiID step(ImGuiID window, ImGuiID from, int step) const {
+        auto it = last.find(window);
+        if (it == last.end() || it->second.empty()) return 0;
+        const auto& order = it->second;
+        const auto at = std::find(order.begin(), order.end(), from);
+        const auto n = static_cast<std::ptrdiff_t>(order.size());
+        const std::ptrdiff_t i = at == order.end() ? (step > 0 ? -1 : 0) : at - order.begin();
+        return order[static_cast<std::size_t>(((i + step) % n + n) % n)];
+    }
+};
+
+TabOrder& tab_order() {
+    static TabOrder order;
+    return order;
+}
+
 // Byte offset of the code point numbered `n` in `s` (or the end).
 std::uint32_t offset_of_code_point(std::string_view s, std::size_t n) {
     std::size_t seen = 0;
@@ -62,14 +98,30 @@ TextFieldResult text_field(std::string_view id_text, std::string& value, const T
     const bool hovered = ImGui::ItemHoverable(bb, id);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
     FieldState& state = fields()[id];
+    TabOrder& order = tab_order();
+    const std::size_t place = order.note(g.FrameCount, w->ID, id);
+    order.rects[std::string(id_text)] = FieldRect{bb.Min, bb.Max};
+    // Tab in a focused window where no field has the keyboard starts at either end.
+    const bool tab = pressed(ImGuiKey_Tab) && !io.KeyCtrl;
+    if (tab && place == 0 && g.ActiveId == 0 && g.NavWindow == w)
+        order.target = io.KeyShift ? order.step(w->ID, 0, -1) : id;
     bool active = g.ActiveId == id;
-    const bool clicked = hovered && ImGui::IsMouseClicked(0);
-    if (clicked && !active) {
+    // The caret goes to the end (where a click lands is told below, when it can be).
+    auto take_keyboard = [&] {
         ImGui::SetActiveID(id, w);
         ImGui::SetFocusID(id, w);
         ImGui::FocusWindow(w);
         active = true;
-        state.caret = static_cast<std::uint32_t>(value.size());  // where the click lands, below, when it can be told
+        state.caret = static_cast<std::uint32_t>(value.size());
+    };
+    const bool tabbed_in = !active && order.target == id;
+    if (tabbed_in) {
+        order.target = 0;
+        take_keyboard();
+    }
+    const bool clicked = hovered && ImGui::IsMouseClicked(0);
+    if (clicked && !active) {
+        take_keyboard();
     } else if (active && ImGui::IsMouseClicked(0) && !hovered) {
         ImGui::ClearActiveID();
         active = false;
@@ -114,6 +166,12 @@ TextFieldResult text_field(std::string_view id_text, std::string& value, const T
         if (pressed(ImGuiKey_Home)) edit.home();
         if (pressed(ImGuiKey_End)) edit.end();
         state.caret = edit.caret();
+        if (tab && !tabbed_in) {
+            // The next field takes the keyboard when drawn: later this frame, or first thing in
+            // the next when it comes before this one.
+            const ImGuiID next = order.step(w->ID, id, io.KeyShift ? -1 : 1);
+            if (next != id) order.target = next;
+        }
         if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter)) {
             result.submitted = true;
             ImGui::ClearActiveID();
@@ -149,6 +207,13 @@ TextFieldResult text_field(std::string_view id_text, std::string& value, const T
     }
     ImGui::PopClipRect();
     return result;
+}
+
+std::optional<FieldRect> field_rect(std::string_view id) {
+    const auto& rects = tab_order().rects;
+    const auto it = rects.find(std::string(id));
+    if (it == rects.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace engine::imgui

@@ -3,6 +3,7 @@
 // widgets; ids come from the label (or `id`) through ImGui's id stack.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,7 +62,17 @@ struct TextFieldResult {
     bool active = false;
 };
 // A one-line field editing `text`; its caret stays on grapheme-cluster boundaries, so Thai
-// marks are never split from their consonant by the caret.
+// marks are never split from their consonant by the caret. Tab and Shift+Tab hand the keyboard
+// to the next and the previous field of the same window, in the order they are drawn (round
+// at the ends); in a focused window where no field has the keyboard, they give it to the
+// first or the last field.
 TextFieldResult text_field(std::string_view id, std::string& text, const TextFieldOptions& options = {});
+
+// Where the field drawn with this id text was last drawn, in screen points; nothing when no
+// field of that id text was drawn. For tests that point at a field.
+struct FieldRect {
+    ImVec2 min, max;
+};
+std::optional<FieldRect> field_rect(std::string_view id);
 
 }  // namespace engine::imgui

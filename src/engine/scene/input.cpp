@@ -96,8 +96,12 @@ void apply_input(World& world) {
     for (std::string& t : pending.text) world.write_message(ReceivedText{std::move(t)});
 }
 
+bool game_has_pointer(OptRes<InterfaceFocus> focus) { return !focus || !focus->pointer(); }
+bool game_has_keyboard(OptRes<InterfaceFocus> focus) { return !focus || !focus->keyboard(); }
+
 void InputPlugin::build(App& app) const {
     app.init_resource<ButtonInput<KeyCode>>()
+        .init_resource<InterfaceFocus>()
         .init_resource<ButtonInput<MouseButton>>()
         .init_resource<Touches>()
         .init_resource<CursorPosition>()

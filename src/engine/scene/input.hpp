@@ -151,6 +151,32 @@ private:
     std::uint64_t next_touch_ = 1ull << 32;  // apart from the system's touch ids
 };
 
+// Resource: whether the interface has the pointer or the keyboard this frame. This is the one
+// rule every game key, click and wheel of the game follows:
+//   - while `pointer()` holds, the wheel and mouse clicks belong to the interface: nothing in the
+//     world zooms, moves or is clicked (run game pointer systems with `.run_if(game_has_pointer)`
+//     or test `pointer()` where a system does more than that);
+//   - while `keyboard()` holds, no game hot key acts (`.run_if(game_has_keyboard)`, or test
+//     `keyboard()`). Keys of the program itself (full screen, mute) still act, except while
+//     `typing`: then the held and pressed key sets are empty and only the text field sees keys.
+// Written before Update by those who know: the immediate-mode layer (its windows under the
+// pointer, a text field or popup with the keys), the retained UI's picking (a node that takes
+// the pointer: one with Interaction or a RelativeCursorPosition), and a screen that covers the
+// game (the login screen takes both while it shows). Each writer keeps to its own fields.
+struct InterfaceFocus {
+    bool gui_pointer = false;  // over an immediate-mode window (or dragging in one)
+    bool typing = false;       // a text field or a popup of the immediate-mode layer has the keys
+    bool ui_pointer = false;   // over (or pressing) a retained-UI node that takes the pointer
+    bool screen = false;       // a screen over the game has the pointer and the keys
+    bool operator==(const InterfaceFocus&) const = default;
+
+    bool pointer() const { return gui_pointer || ui_pointer || screen; }
+    bool keyboard() const { return typing || screen; }
+};
+// Run conditions of the rule above: true while the game may act on the pointer / its keys.
+bool game_has_pointer(OptRes<InterfaceFocus> focus);
+bool game_has_keyboard(OptRes<InterfaceFocus> focus);
+
 enum class InputSystems : std::uint8_t { Apply };
 
 // Applies PendingInput and InputInjector to the resources and messages above.

@@ -322,6 +322,13 @@ void pick_ui(World& w) {
         rel.set_if_neq(next);
     }
 
+    // The rule game systems read: a node that shows presses or follows the cursor has the
+    // pointer, and so has the node a held press began on.
+    if (auto* focus = w.get_resource<InterfaceFocus>()) {
+        const bool has = hover_owner || press_owner || frame.pointer_over_ui;
+        if (focus->ui_pointer != has) w.resource_mut<InterfaceFocus>().ui_pointer = has;
+    }
+
     st.events.clear();
     st.pointer.update(hovered, p, input->down, st.events);
     // Observers may despawn nodes; events to nodes that are gone are dropped.

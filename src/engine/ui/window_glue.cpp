@@ -35,8 +35,8 @@ void feed_pointer(Res<CursorPosition> cursor, Res<ButtonInput<MouseButton>> mous
 }
 
 // While a text field has the keyboard or a popup is open, the game sees no keys.
-void hold_back_keys(Res<imgui::GuiInput> gui, ResMut<ButtonInput<KeyCode>> keys) {
-    if (!gui->typing_blocked()) return;
+void hold_back_keys(Res<InterfaceFocus> focus, ResMut<ButtonInput<KeyCode>> keys) {
+    if (!focus->typing) return;
     keys->release_all();
     keys->clear_just();
 }

@@ -3,6 +3,7 @@
 #include "harness/audio_world.hpp"
 #include "client/actors/effects.hpp"
 #include "client/inventory/inventory.hpp"
+#include "engine/scene/input.hpp"
 #include "shared/items.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/world.hpp"
@@ -163,17 +164,33 @@ TEST_F(GameEvents, AnInventoryHoldingEquipmentFromTheStartIsTheBaseline) {
     EXPECT_EQ(frame(), std::vector<Heard>{heard("item.equip_armor")}) << "an item unknown to the database is armour";
 }
 
-TEST_F(GameEvents, CtrlMTogglesMuteAndMAloneDoesNot) {
+TEST_F(GameEvents, CtrlMOnTheEngineKeyboardTogglesMuteUnlessAFieldHasTheKeys) {
     using client::audio::Mixer;
-    using client::audio::MuteKeys;
+    using engine::KeyCode;
+    app.add_plugins(engine::InputPlugin{});
+    auto keys = [&]() -> engine::InputInjector& { return w.resource_mut<engine::InputInjector>(); };
     struct Step {
-        MuteKeys keys;
-        bool muted;
+        const char* what;
+        bool ctrl, m;
+        engine::InterfaceFocus focus;
+        bool muted;  // after the step
     };
-    for (Step s : {Step{{false, true}, false}, Step{{true, false}, false}, Step{{true, true}, true},
-                   Step{{false, false}, true}, Step{{true, true}, false}}) {
-        w.insert_resource(s.keys);
+    const std::vector<Step> steps = {
+        {"M alone", false, true, {}, false},
+        {"Ctrl alone", true, false, {}, false},
+        {"Ctrl+M", true, true, {}, true},
+        {"Ctrl+M on the login screen", true, true, {.screen = true}, false},
+        {"Ctrl+M while a text field has the keys", true, true, {.typing = true}, false},
+        {"Ctrl+M again", true, true, {}, true},
+    };
+    for (const Step& s : steps) {
+        w.insert_resource(s.focus);
+        if (s.ctrl) keys().hold_key(KeyCode::ControlLeft);
+        if (s.m) keys().press_key(KeyCode::KeyM);
         frame();
-        EXPECT_EQ(w.resource<Mixer>().muted, s.muted) << s.keys.ctrl_held << s.keys.m_pressed;
+        frame();
+        if (s.ctrl) keys().release_key(KeyCode::ControlLeft);
+        frame();
+        EXPECT_EQ(w.resource<Mixer>().muted, s.muted) << s.what;
     }
 }

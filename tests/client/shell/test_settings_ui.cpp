@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/shell/settings.hpp"
+#include "client/login/login_screen.hpp"
 #include "client/shell/settings_window.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -104,12 +105,15 @@ TEST(SettingsWindow, OpensWithOAndClosesWithEscapeOrTheCloseButton) {
     EXPECT_TRUE(a.open());
     EXPECT_EQ(a.text_of(Readout{readout::Zoom{}}), "\u00D73") << "filled in the frame it opens";
 
-    // A text field of an immediate-mode window has the keyboard: neither O nor Escape acts.
-    a.app.insert_resource(engine::imgui::GuiInput{.wants_keyboard = true});
-    a.key(engine::KeyCode::KeyO);
-    a.key(engine::KeyCode::Escape);
-    EXPECT_TRUE(a.open());
-    a.res<engine::imgui::GuiInput>().wants_keyboard = false;
+    // A text field of an immediate-mode window, or a screen over the game, has the keyboard:
+    // neither O nor Escape acts.
+    for (auto focus : {engine::InterfaceFocus{.typing = true}, engine::InterfaceFocus{.screen = true}}) {
+        a.app.insert_resource(focus);
+        a.key(engine::KeyCode::KeyO);
+        a.key(engine::KeyCode::Escape);
+        EXPECT_TRUE(a.open());
+    }
+    a.res<engine::InterfaceFocus>() = {};
     a.key(engine::KeyCode::Escape);
     EXPECT_FALSE(a.open());
 
@@ -173,6 +177,26 @@ TEST(SettingsWindow, TheAccountSectionShowsToGuestsAndOpensBinding) {
     a.click(Action{action::BindAccount{}});
     EXPECT_TRUE(a.res<client::account_ui::BindView>().open);
     EXPECT_FALSE(a.open());
+}
+
+}  // namespace
+
+namespace {
+
+// O pressed on the login screen, where the hidden HUD cannot show the window, must not leave it
+// open for the world: the press acts on the screen it was made on or not at all.
+TEST(SettingsWindow, OPressedOnTheLoginScreenDoesNotOpenTheWindowOnceTheWorldIsEntered) {
+    WindowApp a;
+    a.app.init_resource<engine::InterfaceFocus>().init_resource<client::login::LoginForm>();
+    a.app.add_systems(engine::Schedule::First, engine::systems(client::login::claim_input));
+    a.app.update();
+    a.key(engine::KeyCode::KeyO);
+    EXPECT_FALSE(a.open());
+    a.res<client::login::LoginForm>().playing = true;
+    for (int i = 0; i < 3; ++i) a.app.update();
+    EXPECT_FALSE(a.open()) << "in the world";
+    a.key(engine::KeyCode::KeyO);
+    EXPECT_TRUE(a.open()) << "a press made in the world acts there";
 }
 
 }  // namespace

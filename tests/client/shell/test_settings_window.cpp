@@ -113,11 +113,11 @@ TEST(SettingsToggle, KeysAndButtonsOpenAndClose) {
     const Case cases[] = {
         {"O toggles a closed window", {.o_pressed = true}, Toggle::Toggle},
         {"O toggles an open window", {.o_pressed = true, .open = true}, Toggle::Toggle},
-        {"O while a text field has the keyboard", {.o_pressed = true, .gui_wants_keyboard = true}, Toggle::Nothing},
+        {"O while a text field has the keyboard", {.o_pressed = true, .interface_has_keyboard = true}, Toggle::Nothing},
         {"HUD button toggles an open window", {.hud_button_pressed = true, .open = true}, Toggle::Toggle},
         {"Escape closes an open window", {.escape_pressed = true, .open = true}, Toggle::Close},
         {"Escape while a text field has the keyboard",
-         {.escape_pressed = true, .gui_wants_keyboard = true, .open = true},
+         {.escape_pressed = true, .interface_has_keyboard = true, .open = true},
          Toggle::Nothing},
         {"close button closes", {.close_button_pressed = true, .open = true}, Toggle::Close},
         {"Escape on a closed window", {.escape_pressed = true}, Toggle::Nothing},

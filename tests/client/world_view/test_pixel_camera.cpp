@@ -83,6 +83,34 @@ TEST(PixelCamera, KeysAndWheelStepTheZoomWithinRangeAndASidewaysScrollDoesNothin
     EXPECT_EQ(app.view().zoom, 1u);
 }
 
+TEST(PixelCamera, TheWheelOverTheInterfaceAndKeysTypedIntoItLeaveTheZoomAlone) {
+    CameraApp app;
+    app.update();
+    struct Case {
+        const char* what;
+        InterfaceFocus focus;
+        bool wheel_zooms, keys_zoom;
+    };
+    const Case cases[] = {
+        {"over an immediate-mode window", {.gui_pointer = true}, false, true},
+        {"over a retained-UI panel", {.ui_pointer = true}, false, true},
+        {"a text field has the keys", {.typing = true}, true, false},
+        {"the login screen", {.screen = true}, false, false},
+        {"nothing of the interface", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        app.world().insert_resource(c.focus);
+        app.world().resource_mut<PixelView>().zoom = 4;
+        app.world().resource_mut<InputInjector>().scroll(0, 1);
+        app.update();
+        EXPECT_EQ(app.view().zoom, c.wheel_zooms ? 5u : 4u) << c.what;
+        app.world().resource_mut<InputInjector>().press_key(KeyCode::Minus);
+        app.update();
+        app.update();
+        EXPECT_EQ(app.view().zoom, (c.wheel_zooms ? 5u : 4u) - (c.keys_zoom ? 1u : 0u)) << c.what;
+    }
+}
+
 TEST(PixelCamera, ASavedZoomOutOfRangeIsBroughtBack) {
     CameraApp app;
     app.update();  // start-up has inserted the view
