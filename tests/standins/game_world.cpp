@@ -63,7 +63,8 @@ void spawn_others(World& w, const GameOptions& options) {
     if (options.bot) {
         Bot bot;
         bot.points = {{at.x - 96.0f, at.y}, {at.x + 96.0f, at.y}};
-        w.spawn(net::Replicate{std::nullopt, true}, shared::PlayerName{"Wanderer"}, Position{at.x, at.y + 32.0f},
+        w.spawn(net::Replicate{std::nullopt, true}, shared::PlayerId{{shared::PeerId::Server{}}},
+                shared::PlayerName{"Wanderer"}, Position{at.x, at.y + 32.0f},
                 shared::Facing::Down, shared::combat::Health{kPlayerHealth}, shared::combat::Level{3, 0}, std::move(bot));
     }
     if (options.ground_item) {
@@ -73,7 +74,8 @@ void spawn_others(World& w, const GameOptions& options) {
                     shared::items::GroundItem{{*item, 2, 0, 0, 0}});
     }
     if (options.monster)
-        w.spawn(net::Replicate{std::nullopt, true}, Position{at.x - 64.0f, at.y - 64.0f}, shared::combat::MobKind::Slime,
+        w.spawn(net::Replicate{std::nullopt, true}, Position{at.x - 64.0f, at.y - 64.0f}, shared::Facing::Down,
+                shared::combat::MobKind::Slime,
                 shared::combat::Health{kMonsterHealth}, shared::combat::MobLevel{1});
 }
 

@@ -77,7 +77,7 @@ std::optional<Vec2> local_at(LocalAt& players) {
     return std::nullopt;
 }
 
-void talk(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::imgui::GuiInput> gui,
+void talk(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
           engine::Res<engine::Time> time, engine::Query<const Npc> npcs, engine::Query<const TownTalker> talkers,
           LocalAt players, engine::OptRes<player::BotScript> bot, engine::ResMut<OpenShop> shop,
           engine::ResMut<OpenService> service, engine::ResMut<OpenOffice> office, engine::ResMut<Greeting> greeting) {
@@ -89,7 +89,7 @@ void talk(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::Opt
     OpenOffice o = office.read();
     Greeting g = greeting.read();
     walk_away(*at, s, v, o);
-    const bool pressed = keys && keys->just_pressed(engine::KeyCode::KeyE) && player::keys_free(gui ? &*gui : nullptr);
+    const bool pressed = keys && keys->just_pressed(engine::KeyCode::KeyE) && player::keys_free(focus ? &*focus : nullptr);
     const bool shop_bot = bot && bot->value == "shop" && !s.shop;
     if (pressed || shop_bot) {
         auto [npc, npc_d] = nearest(npcs, *at, [](const Npc& n) { return n.spawn.pos; });

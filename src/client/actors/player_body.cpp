@@ -63,51 +63,49 @@ anim::WalkAnim hero_walk(bool iso_view) {
     return a;
 }
 
-using Visible = engine::Query<const shared::PlayerId, engine::Opt<const shared::PlayerName>, engine::Without<anim::WalkAnim>>;
-
-void dress_player(Entity e, Visible& players, engine::Assets<engine::TextureAtlasLayout>& layouts,
-                  sheets::SheetLayouts& cache, engine::AssetServer* server, engine::Assets<engine::Image>* images,
-                  const shared::lang::Lang* lang, const shadow::ShadowImage* shadow_image, Commands& commands) {
-    auto found = players.get(e);
-    if (!found) return;
-    auto [id, name] = *found;
+// Dresses a player that is in view (predicted or interpolated) and has its identity, once. Runs
+// when the commands are applied, so a marker and the identity arriving in either order, or
+// together, dress it exactly once.
+void dress_player(engine::World& w, Entity e) {
+    if (!w.alive(e) || w.get<anim::WalkAnim>(e) || !w.get<shared::PlayerId>(e)) return;
+    if (!w.get<net::Predicted>(e) && !w.get<net::Interpolated>(e)) return;
     const bool iso_view = iso::enabled();
     engine::Sprite sprite;
     const sheets::Grid grid = iso_view ? sheets::Grid{128, 128, 4, 5} : sheets::Grid{192, 160, 9, 32};
-    sprite.atlas = engine::TextureAtlas{cache.get(layouts, grid), 0};
+    auto& layouts = w.resource_mut<engine::Assets<engine::TextureAtlasLayout>>();
+    sprite.atlas = engine::TextureAtlas{w.resource_mut<sheets::SheetLayouts>().get(layouts, grid), 0};
+    auto* server = w.get_resource_mut<engine::AssetServer>();
+    auto* images = w.get_resource_mut<engine::Assets<engine::Image>>();
     if (server && images) sprite.image = server->load_image(*images, iso_view ? kIsoHeroSheet : kHeroSheet);
     if (!iso_view) sprite.custom_size = engine::Vec2{96, 80};
     sprite.anchor = engine::Anchor::custom({0, iso_view ? -0.4375f : -0.375f});
-    commands.entity(e).insert(std::move(sprite), engine::Transform{}, render::YSort{0}, hero_walk(iso_view));
-    if (!iso_view && shadow_image) {
+    w.insert(e, std::move(sprite), engine::Transform{}, render::YSort{0}, hero_walk(iso_view));
+    if (const auto* shadow_image = w.get_resource<shadow::ShadowImage>(); !iso_view && shadow_image) {
         engine::Sprite shade = engine::Sprite::from_image(shadow_image->image);
         shade.custom_size = engine::Vec2{24, 8};
-        const Entity s = commands.spawn(std::move(shade), engine::Transform::from_xyz(0, 1, -5.5f)).id();
-        commands.entity(e).add_child(s);
+        w.add_child(e, w.spawn(std::move(shade), engine::Transform::from_xyz(0, 1, -5.5f)));
     }
     std::string text;
-    if (name) {
+    if (const auto* name = w.get<shared::PlayerName>(e)) {
         text = name->name;
     } else {
-        const std::string id_text = std::to_string(peer_number(id.peer) % 10000);
+        const std::string id_text = std::to_string(peer_number(w.get<shared::PlayerId>(e)->peer) % 10000);
+        const auto* lang = w.get_resource<shared::lang::Lang>();
         text = lang ? lang->format("player.label", {{"id", id_text}}) : "Player " + id_text;
     }
     engine::ui::Node node;
     node.position = engine::ui::Position::Absolute;
     node.width = engine::ui::px(kLabelWidth);
-    commands.spawn(NameLabel{e, false, false, text}, engine::ui::Text{text}, engine::ui::TextFont{"", 13},
-                   engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
-                   engine::ui::TextShadow{}, engine::ui::TextColour{engine::ui::Colour::srgb(1, 1, 1)}, node);
+    w.spawn(NameLabel{e, false, false, text}, engine::ui::Text{text}, engine::ui::TextFont{"", 13},
+            engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
+            engine::ui::TextShadow{}, engine::ui::TextColour{engine::ui::Colour::srgb(1, 1, 1)}, node);
 }
 
-template <class Marker>
-void on_player_visible(engine::Trigger<engine::OnAdd<Marker>> trigger, Visible players,
-                       engine::ResMut<engine::Assets<engine::TextureAtlasLayout>> layouts,
-                       engine::ResMut<sheets::SheetLayouts> cache, engine::OptResMut<engine::AssetServer> server,
-                       engine::OptResMut<engine::Assets<engine::Image>> images, engine::OptRes<shared::lang::Lang> lang,
-                       engine::OptRes<shadow::ShadowImage> shadow_image, Commands commands) {
-    dress_player(trigger.target(), players, *layouts, *cache, server ? &*server : nullptr, images ? &*images : nullptr,
-                 lang ? &*lang : nullptr, shadow_image ? &*shadow_image : nullptr, commands);
+// A player comes into view when the layer marks it predicted (the local one) or interpolated
+// (the others); its identity may arrive before or after the marker.
+template <class C>
+void on_player_visible(engine::Trigger<engine::OnAdd<C>> trigger, Commands commands) {
+    commands.queue([e = trigger.target()](engine::World& w) { dress_player(w, e); });
 }
 
 using Owners = engine::Query<const engine::Transform, engine::Opt<const shared::PlayerName>, engine::Has<shared::GmTag>,
@@ -233,6 +231,7 @@ void detail::add_body_systems(engine::App& app) {
     app.add_systems(engine::Schedule::Update, engine::systems(draw_feet, start_actions, hold_fishing, show_held));
     app.add_observer(on_player_visible<net::Predicted>);
     app.add_observer(on_player_visible<net::Interpolated>);
+    app.add_observer(on_player_visible<shared::PlayerId>);
 }
 
 }  // namespace client::player

@@ -116,7 +116,7 @@ std::optional<MoveInput> script_input(const BotScript& script, const ScriptInput
     return std::nullopt;
 }
 
-bool keys_free(const engine::imgui::GuiInput* gui) { return !gui || !gui->typing_blocked(); }
+bool keys_free(const engine::InterfaceFocus* focus) { return !focus || !focus->keyboard(); }
 
 namespace {
 
@@ -140,7 +140,7 @@ void buffer_input(engine::World& world, shared::path::Walker& walker) {
     std::optional<MoveInput> chosen = script_input(script, in);
     if (!chosen) {
         const auto* keys = world.get_resource<engine::ButtonInput<engine::KeyCode>>();
-        const bool free = keys && keys_free(world.get_resource<engine::imgui::GuiInput>());
+        const bool free = keys && keys_free(world.get_resource<engine::InterfaceFocus>());
         MoveInput key = free ? keyboard_input(*keys, iso::enabled()) : MoveInput{};
         ClickMove& click = world.resource_mut<ClickMove>();  // marked changed, even when it stays none
         if (key.x != 0 || key.y != 0) {

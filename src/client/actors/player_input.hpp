@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "engine/app.hpp"
-#include "engine/imgui/gui.hpp"
 #include "engine/scene/input.hpp"
 #include "shared/movement.hpp"
 #include "shared/path.hpp"
@@ -66,9 +65,9 @@ struct ScriptInputs {
 };
 [[nodiscard]] std::optional<shared::MoveInput> script_input(const BotScript& script, const ScriptInputs& in);
 
-// Whether a game key may act: not while a text field or popup has the keyboard (null: no
-// immediate-mode interface, keys are free).
-[[nodiscard]] bool keys_free(const engine::imgui::GuiInput* gui);
+// Whether a game key may act: not while a text field, a popup or a screen over the game has the
+// keys (the interface's one focus rule; null: no interface, the keys are the game's).
+[[nodiscard]] bool keys_free(const engine::InterfaceFocus* focus);
 
 namespace detail {
 void add_input_systems(engine::App& app);

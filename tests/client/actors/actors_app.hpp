@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "client_app.hpp"
+#include "harness/client_app.hpp"
 #include "engine/scene/input.hpp"
 #include "net/prediction.hpp"
 #include "shared/protocol/session.hpp"
@@ -16,7 +16,7 @@ namespace actors_app {
 // A hair over the tick, so that rounding never leaves a frame without its tick.
 inline constexpr engine::Duration kTickFrame{33'333'334};
 
-inline harness::Options options(engine::Duration frame) {
+inline harness::Options actor_options(engine::Duration frame) {
     harness::Options o;
     o.frame = frame;
     o.ui = false;  // keys are held on ButtonInput itself, without the window's events
@@ -25,7 +25,7 @@ inline harness::Options options(engine::Duration frame) {
 }
 
 struct ClientApp : harness::ClientApp {
-    explicit ClientApp(engine::Duration frame = kTickFrame) : harness::ClientApp(options(frame)) {
+    explicit ClientApp(engine::Duration frame = kTickFrame) : harness::ClientApp(actor_options(frame)) {
         init_resource<engine::ButtonInput<engine::KeyCode>>();
     }
     // A player the server says this client controls, at `at`.

@@ -9,6 +9,7 @@
 #include "client/actors/player_body.hpp"
 #include "client/actors/player_input.hpp"
 #include "client/hud/combat_feed.hpp"
+#include "client/world_view/anim.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
@@ -71,7 +72,7 @@ struct EffectsTest : testing::Test {
                            engine::sets(client::render::DrawPhase::Bodies, client::render::DrawPhase::Camera,
                                         client::render::DrawPhase::Overlays)
                                .chain());
-        app.add_plugins(client::player::PlayerPlugin{}, EffectsPlugin{});
+        app.add_plugins(client::anim::AnimPlugin{}, client::player::PlayerPlugin{}, EffectsPlugin{});
         camera = app.world().spawn(client::render::WorldCamera{}, engine::Transform{});
     }
     template <class C>
@@ -120,7 +121,7 @@ TEST(EffectsSheet, MessagesWrittenBeforeTheSheetExistsWaitForIt) {
     bare.configure_sets(engine::Schedule::PostUpdate, engine::sets(client::render::DrawPhase::Bodies,
                                                                    client::render::DrawPhase::Camera).chain());
     bare.insert_resource(client::player::BotScript{});
-    bare.add_plugins(client::player::PlayerPlugin{}, EffectsPlugin{});
+    bare.add_plugins(client::anim::AnimPlugin{}, client::player::PlayerPlugin{}, EffectsPlugin{});
     // The sheet is taken away again as soon as it is made.
     bare.add_systems(engine::Schedule::Startup, [](engine::Commands c) { c.remove_resource<FxAtlas>(); });
     const engine::Entity mob = bare.world().spawn(shared::Position{0, 0});

@@ -143,7 +143,7 @@ TEST_F(NpcWorld, OnlyTheGuardWhoGreetedSaysItsLine) {
 
 TEST_F(NpcWorld, NoKeyTalksWhileATextFieldHasTheKeyboard) {
     walk_to(172);
-    app.insert_resource(engine::imgui::GuiInput{.wants_text = true});
+    app.insert_resource(engine::InterfaceFocus{.typing = true});
     press_e();
     EXPECT_FALSE(app.world().resource<OpenShop>().shop);
 }

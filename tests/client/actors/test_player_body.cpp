@@ -93,6 +93,21 @@ TEST_F(BodyTest, APlayerGetsTheHeroSheetAShadowAndALabelThatFollowsItsNameAndTag
     EXPECT_EQ(app.world().query<const NameLabel>().count(), 0u);
 }
 
+TEST_F(BodyTest, APlayerIsDressedOnceWhicheverOfMarkerAndIdentityComesFirst) {
+    const engine::Entity marker_first = app.world().spawn(net::Replicated{}, shared::Position{}, shared::Facing{});
+    app.world().insert(marker_first, net::Interpolated{});
+    app.update();
+    EXPECT_EQ(app.world().get<client::anim::WalkAnim>(marker_first), nullptr);  // not a player yet
+    app.world().insert(marker_first, shared::PlayerId{});
+    const engine::Entity together = app.world().spawn(net::Replicated{}, shared::Position{}, shared::Facing{});
+    app.world().insert(together, shared::PlayerId{}, net::Interpolated{});
+    app.update();
+    EXPECT_NE(app.world().get<client::anim::WalkAnim>(marker_first), nullptr);
+    EXPECT_NE(app.world().get<client::anim::WalkAnim>(together), nullptr);
+    EXPECT_EQ(app.world().query<const NameLabel>().count(), 2u);
+    EXPECT_EQ(app.world().children(together).size(), 1u);
+}
+
 TEST_F(BodyTest, PlayersShareOneSheetLayout) {
     const engine::Entity a = remote(1), b = remote(2);
     EXPECT_EQ(app.world().get<engine::Sprite>(a)->atlas->layout, app.world().get<engine::Sprite>(b)->atlas->layout);

@@ -157,7 +157,7 @@ TEST_F(InputTest, ClickToMoveWalksUntilThereAndAKeyOrArrivalClearsIt) {
 }
 
 TEST_F(InputTest, NoKeyActsWhileATextFieldHasTheKeyboard) {
-    app.insert_resource(engine::imgui::GuiInput{.wants_keyboard = true});
+    app.insert_resource(engine::InterfaceFocus{.typing = true});
     app.keys().press(KeyCode::KeyD);
     app.update();
     EXPECT_EQ(app.input(), (MoveInput{0, 0}));
