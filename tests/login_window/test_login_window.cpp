@@ -29,10 +29,8 @@ namespace {
 using namespace client;
 namespace fs = std::filesystem;
 
-// Runs the login screen in a 1280 x 720 window, sets the scene up after start-up, and saves the
-// twelfth frame to `name`.
-void shoot(const std::string& code, const std::string& name, std::function<void(engine::World&)> scene) {
-    engine::App app;
+// The login screen's plugins in a 1280 x 720 window, with the texts of `code`.
+void add_login_screen(engine::App& app, const std::string& code) {
     app.add_plugins(
         engine::DefaultPlugins{.window = {.title = "login", .width = 1280, .height = 720, .scale_factor_override = {},
                                           .vsync = false, .resizable = false, .mode = engine::WindowMode::Windowed}},
@@ -41,6 +39,13 @@ void shoot(const std::string& code, const std::string& name, std::function<void(
     auto lang = shared::lang::Lang::load(code);
     ASSERT_TRUE(lang) << lang.error();
     app.insert_resource(std::move(lang).value());
+}
+
+// Runs the login screen, sets the scene up after start-up, and saves the twelfth frame to `name`.
+void shoot(const std::string& code, const std::string& name, std::function<void(engine::World&)> scene) {
+    engine::App app;
+    add_login_screen(app, code);
+    if (::testing::Test::HasFatalFailure()) return;
     const fs::path shot = fs::path(DM_SHOT_DIR) / name;
     fs::create_directories(shot.parent_path());
     fs::remove(shot);
@@ -177,14 +182,8 @@ struct Script {
 // two frames reaches the field, in order, and the wheel is the interface's.
 TEST(LoginWindow, QuickClicksKeysTabAndTheWheelReachTheForm) {
     engine::App app;
-    app.add_plugins(
-        engine::DefaultPlugins{.window = {.title = "login", .width = 1280, .height = 720, .scale_factor_override = {},
-                                          .vsync = false, .resizable = false, .mode = engine::WindowMode::Windowed}},
-        engine::ui::UiWindowPlugin{}, ui_kit::UiKitPlugin{}, egui_kit::EguiKitPlugin{}, login::LoginPlugin{},
-        account_ui::AccountUiPlugin{});
-    auto lang = shared::lang::Lang::load("en");
-    ASSERT_TRUE(lang) << lang.error();
-    app.insert_resource(std::move(lang).value());
+    add_login_screen(app, "en");
+    if (::testing::Test::HasFatalFailure()) return;
     const fs::path shot = fs::path(DM_SHOT_DIR) / "login_typed_en.png";
     fs::create_directories(shot.parent_path());
     fs::remove(shot);

@@ -15,6 +15,7 @@
 #include "shared/movement.hpp"
 #include "shared/protocol/chat.hpp"
 #include "shared/protocol/items.hpp"
+#include "shared/protocol/trade.hpp"
 
 namespace standins::testing {
 
@@ -34,6 +35,12 @@ struct Heard {
     std::vector<shared::items::InventorySnapshot> snapshots;
     std::vector<shared::items::ItemNotice> notices;
     std::vector<shared::WorldTime> times;
+    std::vector<shared::combat::CombatEvent> combat;
+    std::vector<shared::combat::BossSlam> slams;
+    std::vector<shared::chat::PartyState> parties;
+    std::vector<shared::chat::FriendList> friends;
+    std::vector<shared::trade::TradeState> trades;
+    std::vector<shared::trade::TradeClosed> trades_closed;
 };
 
 template <class M>
@@ -56,6 +63,12 @@ struct TestClient {
         keep(app, &Heard::snapshots);
         keep(app, &Heard::notices);
         keep(app, &Heard::times);
+        keep(app, &Heard::combat);
+        keep(app, &Heard::slams);
+        keep(app, &Heard::parties);
+        keep(app, &Heard::friends);
+        keep(app, &Heard::trades);
+        keep(app, &Heard::trades_closed);
         auto token = server.token(client_id);
         EXPECT_TRUE(token) << token.error();
         auto started = start_game_client(app, *token, collision, {protocol, kFrame});

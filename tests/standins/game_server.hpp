@@ -1,7 +1,8 @@
 // Stand-in for the game server on loopback UDP: the server half of the networking layer with the
 // game's protocol, the sample installation's data through the client's own loaders, players that
-// walk by the shared movement step, a bot, a ground item and a monster, scripted answers to a few
-// requests, and fault controls for tests. Test infrastructure, not a game server.
+// walk by the shared movement step, a scene spawned from the world's data (its own player,
+// monsters, ground items, townsfolk, workers, shops, plots, the world clock), scripted answers
+// per area of the game, and fault controls for tests. Test infrastructure, not a game server.
 //
 // Everything runs on the caller's thread: update() is one frame (receive, fixed ticks, answers,
 // send). Controls go through command(), one text line at a time, the same lines the program
@@ -17,6 +18,13 @@
 //   desync [ID] [DX DY]     shift a player's authoritative position (default 16 0)
 //   counters                the counters, one "name value" per line
 //   token ID                a Base64 connect token for that client id
+//   clock HOUR              set the world clock to that hour of the day (townsfolk follow it)
+//   spawn mob KIND [LEVEL] [X Y]   a monster (KIND as the data names it: Slime ... CaveSpider)
+//   spawn item KEY [COUNT] [X Y]   a ground item; both beside the spawn point without X Y
+//   give ID ITEM [COUNT [LEVEL]]   into a client's bag, with the notice and a new inventory
+//   hurt ID|KIND|companion AMOUNT  damage a player, the first monster of a kind, or the
+//                           stand-in's own player, as everyone sees it
+//   say TEXT                the stand-in's own player says TEXT
 //   stop                    ask the program to end
 #pragma once
 
@@ -46,7 +54,10 @@ struct GameOptions {
     int max_clients = 64;
     // Tests: every frame lasts exactly this long instead of following the real clock.
     std::optional<std::chrono::nanoseconds> manual_step;
-    bool bot = true, monster = true, ground_item = true;
+    // The stand-in's own player, a slime beside the spawn point, the ground items there; the
+    // rest of the scene from the world's data (monsters at their spawns, townsfolk, workers,
+    // shops, plots).
+    bool bot = true, monster = true, ground_item = true, scene = true;
 };
 
 struct GameCounters {

@@ -1,8 +1,8 @@
-// The game stand-in's world: a player per connection, spawned at the world's spawn point and
-// moved by its client's inputs with the shared movement step at every tick; a bot walking
-// between two points; a ground item and a monster; the world time; and the counters it keeps.
+// The game stand-in's world: the hello, a player per connection, spawned at the world's spawn
+// point and moved by its client's inputs with the shared movement step at every tick; the
+// world time; the counters it keeps; and the control lines.
 //
-// Sections: spawning; ticks; counters and world time; control lines.
+// Sections: players; ticks; counters and world time; control lines.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -23,25 +23,20 @@ using engine::World;
 using shared::Position;
 using shared::Vec2;
 
-constexpr shared::combat::Health kPlayerHealth{100.0f, 100.0f};
-constexpr shared::combat::Health kMonsterHealth{40.0f, 40.0f};
 constexpr std::size_t kGuessesKept = 128;  // ticks; older guesses can no longer be corrected
 
-// ---- spawning -------------------------------------------------------------------------------
+// ---- players --------------------------------------------------------------------------------
 
-// Something to sort, enhance and enhance with. Items the data lacks are left out.
-shared::items::Inventory starting_inventory(const shared::items::ItemDb& db) {
-    shared::items::Inventory inv;
-    inv.gold = 5000;
-    const std::pair<const char*, std::uint32_t> stacks[] = {
-        {"mango", 3}, {"iron_sword", 1}, {"iron_ingot", 30}, {"crystal_shard", 10}, {"wolf_pelt", 2}};
-    std::size_t slot = 0;
-    for (auto [key, count] : stacks) {
-        if (auto item = db.index_of(key)) inv.bag[slot] = shared::items::ItemStack{*item, count, 0, 0, 0};
-        slot += 2;  // gaps, so a sort has something to close
-    }
-    return inv;
+// Welcome on the protocol it speaks, else the number it speaks.
+void answer_hello(Session& s, const shared::ClientHello& hello) {
+    shared::ServerWelcome w;
+    if (hello.protocol == s.state.protocol)
+        w.value = shared::ServerWelcome::Welcome{s.state.welcome};
+    else
+        w.value = shared::ServerWelcome::UpdateRequired{s.state.protocol};
+    s.reply(std::move(w));
 }
+
 
 void spawn_player(World& w, Entity link, std::uint64_t client_id) {
     GameState& state = w.resource_mut<GameState>();
@@ -52,31 +47,9 @@ void spawn_player(World& w, Entity link, std::uint64_t client_id) {
     Entity player = w.spawn(net::Replicate{client_id, true}, shared::PlayerId{{shared::PeerId::Netcode{client_id}}},
                             shared::PlayerName{"Player " + std::to_string(n)}, Position{at.x, at.y},
                             shared::Facing::Down, shared::combat::Health{kPlayerHealth}, shared::combat::Level{1, 0},
-                            shared::stats::StatSheet{}, Player{client_id, link, inventory, {}});
+                            shared::stats::StatSheet{}, Player{client_id, link, inventory, {}, {}, false, std::nullopt});
     w.resource_mut<GameState>().players[client_id] = player;
     send(w, link, shared::items::InventorySnapshot{std::move(inventory)});
-}
-
-void spawn_others(World& w, const GameOptions& options) {
-    const auto& map = w.resource<shared::world::WorldMap>();
-    const Vec2 at = map.spawn;
-    if (options.bot) {
-        Bot bot;
-        bot.points = {{at.x - 96.0f, at.y}, {at.x + 96.0f, at.y}};
-        w.spawn(net::Replicate{std::nullopt, true}, shared::PlayerId{{shared::PeerId::Server{}}},
-                shared::PlayerName{"Wanderer"}, Position{at.x, at.y + 32.0f},
-                shared::Facing::Down, shared::combat::Health{kPlayerHealth}, shared::combat::Level{3, 0}, std::move(bot));
-    }
-    if (options.ground_item) {
-        const auto& db = w.resource<shared::items::ItemDb>();
-        if (auto item = db.index_of("mango"))
-            w.spawn(net::Replicate{std::nullopt, true}, Position{at.x + 24.0f, at.y - 24.0f},
-                    shared::items::GroundItem{{*item, 2, 0, 0, 0}});
-    }
-    if (options.monster)
-        w.spawn(net::Replicate{std::nullopt, true}, Position{at.x - 64.0f, at.y - 64.0f}, shared::Facing::Down,
-                shared::combat::MobKind::Slime,
-                shared::combat::Health{kMonsterHealth}, shared::combat::MobLevel{1});
 }
 
 void on_connected(engine::Trigger<engine::OnAdd<net::Connected>> t, engine::Commands commands) {
@@ -85,6 +58,7 @@ void on_connected(engine::Trigger<engine::OnAdd<net::Connected>> t, engine::Comm
         if (!of) return;
         ++w.resource_mut<GameState>().connections;
         spawn_player(w, link, of->client_id);
+        send(w, link, shared::WorldTime{world_clock(w.resource<GameState>())});
     });
 }
 
@@ -106,16 +80,6 @@ void on_disconnected(engine::Trigger<engine::OnAdd<net::Disconnected>> t, engine
 
 // ---- ticks ----------------------------------------------------------------------------------
 
-// Writes back only what changed, so replication sends only real changes.
-void step(engine::Mut<Position>& pos, engine::Mut<shared::Facing>& facing, std::int8_t x, std::int8_t y,
-          const shared::world::CollisionMap& map) {
-    Position p = pos.read();
-    shared::Facing f = facing.read();
-    shared::apply_move(p, f, x, y, map);
-    pos.set_if_neq(p);
-    facing.set_if_neq(f);
-}
-
 void move_players(engine::Query<Position, shared::Facing, const net::ActionState<shared::MoveInput>, Player,
                                 engine::Opt<const net::InputHistory<shared::MoveInput>>>
                       players,
@@ -127,23 +91,7 @@ void move_players(engine::Query<Position, shared::Facing, const net::ActionState
             guessed.emplace_back(tick->value, in);
             while (guessed.size() > kGuessesKept) guessed.pop_front();
         }
-        step(pos, facing, in.x, in.y, *map);
-    }
-}
-
-void walk_bots(engine::Query<Position, shared::Facing, Bot> bots, engine::Res<shared::world::CollisionMap> map) {
-    for (auto [pos, facing, bot] : bots) {
-        if (bot.read().points.empty()) continue;
-        const Vec2 here{pos.read().x, pos.read().y};
-        Vec2 target = bot.read().points[bot.read().next];
-        if (std::abs(here.x - target.x) < 4.0f && std::abs(here.y - target.y) < 4.0f) {
-            bot->next = (bot.read().next + 1) % bot.read().points.size();
-            target = bot.read().points[bot.read().next];
-        }
-        auto in = bot->walker.steer(*map, here, target);
-        if (in.x == 0 && in.y == 0 && bot.read().walker.path.empty())
-            bot->next = (bot.read().next + 1) % bot.read().points.size();  // unreachable: try the other
-        step(pos, facing, in.x, in.y, *map);
+        walk_step(pos, facing, in.x, in.y, *map);
     }
 }
 
@@ -180,24 +128,10 @@ void send_world_time(World& w) {
     const engine::Duration now = w.resource<engine::Time>().elapsed;
     if (now < state.next_world_time) return;
     state.next_world_time = now + state.world_time_every;
-    broadcast(w, shared::WorldTime{shared::unix_time()});
+    broadcast(w, shared::WorldTime{world_clock(state)});
 }
 
 // ---- control lines --------------------------------------------------------------------------
-
-std::optional<std::uint64_t> number(std::string_view text) {
-    std::uint64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
-std::optional<float> real(const std::string& text) {
-    char* end = nullptr;
-    float v = std::strtof(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 shared::chat::ChatLine notice(std::string key, std::vector<std::pair<std::string, std::string>> args = {}) {
     shared::chat::ChatLine line;
@@ -210,7 +144,7 @@ shared::chat::ChatLine notice(std::string key, std::vector<std::pair<std::string
 // The links an optional client id names: that one, or all of them.
 base::Result<std::vector<Entity>> links_named(World& w, const std::vector<std::string>& args) {
     if (args.empty()) return connected_links(w);
-    auto id = number(args[0]);
+    auto id = number_word(args[0]);
     if (!id) return base::error("not a client id: " + args[0]);
     const auto& links = w.resource<net::ServerHost>().links;
     auto it = links.find(*id);
@@ -226,24 +160,73 @@ std::vector<Entity> connected_links(World& w) {
     return out;
 }
 
+std::optional<std::uint64_t> number_word(std::string_view text) {
+    std::uint64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<float> real_word(const std::string& text) {
+    char* end = nullptr;
+    float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+base::Result<Entity> player_named(World& w, const std::string& word) {
+    auto id = number_word(word);
+    if (!id) return base::error("not a client id: " + word);
+    Entity player = player_of(w, *id);
+    if (!w.alive(player)) return base::error("no player for client " + word);
+    return player;
+}
+
+Entity player_of(World& w, std::uint64_t client_id) {
+    const auto& players = w.resource<GameState>().players;
+    auto it = players.find(client_id);
+    return it == players.end() ? Entity() : it->second;
+}
+
+double world_clock(const GameState& state) { return shared::unix_time() + state.clock_offset; }
+
+float day_hour(double clock) {
+    const double day = std::fmod(clock / kDaySecs + 0.35, 1.0);
+    return static_cast<float>((day < 0 ? day + 1 : day) * 24.0);
+}
+
+void walk_step(engine::Mut<Position>& pos, engine::Mut<shared::Facing>& facing, std::int8_t x, std::int8_t y,
+               const shared::world::CollisionMap& map) {
+    Position p = pos.read();
+    shared::Facing f = facing.read();
+    shared::apply_move(p, f, x, y, map);
+    pos.set_if_neq(p);
+    facing.set_if_neq(f);
+}
+
 Player* Session::player_state() {
     if (!world.alive(player)) return nullptr;
     auto p = world.get_mut<Player>(player);
     return p ? &*p : nullptr;
 }
 
-void add_world(engine::App& app, const GameOptions& options) {
+void control_line(engine::App& app, std::string verb, ControlLine line) {
+    app.world().init_resource<ControlLines>();
+    app.world().resource_mut<ControlLines>().by_verb.try_emplace(std::move(verb), std::move(line));
+}
+
+void add_world(engine::App& app, const GameOptions&) {
+    answer(app, answer_hello);
     app.add_observer(on_connected);
     app.add_observer(on_disconnected);
-    app.add_systems(engine::Schedule::Startup, [options](World& w) { spawn_others(w, options); });
-    app.add_systems(engine::Schedule::FixedUpdate, engine::systems(move_players, walk_bots));
+    app.add_systems(engine::Schedule::FixedUpdate, move_players);
     app.add_systems(engine::Schedule::Update, engine::systems(check_guesses, send_world_time));
     app.add_systems(engine::Schedule::Last, count_resends);
 }
 
 base::Result<std::string> world_command(World& w, std::string_view verb, const std::vector<std::string>& args) {
     if (verb == "restart") {
-        if (args.size() != 1 || !number(args[0])) return base::error("usage: restart SECS");
+        if (args.size() != 1 || !number_word(args[0])) return base::error("usage: restart SECS");
         broadcast(w, notice("server.restart", {{"secs", args[0]}}));
         return std::string("restart notice sent");
     }
@@ -263,7 +246,7 @@ base::Result<std::string> world_command(World& w, std::string_view verb, const s
         std::vector<std::string> shift(args.begin() + static_cast<std::ptrdiff_t>(id.size()), args.end());
         float dx = 16.0f, dy = 0.0f;
         if (shift.size() == 2) {
-            auto x = real(shift[0]), y = real(shift[1]);
+            auto x = real_word(shift[0]), y = real_word(shift[1]);
             if (!x || !y) return base::error("usage: desync [ID] [DX DY]");
             dx = *x;
             dy = *y;
@@ -284,6 +267,19 @@ base::Result<std::string> world_command(World& w, std::string_view verb, const s
             ++shifted;
         }
         return "shifted " + std::to_string(shifted);
+    }
+    if (verb == "clock") {
+        auto hour = args.size() == 1 ? real_word(args[0]) : std::nullopt;
+        if (!hour || *hour < 0 || *hour >= 24) return base::error("usage: clock HOUR (0 to 24)");
+        GameState& state = w.resource_mut<GameState>();
+        const double now = world_clock(state);
+        double shift = (*hour - day_hour(now)) / 24.0 * kDaySecs;
+        state.clock_offset += shift;
+        broadcast(w, shared::WorldTime{world_clock(state)});
+        return "clock " + args[0];
+    }
+    if (const auto* lines = w.get_resource<ControlLines>()) {
+        if (auto it = lines->by_verb.find(verb); it != lines->by_verb.end()) return it->second(w, args);
     }
     return base::error("unknown command: " + std::string(verb));
 }

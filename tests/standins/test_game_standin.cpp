@@ -134,7 +134,8 @@ TEST(GameStandin, ASecondClientSeesTheFirstAndTheBotInterpolated) {
 
     engine::Entity monster = find<shared::combat::MobKind>(b, [](shared::combat::MobKind k) { return k == shared::combat::MobKind::Slime; });
     ASSERT_TRUE(b.world().alive(monster));
-    EXPECT_EQ(*b.world().get<shared::combat::Health>(monster), (shared::combat::Health{40, 40}));
+    EXPECT_EQ(*b.world().get<shared::combat::Health>(monster),
+              game::monster_health(net.server->app().world().resource<shared::balance::Balance>(), shared::combat::MobKind::Slime, 1));
     EXPECT_TRUE(b.world().alive(find<shared::items::GroundItem>(b, [](const auto&) { return true; })));
 }
 

@@ -245,6 +245,11 @@ void Pointer::leave() {
     app_.frame();
 }
 
+void Pointer::wheel(float lines) {
+    app_.window_event(engine::MouseWheel{engine::ScrollUnit::Line, 0, lines});
+    app_.frame();
+}
+
 void Pointer::click(engine::Entity node, engine::MouseButton button) {
     over(node);
     press(button);

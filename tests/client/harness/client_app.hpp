@@ -17,13 +17,19 @@
 //   Loaded once per test program; each app gets its own copy. fixture_data() hands out a copy
 //   for tests that put it in an app of their own.
 // - The fake client (Options::game). client() is the one entity with the layer's ClientMarker,
-//   Connected and every sender and receiver a client has, but no link: what modules send stays
+//   Connected and every sender and receiver a client has, but no link (modules find it as they
+//   find the real one, by ClientMarker or Connected): what modules send stays
 //   in its senders, where sent<M>() reads it (take_sent<M>() also empties it); receive(M) hands
 //   a message to the next frame's receivers, as the layer does in PreUpdate, and the frame
-//   after they are empty again.
+//   after they are empty again. remote(c...) spawns an entity as replication makes one
+//   (Replicated, Interpolated and the components), own_player(c...) the player's own
+//   (Replicated, Predicted, Controlled: the player plugin makes it the local player).
 // - Recorders, always on: sounds() is every audio::Sfx written so far (key, position), log()
 //   every line of the on-screen log (loot::LogMessage), pointer_events() every pointer event
-//   the UI triggered (kind, target). Each has a clear_*() to start over.
+//   the UI triggered (kind, and the node it was aimed at before it bubbled up: the topmost
+//   pickable node under the pointer, often a button's label rather than the button). Each has
+//   a clear_*() to start over; sounds and lines are read in Last, so a frame's are there when
+//   frame() returns.
 // - Retained UI (Options::ui). The engine's input plugin and its window glue run headless:
 //   the pointer goes in as the window's raw events, the glue turns it into the UI's pointer,
 //   and picking makes Interaction and the pointer events, exactly as with a window. Texts are
@@ -33,7 +39,7 @@
 //   whose marker value matches, nodes<Marker>() all of them; text(), visible() and rect()
 //   read a node as laid out by the last frame (rect(): on screen, after scale transforms).
 // - The pointer (Options::ui): pointer().over(node), press(), move_by({3, 0}), release(),
-//   click(node), drag(from, to); each runs one frame per step, so what a module does at press
+//   click(node), drag(from, to), wheel(lines), leave(); each runs one frame per step, so what a module does at press
 //   and at release happens in separate frames, as with a hand on the mouse. The engine starts a
 //   drag on any move with a button held; a module that forgives a wobble measures the distance.
 // - Texts (Options::lang, English by default): the sample's language tables as the resource
@@ -51,9 +57,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +74,7 @@
 #include "engine/ui/pointer.hpp"
 #include "engine/ui/ui.hpp"
 #include "net/link.hpp"
+#include "net/replication.hpp"
 #include "shared/movement.hpp"
 #include "shared/protocol/game_data.hpp"
 #include "shared/world.hpp"
@@ -128,6 +136,8 @@ public:
     void release(engine::MouseButton button = engine::MouseButton::Left);
     // Leaves the window: nothing is hovered.
     void leave();
+    // Turns the wheel where the pointer is, `lines` away from the user (negative: towards).
+    void wheel(float lines);
     // over, press, release: three frames.
     void click(engine::Entity node, engine::MouseButton button = engine::MouseButton::Left);
     // over `from`, press, a 10 px move, onto `to`'s centre, release: five frames.
@@ -192,6 +202,19 @@ public:
         arrivals_.push_back([this, m = std::move(message)](engine::World& w) mutable {
             w.get_mut<net::MessageReceiver<M>>(client_)->received.push_back(std::move(m));
         });
+    }
+
+    // An entity as replication makes it on this client: Replicated under a server id of its
+    // own and Interpolated, with the components given (a monster, another player, an item).
+    template <class... C>
+    engine::Entity remote(C&&... components) {
+        return world().spawn(net::Replicated{++server_ids_, {}}, net::Interpolated{}, std::forward<C>(components)...);
+    }
+    // The player's own entity as replication makes it: Replicated, Predicted and Controlled.
+    template <class... C>
+    engine::Entity own_player(C&&... components) {
+        return world().spawn(net::Replicated{++server_ids_, {}}, net::Predicted{}, net::Controlled{},
+                             std::forward<C>(components)...);
     }
 
     // ---- recorders
@@ -271,6 +294,7 @@ private:
     std::unique_ptr<window::text::Fonts> fonts_;  // what UiFonts points at; the destructor unhooks it
     engine::ui::FontFiles font_files_;
     engine::Entity client_;
+    std::uint64_t server_ids_ = 0;
     std::vector<std::function<void(engine::World&)>> arrivals_;
     std::vector<Heard> sounds_;
     std::vector<client::loot::LogMessage> log_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client_app.hpp"
+#include "client/actors/player.hpp"
 #include "client/shell/audio.hpp"
 #include "engine/ui/node.hpp"
 #include "net/layer.hpp"
@@ -173,6 +174,19 @@ TEST(FakeClient, MessagesOfTheWrongDirectionAreTestFailures) {
     EXPECT_NONFATAL_FAILURE((void)app.sent<shared::chat::ChatLine>(), "is not sent by the client");
 }
 
+TEST(FakeClient, SpawnsRemoteEntitiesAndTheOwnPlayerAsReplicationWould) {
+    ClientApp app;
+    app.add_plugins(client::player::PlayerPlugin{});
+    const auto slime = app.remote(shared::Position{400, 100}, shared::combat::MobKind::Slime);
+    const auto me = app.own_player(shared::Position{160, 256});
+    app.frames(10);
+    EXPECT_NE(app.w().get<net::Replicated>(slime)->server_entity, app.w().get<net::Replicated>(me)->server_entity);
+    EXPECT_TRUE(app.w().has<client::player::LocalPlayer>(me));
+    EXPECT_FALSE(app.w().has<client::player::LocalPlayer>(slime));
+    EXPECT_EQ(*app.w().get<shared::Position>(me), (shared::Position{160, 256})) << "no input, no move";
+    EXPECT_FALSE(app.sent<shared::InputMessageOf<shared::MoveInput>>().empty()) << "its inputs go to the server";
+}
+
 TEST(Recorders, KeepTheOnScreenLogInOrder) {
     ClientApp app(harness::Options::bare(harness::kFrame));
     app.w().write_message(client::loot::LogMessage{"one", {}});
@@ -190,7 +204,7 @@ TEST(Clock, FramesLastASixtiethAndTicksRunEverySecondFrame) {
     EXPECT_NEAR(app.w().resource<engine::Time>().elapsed_secs(), 1.0, 1e-6);
 }
 
-TEST(Keyboard, AKeyIsPressedInOneFrameAndReleasedInTheNextAndTextArrivesTyped) {
+TEST(Keyboard, AKeyIsPressedInOneFrameAndReleasedInTheNextTextArrivesTypedAndTheWheelTurns) {
     ClientApp app;
     std::vector<std::string> seen;  // per frame: what was just pressed or released, and typed
     app.add_systems(engine::Schedule::Update, [&](engine::Res<engine::ButtonInput<engine::KeyCode>> keys,
@@ -204,6 +218,13 @@ TEST(Keyboard, AKeyIsPressedInOneFrameAndReleasedInTheNextAndTextArrivesTyped) {
     app.key(engine::KeyCode::KeyO);
     app.type("ปิ่น");
     EXPECT_EQ(seen, (std::vector<std::string>{"O down", "O up", "ปิ่น"}));
+
+    float wheel = 0;
+    app.add_systems(engine::Schedule::Update, [&](engine::MessageReader<engine::MouseWheel> turns) {
+        for (const auto& t : turns.read()) wheel += t.y;
+    });
+    app.pointer().wheel(-2);
+    EXPECT_EQ(wheel, -2);
 }
 
 TEST(Fixture, IsTheSmallFieldWithTheSamplesItemsAndEnglishTexts) {

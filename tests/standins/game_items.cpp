@@ -1,64 +1,20 @@
-// The game stand-in's scripted answers: one small function per request it answers, added in
-// add_answers. A new answer is a function of (Session&, const Message&) and one answer() line.
+// The game stand-in's items: a new player's bag, and the answers to inventory actions,
+// enhancement and pick-up.
 #include <algorithm>
 #include <cmath>
 
 #include "game_parts.hpp"
-#include "shared/protocol/chat.hpp"
 #include "shared/protocol/items.hpp"
 
 namespace standins::game {
 namespace {
 
-using shared::chat::ChatLine;
-using shared::chat::LineKind;
 using shared::items::Inventory;
 using shared::items::ItemNotice;
 using shared::items::ItemStack;
 using shared::items::Slot;
 
 constexpr float kPickUpReach = 64.0f;  // world units between the player and the item
-
-// Welcome on the protocol it speaks, else the number it speaks.
-void answer_hello(Session& s, const shared::ClientHello& hello) {
-    shared::ServerWelcome w;
-    if (hello.protocol == s.state.protocol)
-        w.value = shared::ServerWelcome::Welcome{s.state.welcome};
-    else
-        w.value = shared::ServerWelcome::UpdateRequired{s.state.protocol};
-    s.reply(std::move(w));
-}
-
-LineKind line_kind(const shared::chat::Channel& channel) {
-    using C = shared::chat::Channel;
-    if (std::holds_alternative<C::World>(channel.value)) return LineKind::World;
-    if (std::holds_alternative<C::Party>(channel.value)) return LineKind::Party;
-    if (std::holds_alternative<C::Guild>(channel.value)) return LineKind::Guild;
-    if (std::holds_alternative<C::Whisper>(channel.value)) return LineKind::WhisperTo;
-    return LineKind::Say;
-}
-
-// The line back to everyone (a whisper's echo to its sender only), then a System line with an
-// argument, as the server's own answers come.
-void echo_chat(Session& s, const shared::chat::ChatSend& m) {
-    const shared::PlayerName* name = s.world.alive(s.player) ? s.world.get<shared::PlayerName>(s.player) : nullptr;
-    ChatLine line;
-    line.kind = line_kind(m.channel);
-    line.from = name ? name->name : "";
-    line.text = m.text;
-    if (s.world.alive(s.player)) line.speaker = net::to_wire(s.player);
-    if (const auto* whisper = std::get_if<shared::chat::Channel::Whisper>(&m.channel.value)) {
-        line.from = whisper->to;
-        s.reply(line);
-    } else {
-        broadcast(s.world, line);
-    }
-    ChatLine system;
-    system.kind = LineKind::System;
-    system.text = "friend.online";
-    system.args = {{"name", name ? name->name : ""}};
-    s.reply(std::move(system));
-}
 
 // Filled slots first, by item, then higher level, then larger stack; empty slots last.
 void sort_bag(shared::items::SlotList& bag) {
@@ -96,24 +52,6 @@ void enhance(Session& s, const shared::items::Enhance& m) {
     s.reply(shared::items::InventorySnapshot{p->inventory});  // a refusal resets the client's copy
 }
 
-// Into a plain stack of the same item with room, else the first empty slot; false when full.
-bool add_to_bag(Inventory& inv, const ItemStack& stack, const shared::items::ItemDb& db) {
-    const shared::items::ItemDef* def = db.def(stack.item);
-    const std::uint32_t limit = def ? def->stack : 1;
-    if (stack.level == 0)
-        for (Slot& slot : inv.bag)
-            if (slot && slot->item == stack.item && slot->level == 0 && slot->count + stack.count <= limit) {
-                slot->count += stack.count;
-                return true;
-            }
-    for (Slot& slot : inv.bag)
-        if (!slot) {
-            slot = stack;
-            return true;
-        }
-    return false;
-}
-
 void pick_up(Session& s, const shared::items::PickUp& m) {
     Player* p = s.player_state();
     if (!p) return;
@@ -131,14 +69,67 @@ void pick_up(Session& s, const shared::items::PickUp& m) {
     s.world.despawn(item);
 }
 
+// give ID ITEM [COUNT [LEVEL]]: into the client's bag, told as a pick-up is.
+base::Result<std::string> give_line(engine::World& w, const std::vector<std::string>& args) {
+    const char* usage = "usage: give ID ITEM [COUNT [LEVEL]]";
+    if (args.size() < 2 || args.size() > 4) return base::error(usage);
+    auto count = args.size() > 2 ? number_word(args[2]) : std::optional<std::uint64_t>(1);
+    auto level = args.size() > 3 ? number_word(args[3]) : std::optional<std::uint64_t>(0);
+    if (!count || *count == 0 || *count > 1'000'000 || !level || *level > 255) return base::error(usage);
+    auto player = player_named(w, args[0]);
+    if (!player) return base::error(player.error());
+    const auto& db = w.resource<shared::items::ItemDb>();
+    auto item = db.index_of(args[1]);
+    if (!item) return base::error("no item " + args[1]);
+    const ItemStack stack{*item, static_cast<std::uint32_t>(*count), static_cast<std::uint8_t>(*level), 0, 0};
+    auto p = w.get_mut<Player>(*player);
+    if (!add_to_bag(p->inventory, stack, db)) {
+        send(w, p->link, ItemNotice{ItemNotice::BagFull{}});
+        return base::error("bag full");
+    }
+    send(w, p->link, ItemNotice{ItemNotice::Gained{stack}});
+    send(w, p->link, shared::items::InventorySnapshot{p->inventory});
+    return "gave " + args[1] + " x" + std::to_string(*count);
+}
+
 }  // namespace
 
-void add_answers(engine::App& app) {
-    answer(app, answer_hello);
-    answer(app, echo_chat);
+bool add_to_bag(Inventory& inv, const ItemStack& stack, const shared::items::ItemDb& db) {
+    const shared::items::ItemDef* def = db.def(stack.item);
+    const std::uint32_t limit = def ? def->stack : 1;
+    if (stack.level == 0)
+        for (Slot& slot : inv.bag)
+            if (slot && slot->item == stack.item && slot->level == 0 && slot->count + stack.count <= limit) {
+                slot->count += stack.count;
+                return true;
+            }
+    for (Slot& slot : inv.bag)
+        if (!slot) {
+            slot = stack;
+            return true;
+        }
+    return false;
+}
+
+shared::items::Inventory starting_inventory(const shared::items::ItemDb& db) {
+    shared::items::Inventory inv;
+    inv.gold = 5000;
+    // Something to sort, enhance and enhance with.
+    const std::pair<const char*, std::uint32_t> stacks[] = {
+        {"mango", 3}, {"iron_sword", 1}, {"iron_ingot", 30}, {"crystal_shard", 10}, {"wolf_pelt", 2}};
+    std::size_t slot = 0;
+    for (auto [key, count] : stacks) {
+        if (auto item = db.index_of(key)) inv.bag[slot] = shared::items::ItemStack{*item, count, 0, 0, 0};
+        slot += 2;  // gaps, so a sort has something to close
+    }
+    return inv;
+}
+
+void add_items(engine::App& app) {
     answer(app, act_on_inventory);
     answer(app, enhance);
     answer(app, pick_up);
+    control_line(app, "give", give_line);
 }
 
 }  // namespace standins::game

@@ -1,0 +1,8 @@
+// The game stand-in's answers for crafting at the stations.
+#include "game_parts.hpp"
+
+namespace standins::game {
+
+void add_crafting(engine::App&) {}
+
+}  // namespace standins::game
