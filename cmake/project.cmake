@@ -20,6 +20,8 @@ if(DM_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/build_paths.cmake)
+
 set(DM_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # dm_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
@@ -35,7 +37,7 @@ function(dm_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main dm_warnings)
-  target_compile_definitions(${name} PRIVATE DM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  dm_build_paths(${name} DM_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
@@ -43,18 +45,20 @@ function(dm_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${DM_TEST_ENV};${A_ENV}")
 endfunction()
 
-# dm_window_test(target [TIMEOUT s] [ENV ...]): runs a built test program in a real window under
-# Xvfb with software OpenGL and no sound device. -noreset: a server that resets when a window
-# closes can refuse the next one. Window tests take turns (RESOURCE_LOCK): xvfb-run -a can hand
-# two servers starting at once the same display. No leak check: SDL's D-Bus connection and the
-# dlopened Mesa driver keep allocations to the end; our own code is leak-checked by the unit tests.
+# dm_window_test(target [TIMEOUT s] [ENV ...]): runs a built test program in a real window under an
+# Xvfb server of its own (cmake/xvfb_run.sh) with software OpenGL and no sound device. The server
+# picks a free display itself, so window tests run side by side; each counts as two processors to
+# CTest, since the software renderer draws on several threads, and starts ahead of the unit tests
+# (COST) in a fresh build tree, where CTest has no times of its own yet. No leak check: SDL's D-Bus
+# connection and the dlopened Mesa driver keep allocations to the end; our own code is leak-checked
+# by the unit tests.
 function(dm_window_test target)
   cmake_parse_arguments(A "" "TIMEOUT" "ENV" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  add_test(NAME ${target} COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -noreset" $<TARGET_FILE:${target}>)
-  set_tests_properties(${target} PROPERTIES TIMEOUT ${A_TIMEOUT} RESOURCE_LOCK xvfb ENVIRONMENT
+  add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb_run.sh $<TARGET_FILE:${target}>)
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${A_TIMEOUT} PROCESSORS 2 COST 100 ENVIRONMENT
     "${DM_TEST_ENV};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIODRIVER=dummy;${A_ENV}")
 endfunction()
 
@@ -77,12 +81,13 @@ function(dm_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark dm_warnings)
-  target_compile_definitions(${name} PRIVATE DM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  dm_build_paths(${name} DM_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
 # g++ 12 at -O3 reports the strings inside a plugin built in place in an App::add_plugins call
-# as maybe uninitialised, a false positive (it stays with plugins taken by reference); test
+# (DefaultPlugins{.window = {.title = ...}}) as maybe uninitialised on the temporary's clean-up
+# path, a false positive that stays when add_plugins takes its plugins by reference; test
 # programs that build window plugins inline use this.
 function(dm_quiet_plugin_moves target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)

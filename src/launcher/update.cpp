@@ -1,7 +1,6 @@
 #include "launcher/update.hpp"
 
 #include <cstdio>
-#include <system_error>
 
 #include "os/process.hpp"
 #include "shared/env.hpp"
@@ -23,9 +22,9 @@ Failure fail(std::string_view key, std::string detail) { return Failure{std::str
 
 // The failure a download ends in, worded the way the launcher reports it: every write fault
 // names the installed file.
-Failure fetch_failure(const patchkit::install::Outcome& out, const Pending& p) {
+Failure fetch_failure(const patchkit::install::Outcome& out, const patchkit::install::Stale& p) {
     using patchkit::install::Fault;
-    const std::string& name = p.entry.path;
+    const std::string& name = p.entry->path;
     const std::string target = p.target.path.string();
     switch (out.fault) {
         case Fault::BadAddress:
@@ -49,41 +48,6 @@ Failure fetch_failure(const patchkit::install::Outcome& out, const Pending& p) {
 std::string default_download_page() { return pm::built_in_download_page(); }
 
 bool client_runnable(const fs::path& install_dir) { return os::process::runnable(install_dir / kClientProgram); }
-
-std::vector<Pending> files_to_update(const std::vector<pm::ManifestEntry>& files, const fs::path& install_dir) {
-    // Sizes decide without reading; the files whose size matches are digested on every core.
-    struct Candidate {
-        pm::InstallTarget target;
-        const pm::ManifestEntry* entry;
-        bool differs;
-    };
-    std::vector<Candidate> all;
-    std::vector<fs::path> to_digest;
-    std::vector<std::uint64_t> sizes;
-    std::vector<std::size_t> digest_of;
-    for (const auto& e : files) {
-        auto target = pm::install_path(install_dir, e.path);
-        if (!target) continue;
-        std::error_code ec;
-        const auto size = fs::file_size(target->path, ec);
-        const bool differs = ec || size != e.size;
-        if (!differs) {
-            digest_of.push_back(all.size());
-            to_digest.push_back(target->path);
-            sizes.push_back(size);
-        }
-        all.push_back({std::move(*target), &e, differs});
-    }
-    const auto digests = patchkit::digest::file_digests(to_digest, sizes);
-    for (std::size_t i = 0; i < digests.size(); ++i) {
-        Candidate& c = all[digest_of[i]];
-        c.differs = !digests[i] || digests[i]->sha256 != c.entry->sha256;
-    }
-    std::vector<Pending> out;
-    for (auto& c : all)
-        if (c.differs) out.push_back({std::move(c.target), *c.entry});
-    return out;
-}
 
 Outcome run_update(status::SharedState& shared, const fs::path& install_dir, const Config& config) {
     const std::string account = shared::auth_base_url();
@@ -110,15 +74,16 @@ Outcome run_update(status::SharedState& shared, const fs::path& install_dir, con
         return fail("launcher.bad_signature", "manifest for protocol " + std::to_string(manifest->protocol) +
                                                   ", server speaks " + std::to_string(version->protocol));
 
-    const auto list = files_to_update(manifest->files, install_dir);
+    const auto list = patchkit::install::stale_files(
+        manifest->files, [&](std::string_view path) { return pm::install_path(install_dir, path); });
     std::uint64_t total = 0;
-    for (const auto& p : list) total += p.entry.size;
+    for (const auto& p : list) total += p.entry->size;
     std::uint64_t done = 0;
     bool restart = false;
 
     for (const auto& p : list) {
         if (config.http.stop.stop_requested()) return fail("launcher.download_failed", std::string(http::client::kStopped));
-        const auto& entry = p.entry;
+        const auto& entry = *p.entry;
         const fs::path& target = p.target.path;
         shared.set_status(status::Downloading{done, total, entry.path});
         // The running program may be renamed but not overwritten in place: it is kept as "old"
@@ -142,10 +107,7 @@ Outcome run_update(status::SharedState& shared, const fs::path& install_dir, con
         done += entry.size;
     }
 
-    for (const auto& path : pm::prune_loose_assets(install_dir / "assets", *manifest)) {
-        std::error_code ec;
-        fs::remove(path, ec);
-    }
+    (void)patchkit::install::remove_loose_assets(install_dir / "assets", *manifest);
     if (restart) return status::Restart{};
     return status::Ready{list.size()};
 }

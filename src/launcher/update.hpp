@@ -78,14 +78,6 @@ void update_worker(const std::shared_ptr<status::SharedState>& shared, const std
 // The check itself. Writes the download page and Downloading statuses into `shared`.
 Outcome run_update(status::SharedState& shared, const std::filesystem::path& install_dir, const Config& config);
 
-struct Pending {
-    patchkit::manifest::InstallTarget target;
-    patchkit::manifest::ManifestEntry entry;
-};
-// The entries with an install path whose installed file differs, in manifest order.
-std::vector<Pending> files_to_update(const std::vector<patchkit::manifest::ManifestEntry>& files,
-                                     const std::filesystem::path& install_dir);
-
 // The file's second name: its extension replaced by `extension` (added when it has none).
 using patchkit::install::side_path;
 

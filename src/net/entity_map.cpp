@@ -16,6 +16,19 @@ void EntityMap::erase_remote(std::uint64_t remote) {
     to_local_.erase(it);
 }
 
+std::vector<engine::Entity> EntityMap::locals() const {
+    std::vector<engine::Entity> out;
+    out.reserve(to_local_.size());
+    for (const auto& [remote, local] : to_local_) out.push_back(local);
+    return out;
+}
+
+void EntityMap::clear() {
+    to_local_.clear();
+    to_remote_.clear();
+    known_.clear();
+}
+
 std::optional<engine::Entity> EntityMap::local_of(std::uint64_t remote) const {
     auto it = to_local_.find(remote);
     if (it == to_local_.end()) return std::nullopt;

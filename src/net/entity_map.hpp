@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/entity.hpp"
 #include "shared/protocol/wire.hpp"
@@ -41,6 +42,10 @@ public:
     // For an entity about to be sent: the peer's id with kMappedBit when known, else as it is.
     shared::wire::Entity send(shared::wire::Entity e) const;
     std::size_t size() const { return to_local_.size(); }
+    // The local entities made for the peer's, in no particular order.
+    std::vector<engine::Entity> locals() const;
+    // Forgets every entity: those of a connection that ended.
+    void clear();
 
 private:
     std::unordered_map<std::uint64_t, engine::Entity> to_local_;

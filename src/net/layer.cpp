@@ -21,7 +21,29 @@ std::vector<Entity> links_of(World& w, bool client) {
     return out;
 }
 
+// A client's world of a connection goes with it: the entities its replication made (with their
+// control marker and prediction records), the map naming them, the clock kept with that server
+// and the inputs filed under its ticks. A new connection, perhaps to a restarted server whose
+// ticks and entity ids start again, builds its own.
+void forget_connection(World& w, Entity e) {
+    const std::vector<Entity> locals = w.get<Link>(e)->map.locals();
+    w.get_mut<Link>(e)->map.clear();
+    for (Entity local : locals)
+        if (w.alive(local)) w.despawn(local);
+    w.resource_mut<TimeSync>() = TimeSync{};
+    w.resource_mut<RollbackRequest>() = RollbackRequest{};
+    const auto forgets = w.resource<PredictionSteps>().forget;
+    for (auto forget : forgets) forget(w);
+}
+
+// A client entity that goes takes its replicated entities with it. (A server's links map none:
+// its clients' entities are its own.)
+void on_link_removed(engine::Trigger<engine::OnRemove<Link>> t, engine::Commands commands) {
+    for (Entity local : t.value().map.locals()) commands.entity(local).despawn();
+}
+
 void open_connection(World& w, Entity e, Side side) {
+    if (side == Side::Client) forget_connection(w, e);
     const Protocol& proto = w.resource<Protocol>();
     Link& link = *w.get_mut<Link>(e);
     link.connection = std::make_unique<Connection>(proto.channel_configs());
@@ -315,6 +337,7 @@ void ClientPlugin::build(engine::App& app) const {
         });
     });
     app.add_observer(on_disconnect_request);
+    app.add_observer(on_link_removed);
 }
 
 void ServerPlugin::build(engine::App& app) const {

@@ -136,10 +136,12 @@ struct RollbackRequest {
     std::optional<std::uint32_t> from;
 };
 
-// Type-erased steps of a rollback, one per predicted component.
+// Type-erased steps of a rollback, one per predicted component, and what a client forgets when
+// a new connection opens, one per input type.
 struct PredictionSteps {
     std::vector<void (*)(engine::World&, std::uint32_t)> restore;   // to the confirmed values
     std::vector<void (*)(engine::World&)> before;                   // remember what is shown
+    std::vector<void (*)(engine::World&)> forget;                   // the inputs filed by tick
 };
 
 // Confirmed values are compared in Check, after the layer received them; a rollback follows.
@@ -289,6 +291,9 @@ struct InputPlugin {
         register_message<Message>(app, std::string("net::InputMessage<") + std::string(name) + ">", Direction::ClientToServer, true);
         app.init_resource<InputHistory<I>>();
         app.init_resource<LocalInput<I>>();
+        app.init_resource<PredictionSteps>();
+        app.world().resource_mut<PredictionSteps>().forget.push_back(
+            +[](engine::World& w) { w.resource_mut<InputHistory<I>>() = InputHistory<I>{}; });
         std::uint32_t redundancy = std::max<std::uint32_t>(1, settings.redundancy);
         // Both sides: the tick's input into ActionState (client: from the local input).
         app.add_systems(engine::Schedule::FixedFirst, [](engine::World& w) {

@@ -1,4 +1,5 @@
-// One file from the patch service into place: side file, digest check, flush, rename.
+// Installed files against a manifest: the scan for what differs, one file from the patch service
+// into place (side file, digest check, flush, rename), and the pruning of loose assets.
 #include "patchkit/install.hpp"
 
 #include <optional>
@@ -19,6 +20,49 @@ Outcome failed(Fault fault, fs::path path = {}, std::string cause = {}) {
 enum class Stop : std::uint8_t { None, Longer, Write };
 
 }  // namespace
+
+std::vector<Stale> stale_files(const std::vector<manifest::ManifestEntry>& files, const Where& where) {
+    std::vector<Stale> all;
+    std::vector<bool> differs;
+    std::vector<fs::path> to_digest;
+    std::vector<std::uint64_t> sizes;
+    std::vector<std::size_t> digest_of;
+    for (const auto& e : files) {
+        auto target = where(e.path);
+        if (!target) continue;
+        std::error_code ec;
+        const auto size = fs::file_size(target->path, ec);
+        const bool other_size = ec || size != e.size;
+        if (!other_size) {
+            digest_of.push_back(all.size());
+            to_digest.push_back(target->path);
+            sizes.push_back(size);
+        }
+        all.push_back({&e, std::move(*target)});
+        differs.push_back(other_size);
+    }
+    const auto digests = digest::file_digests(to_digest, sizes);
+    for (std::size_t i = 0; i < digests.size(); ++i)
+        differs[digest_of[i]] = !digests[i] || digests[i]->sha256 != all[digest_of[i]].entry->sha256;
+    std::vector<Stale> out;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (differs[i]) out.push_back(std::move(all[i]));
+    return out;
+}
+
+std::vector<fs::path> remove_within(const fs::path& root, const std::vector<fs::path>& paths) {
+    std::vector<fs::path> removed;
+    for (const auto& path : paths) {
+        if (!manifest::lies_within(root, path)) continue;
+        std::error_code ec;
+        if (fs::remove(path, ec)) removed.push_back(path);
+    }
+    return removed;
+}
+
+std::vector<fs::path> remove_loose_assets(const fs::path& assets_dir, const manifest::Manifest& manifest) {
+    return remove_within(assets_dir, manifest::prune_loose_assets(assets_dir, manifest));
+}
 
 fs::path side_path(const fs::path& target, std::string_view extension) {
     fs::path p = target;

@@ -1,19 +1,54 @@
-// Replacing one installed file with a manifest entry's content from the patch service: streamed
-// into a side file while it is hashed, checked against the entry, flushed, then renamed into
-// place. The client's start-up check and the launcher's update check both install through it.
+// Bringing installed files in line with a manifest: which entries differ from their installed
+// file, replacing one with its content from the patch service (streamed into a side file while
+// it is hashed, checked against the entry, flushed, then renamed into place), and deleting the
+// loose assets a data pack replaced. The client's start-up check and the launcher's update check
+// both go through it, and each words the outcome its own way.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "http/client.hpp"
 #include "patchkit/manifest.hpp"
 
 namespace patchkit::install {
+
+// ---- What differs ------------------------------------------------------------------------------
+
+// Where an installer puts a manifest path; none for a path it does not install
+// (manifest::install_path for the launcher, manifest::asset_install_path for the client).
+using Where = std::function<std::optional<manifest::InstallTarget>(std::string_view path)>;
+
+struct Stale {
+    const manifest::ManifestEntry* entry;  // into the list scanned, which must outlive this
+    manifest::InstallTarget target;
+};
+
+// The entries that `where` installs whose installed file is missing, unreadable, of another size
+// or of another content, in manifest order. Sizes decide without reading; the files whose size
+// matches are digested on every core.
+[[nodiscard]] std::vector<Stale> stale_files(const std::vector<manifest::ManifestEntry>& files, const Where& where);
+
+// ---- Loose assets ------------------------------------------------------------------------------
+
+// Deletes each of `paths` that lies within root (manifest::lies_within: a folder that became a
+// symbolic link since the paths were listed cannot lead the deletion elsewhere). Returns those
+// deleted; one that cannot be deleted is passed over.
+std::vector<std::filesystem::path> remove_within(const std::filesystem::path& root,
+                                                 const std::vector<std::filesystem::path>& paths);
+
+// Deletes the loose assets a data pack replaced (manifest::prune_loose_assets) inside assets_dir;
+// returns those deleted.
+std::vector<std::filesystem::path> remove_loose_assets(const std::filesystem::path& assets_dir,
+                                                       const manifest::Manifest& manifest);
+
+// ---- Replacing one file ------------------------------------------------------------------------
 
 // Where a downloaded file goes and how.
 struct Placement {

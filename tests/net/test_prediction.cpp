@@ -162,3 +162,31 @@ TEST(Prediction, AMissingInputHoldsThePreviousTicksNeverALaterOne) {
                  {15 + InputHistory<MoveInput>::kSize, std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(h.held(c.tick), c.held) << "tick " << c.tick;
 }
+
+// The reconnection drops the client entity and dials again. What the old link's replication made
+// (the controlled player with its prediction records, the others) goes with it, and the inputs
+// filed under its ticks are not sent on the new link.
+TEST(Prediction, ANewLinkStartsWithoutTheOldLinksEntitiesOrInputs) {
+    PlayPair pair;
+    ASSERT_TRUE(pair.step_until([&] { return pair.copy_of(pair.player) && pair.copy_of(pair.walker); }));
+    const engine::Entity me = *pair.copy_of(pair.player), walker = *pair.copy_of(pair.walker);
+    pair.client.world().resource_mut<LocalInput<MoveInput>>().value = {1, 0};
+    pair.step(10);
+    ASSERT_TRUE(pair.client.world().get<PredictionHistory<Position>>(me));
+    const std::uint32_t old_tick = pair.client.world().resource<SimTick>().value;
+    ASSERT_TRUE(pair.client.world().resource<InputHistory<MoveInput>>().at(old_tick));
+
+    pair.client.world().despawn(pair.client_entity);
+    pair.client.update();  // the despawns it queued are applied
+    EXPECT_FALSE(pair.client.world().alive(me));
+    EXPECT_FALSE(pair.client.world().alive(walker));
+    EXPECT_EQ(pair.client.world().query<const Replicated>().count(), 0u);
+
+    pair.client_entity = pair.client.world().spawn(ClientMarker{}, Link(pair.hub->client(2)));
+    pair.client.world().trigger(Connect{}, pair.client_entity);
+    ASSERT_TRUE(pair.step_until([&] { return pair.client.world().get<Connected>(pair.client_entity) != nullptr; }));
+    EXPECT_FALSE(pair.client.world().resource<InputHistory<MoveInput>>().at(old_tick)) << "the old link's inputs";
+    // The new link gets its own copies (client 2 controls nothing here).
+    ASSERT_TRUE(pair.step_until([&] { return pair.client.world().query<const Replicated>().count() == 2; }));
+    EXPECT_EQ(pair.client.world().query<const Controlled>().count(), 0u);
+}

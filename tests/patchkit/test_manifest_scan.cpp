@@ -1,4 +1,5 @@
-// The directory walk that lists installed files as manifest records, and pruning of loose assets.
+// The directory walk that lists installed files as manifest records, the scan for installed files
+// that differ from the manifest, and pruning of loose assets.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "patchkit/install.hpp"
 #include "patchkit/manifest.hpp"
 
 namespace {
@@ -158,6 +160,52 @@ TEST_F(Tree, PruneNeverReachesThroughLinks) {
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0], assets / "data" / "loose.ron");
     EXPECT_TRUE(lies_within(assets, removed[0]));
+}
+
+TEST_F(Tree, StaleFilesAreTheInstalledEntriesThatAreMissingOrDiffer) {
+    write(root / "same.ron", "same");
+    write(root / "other_size.ron", "longer than listed");
+    write(root / "other_content.ron", "abcd");
+    write(root / "skipped.ron", "never looked at");
+    const std::vector<ManifestEntry> files = {
+        {"same.ron", 4, sha256_hex("same")},
+        {"missing.ron", 4, sha256_hex("gone")},
+        {"other_size.ron", 4, sha256_hex("four")},
+        {"skipped.ron", 1, sha256_hex("x")},  // this installer does not install it
+        {"other_content.ron", 4, sha256_hex("wxyz")},
+    };
+    const auto stale = patchkit::install::stale_files(files, [&](std::string_view path) -> std::optional<InstallTarget> {
+        if (path == "skipped.ron") return std::nullopt;
+        return InstallTarget{root / path, path == "missing.ron"};
+    });
+    ASSERT_EQ(stale.size(), 3u);
+    EXPECT_EQ(stale[0].entry, &files[1]);  // in manifest order, pointing into the list
+    EXPECT_EQ(stale[0].target, (InstallTarget{root / "missing.ron", true}));
+    EXPECT_EQ(stale[1].entry, &files[2]);
+    EXPECT_EQ(stale[2].entry, &files[4]);
+    EXPECT_EQ(stale[2].target.path, root / "other_content.ron");
+}
+
+TEST_F(Tree, LooseAssetsAreDeletedOnlyInsideTheAssetsFolder) {
+    const fs::path assets = root / "assets";
+    write(assets / "data" / "loose.ron", "x");
+    write(outside / "data" / "also.ron", "not ours either");
+    fs::create_directory_symlink(outside, assets / "linked");
+    // A list made before a folder gave way to a link, or naming a way out by its text.
+    const std::vector<fs::path> listed = {assets / "data" / "loose.ron", assets / "linked" / "secret.txt",
+                                          assets / "data" / ".." / ".." / "outside" / "data" / "also.ron",
+                                          assets / "data" / "gone.ron"};
+    const auto removed = patchkit::install::remove_within(assets, listed);
+    EXPECT_EQ(removed, std::vector<fs::path>{assets / "data" / "loose.ron"});
+    EXPECT_FALSE(fs::exists(assets / "data" / "loose.ron"));
+    EXPECT_TRUE(fs::exists(outside / "secret.txt"));
+    EXPECT_TRUE(fs::exists(outside / "data" / "also.ron"));
+
+    write(assets / "data.pak", "p");
+    write(assets / "lang" / "xx.ron", "x");
+    EXPECT_EQ(patchkit::install::remove_loose_assets(assets, Manifest{1, {{"data.pak", 1, ""}}}),
+              std::vector<fs::path>{assets / "lang" / "xx.ron"});
+    EXPECT_TRUE(fs::exists(assets / "data.pak"));
 }
 
 }  // namespace

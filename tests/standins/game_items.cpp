@@ -76,11 +76,11 @@ base::Result<std::string> give_line(engine::World& w, const std::vector<std::str
     auto count = args.size() > 2 ? number_word(args[2]) : std::optional<std::uint64_t>(1);
     auto level = args.size() > 3 ? number_word(args[3]) : std::optional<std::uint64_t>(0);
     if (!count || *count == 0 || *count > 1'000'000 || !level || *level > 255) return base::error(usage);
-    auto player = player_named(w, args[0]);
-    if (!player) return base::error(player.error());
     const auto& db = w.resource<shared::items::ItemDb>();
     auto item = db.index_of(args[1]);
     if (!item) return base::error("no item " + args[1]);
+    auto player = player_named(w, args[0]);
+    if (!player) return base::error(player.error());
     const ItemStack stack{*item, static_cast<std::uint32_t>(*count), static_cast<std::uint8_t>(*level), 0, 0};
     auto p = w.get_mut<Player>(*player);
     if (!add_to_bag(p->inventory, stack, db)) {

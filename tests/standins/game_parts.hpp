@@ -16,8 +16,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,8 +35,8 @@
 #include "shared/path.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/protocol/trade.hpp"
-#include "shared/townsfolk.hpp"
 #include "shared/rect.hpp"
+#include "shared/townsfolk.hpp"
 
 namespace standins::game {
 
@@ -97,6 +97,7 @@ inline constexpr std::uint32_t kDyingTicks = 15;
 // A townsfolk's way through its day (which townsfolk it is, is in the replicated Townsfolk).
 struct Resident {
     shared::path::Walker walker;
+    std::optional<shared::Vec2> arrived_at;  // the place it reached last
 };
 
 // A worker's round: out to a spot of its area, work there, carry the load to its shop's

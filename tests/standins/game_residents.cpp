@@ -82,7 +82,10 @@ void live_the_day(engine::Query<Position, shared::Facing, shared::townsfolk::Tow
         shared::townsfolk::Townsfolk now = folk.read();
         now.activity = shared::townsfolk::activity_at(def->second.day, hour);
         const Vec2 target = place_of(*world, *db, index, now.activity);
-        const bool there = walk_to(pos, facing, resident->walker, target, *map);
+        // Once there it stays put until the plan sends it elsewhere: no search for a place it
+        // cannot get nearer to.
+        const bool there = resident.read().arrived_at == target || walk_to(pos, facing, resident->walker, target, *map);
+        if (there && resident.read().arrived_at != target) resident->arrived_at = target;
         if (there && (now.activity == Activity::Work || now.activity == Activity::Shop)) facing.set_if_neq(spawn.work_facing);
         now.staffed = there && now.activity == Activity::Shop;
         now.carrying = !there && now.activity == Activity::Deliver && !def->second.delivers.empty();

@@ -282,8 +282,8 @@ base::Result<std::string> spawn_line(World& w, const std::vector<std::string>& a
         if (!stack) return base::error("no item " + args[1]);
         e = spawn_ground_item(w, *stack, *at);
     }
-    return "spawned " + args[1] + " as entity " + std::to_string(e.index()) + " at " + std::to_string(at->x) + " " +
-           std::to_string(at->y);
+    return "spawned " + args[1] + " as entity " + std::to_string(e.index()) + " at " +
+           std::to_string(static_cast<int>(std::lround(at->x))) + " " + std::to_string(static_cast<int>(std::lround(at->y)));
 }
 
 }  // namespace

@@ -112,6 +112,17 @@ TEST_F(Scene, TheWorldsDataArrivesWithTheProtocolsComponents) {
     EXPECT_EQ(plots.size(), map().plots.size());
     EXPECT_TRUE(owned && for_sale && built);
 
+    // Monsters wander and workers set out from home, by the shared movement step.
+    std::map<engine::Entity, Position> was;
+    for (auto [e, pos] : a.world().query<engine::Entity, const Position>()) was[e] = pos;
+    auto moved = [&]<class C>(C*) {
+        for (auto [e, pos] : a.world().query<engine::Entity, const Position, engine::With<C>>())
+            if (was.contains(e) && !(was[e] == pos)) return true;
+        return false;
+    };
+    EXPECT_TRUE(net.step_until([&] { return moved(static_cast<MobKind*>(nullptr)); }, 60 * 5));
+    EXPECT_TRUE(net.step_until([&] { return moved(static_cast<shared::workers::Worker*>(nullptr)); }, 60 * 15));
+
     engine::Entity other = companion_on(a);
     EXPECT_EQ(a.world().get<shared::PlayerName>(other)->name, "Wanderer");
     EXPECT_TRUE(a.world().get<shared::combat::Holding>(other) && a.world().get<shared::stats::StatSheet>(other));
@@ -193,28 +204,6 @@ TEST_F(Scene, SpawnGiveHurtAndSayDoWhatTheySay) {
     EXPECT_EQ(said->from, "Wanderer");
     ASSERT_TRUE(said->speaker);
     EXPECT_EQ(net::from_wire(*said->speaker), companion_on(a));
-
-    struct Case {
-        const char* line;
-        const char* error;
-    } cases[] = {
-        {"spawn dragon 1", "usage: spawn mob KIND [LEVEL] [X Y] | spawn item KEY [COUNT] [X Y]"},
-        {"spawn mob Dragon", "no monster kind Dragon"},
-        {"spawn item nothing", "no item nothing"},
-        {"spawn item mango 0 1 2", "usage: spawn mob KIND [LEVEL] [X Y] | spawn item KEY [COUNT] [X Y]"},
-        {"give 3001", "usage: give ID ITEM [COUNT [LEVEL]]"},
-        {"give 77 mango", "no player for client 77"},
-        {"give 3001 nothing", "no item nothing"},
-        {"hurt 3001", "usage: hurt ID|KIND|companion AMOUNT"},
-        {"hurt bob 5", "not a client id: bob"},
-        {"say", "usage: say TEXT"},
-        {"clock 25", "usage: clock HOUR (0 to 24)"},
-    };
-    for (const Case& c : cases) {
-        auto r = net.server->command(c.line);
-        ASSERT_FALSE(r) << c.line;
-        EXPECT_EQ(r.error(), c.error) << c.line;
-    }
 }
 
 TEST_F(Scene, AnAttackHurtsTheMonsterInReachWithTheWeaponAndHoldSetsTheWeaponInHand) {

@@ -308,6 +308,17 @@ TEST(GameStandin, ControlLinesThatCannotBeDoneSayWhy) {
         {"kick bob", "not a client id: bob"},
         {"desync 1 2 x", "usage: desync [ID] [DX DY]"},
         {"token -1", "usage: token ID"},
+        {"spawn dragon 1", "usage: spawn mob KIND [LEVEL] [X Y] | spawn item KEY [COUNT] [X Y]"},
+        {"spawn mob Dragon", "no monster kind Dragon"},
+        {"spawn item nothing", "no item nothing"},
+        {"spawn item mango 0 1 2", "usage: spawn mob KIND [LEVEL] [X Y] | spawn item KEY [COUNT] [X Y]"},
+        {"give 3001", "usage: give ID ITEM [COUNT [LEVEL]]"},
+        {"give 77 mango", "no player for client 77"},
+        {"give 3001 nothing", "no item nothing"},
+        {"hurt 3001", "usage: hurt ID|KIND|companion AMOUNT"},
+        {"hurt bob 5", "not a client id: bob"},
+        {"say", "usage: say TEXT"},
+        {"clock 25", "usage: clock HOUR (0 to 24)"},
     };
     for (const Case& c : cases) {
         auto r = net.server->command(c.line);

@@ -13,8 +13,6 @@ constexpr std::string_view kLog = "client::login";
 
 }  // namespace
 
-std::optional<std::filesystem::path> guest_file_path() { return settings::guest_path(); }
-
 std::filesystem::path guest_key_path(const std::filesystem::path& guest_file) {
     auto p = guest_file;
     p.replace_filename("secret.key");
@@ -51,7 +49,7 @@ std::optional<Credentials> load_guest_account_at(const std::filesystem::path& fi
 }
 
 std::optional<Credentials> load_guest_account() {
-    auto path = guest_file_path();
+    auto path = settings::guest_path();
     if (!path) return std::nullopt;
     return load_guest_account_at(*path);
 }
@@ -75,7 +73,7 @@ base::Status keep_guest_account_at(const std::filesystem::path& file, const Cred
 }
 
 base::Status keep_guest_account(const Credentials& plain) {
-    auto path = guest_file_path();
+    auto path = settings::guest_path();
     if (!path) {
         engine::log::warn(kLog, "cannot keep the guest login: {}", "no place for settings");
         return base::error("no place for settings");
@@ -84,7 +82,7 @@ base::Status keep_guest_account(const Credentials& plain) {
 }
 
 std::optional<std::filesystem::path> set_guest_account_aside() {
-    auto path = guest_file_path();
+    auto path = settings::guest_path();
     if (!path) return std::nullopt;
     std::error_code ec;
     if (!std::filesystem::exists(*path, ec)) return std::nullopt;
@@ -104,7 +102,7 @@ std::optional<std::filesystem::path> set_guest_account_aside() {
 }
 
 void forget_guest_account() {
-    auto path = guest_file_path();
+    auto path = settings::guest_path();
     if (!path) return;
     std::error_code ec;
     std::filesystem::remove(*path, ec);

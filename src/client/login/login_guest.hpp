@@ -12,8 +12,6 @@
 
 namespace client::login {
 
-// guest.ron in the folder of the settings file; none without a settings path.
-std::optional<std::filesystem::path> guest_file_path();
 // The per-user key file that seals the stored password: "secret.key" beside guest.ron.
 std::filesystem::path guest_key_path(const std::filesystem::path& guest_file);
 
@@ -25,7 +23,7 @@ std::string guest_file_text(const Credentials& stored);
 // when it is no record or its sealed password does not open. A password stored in the clear is
 // accepted and the file is rewritten with it sealed.
 std::optional<Credentials> load_guest_account_at(const std::filesystem::path& file);
-// The same for guest_file_path().
+// The same for settings::guest_path().
 std::optional<Credentials> load_guest_account();
 
 // Writes the record with its password sealed; creates the folder first. Fails with the reason

@@ -1,5 +1,6 @@
 #include "client/login/reconnect.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "client/login/login_connect.hpp"
@@ -55,7 +56,6 @@ void on_dropped(engine::Trigger<engine::OnAdd<net::Disconnected>> trigger,
         case DropDecision::Ignore: return;
         case DropDecision::Retry: {
             Link& l = *link;
-            l.answer.reset();
             l.on_retryable_drop();
             engine::log::info(kLog, "connection lost ({}); trying again (try {})", dropped.reason.text(), l.attempt);
             commands.entity(entity).despawn();
@@ -63,7 +63,7 @@ void on_dropped(engine::Trigger<engine::OnAdd<net::Disconnected>> trigger,
         }
         case DropDecision::GiveUp:
             engine::log::info(kLog, "sent off by the server ({}); not trying again", dropped.reason.text());
-            link->enter(Phase::Kicked);
+            link->on_final_drop();
             return;
     }
 }
@@ -103,11 +103,11 @@ void try_again(engine::Res<engine::Time> time, engine::ResMut<Link> link_res, en
         return;
     }
     switch (link.tick(time->delta_secs(), rejoin->account.has_value())) {
-        case LinkState::Due::Nothing: return;
-        case LinkState::Due::DialDirect:
+        case Link::Due::Nothing: return;
+        case Link::Due::DialDirect:
             dial(link, login::connect_direct(commands, time->elapsed));
             return;
-        case LinkState::Due::AskService: {
+        case Link::Due::AskService: {
             login::ServiceAccess service;
             service.base = shared::auth_base_url();
             service.files = access->files;
@@ -124,6 +124,68 @@ void try_again(engine::Res<engine::Time> time, engine::ResMut<Link> link_res, en
 }
 
 }  // namespace
+
+DropDecision judge_drop(Phase phase, const DropFacts& f) {
+    if (f.since_dial_s) {
+        if (!f.has_rejoin) return DropDecision::Ignore;
+        if (!f.was_connected && *f.since_dial_s <= kDialGraceS && f.cause == DropCause::NotStarted) {
+            return DropDecision::Ignore;
+        }
+    } else if (!f.was_connected || !f.has_rejoin) {
+        return DropDecision::Ignore;
+    }
+    if (is_final(phase)) return DropDecision::Ignore;
+    if (!f.was_connected) return DropDecision::Retry;
+    if (f.kick_age_s && *f.kick_age_s < kKickWindowS) return DropDecision::GiveUp;
+    if (f.cause != DropCause::ClosedByPeer) return DropDecision::Retry;
+    if (f.restart_age_s && *f.restart_age_s < kRestartWindowS) return DropDecision::Retry;
+    return DropDecision::GiveUp;
+}
+
+float retry_delay(std::uint32_t n) {
+    if (n <= 1) return 1.0f;
+    return static_cast<float>(std::min<std::uint32_t>(2 * n, 10));
+}
+
+void Link::on_retryable_drop() {
+    answer.reset();
+    attempt = phase == Phase::Live ? 1 : attempt + 1;
+    phase = Phase::Waiting;
+    delay = retry_delay(attempt);
+    dialled = false;
+}
+
+Link::Due Link::tick(float dt, bool has_session) {
+    if (phase != Phase::Waiting || dialled) return Due::Nothing;
+    delay -= dt;
+    if (delay > 0) return Due::Nothing;
+    if (!has_session) {
+        dialled = true;
+        return Due::DialDirect;
+    }
+    phase = Phase::Requesting;
+    return Due::AskService;
+}
+
+Link::Next Link::on_rejoin_answer(std::optional<std::uint16_t> failed_status) {
+    phase = Phase::Waiting;
+    if (!failed_status) {
+        dialled = true;
+        return Next::Dial;
+    }
+    if (*failed_status == 401) {
+        phase = Phase::Expired;
+        return Next::Expired;
+    }
+    delay = static_cast<float>(std::min<std::uint32_t>(2 * attempt, 10));
+    return Next::RetryLater;
+}
+
+void Link::on_dial_failed() {
+    phase = Phase::Waiting;
+    dialled = false;
+    delay = static_cast<float>(std::min<std::uint32_t>(2 * std::max<std::uint32_t>(attempt, 1), 10));
+}
 
 void ReconnectPlugin::build(engine::App& app) const {
     app.init_resource<Link>().init_resource<RestartNotice>().init_resource<KickNotice>();

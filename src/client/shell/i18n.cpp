@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "client/shell/i18n_choice.hpp"
 #include "client/shell/settings.hpp"
 #include "engine/log.hpp"
 #include "engine/render/render.hpp"
@@ -43,6 +42,21 @@ void install_font(engine::ResMut<InterfaceFont> font, engine::OptRes<engine::Win
 }
 
 }  // namespace
+
+base::Result<shared::lang::Lang> choose_language(const LanguageSources& s) {
+    if (!s.env_set && s.saved) {
+        auto saved = s.load(*s.saved);
+        if (saved) {
+            engine::log::info(kLog, "language: {}", saved->code);
+            return saved;
+        }
+        engine::log::warn(kLog, "cannot load saved language: {}", saved.error());
+    }
+    auto lang = s.from_env();
+    if (!lang) return base::error("cannot load language: " + lang.error());
+    engine::log::info(kLog, "language: {}", lang->code);
+    return lang;
+}
 
 void I18nPlugin::build(engine::App& app) const {
     LanguageSources sources;

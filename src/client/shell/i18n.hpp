@@ -4,6 +4,11 @@
 // then makes Kanit the interface's default family; the language never changes while it runs.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
 #include "engine/app.hpp"
 #include "shared/lang.hpp"
 
@@ -16,5 +21,18 @@ namespace client::i18n {
 struct I18nPlugin {
     void build(engine::App& app) const;
 };
+
+// Where the language may come from; the plugin fills it from the environment, the saved settings
+// and the assets folder.
+struct LanguageSources {
+    bool env_set = false;                 // TOVEL_LANG is set (to anything)
+    std::optional<std::string> saved;     // settings.ron's language
+    std::function<base::Result<shared::lang::Lang>(const std::string&)> load;  // shared::lang::Lang::load
+    std::function<base::Result<shared::lang::Lang>()> from_env;                // shared::lang::Lang::from_env
+};
+
+// The language, or "cannot load language: {}" when TOVEL_LANG's (or Thai's) tables do not load.
+// A saved language that does not load logs "cannot load saved language: {}" and is passed over.
+[[nodiscard]] base::Result<shared::lang::Lang> choose_language(const LanguageSources& sources);
 
 }  // namespace client::i18n

@@ -39,17 +39,17 @@ void decide(Loading& loading, const Scene& scene, const shared::lang::Lang& lang
     } else {
         loading.had_player = false;
     }
-    if (reconnect::is_final(scene.link.phase)) loading.final = true;
+    if (reconnect::is_final(scene.link)) loading.final = true;
 
     using reconnect::Phase;
     std::optional<std::string> text;
-    switch (scene.link.phase) {
+    switch (scene.link) {
         case Phase::Waiting:
         case Phase::Requesting: {
             const bool restarting = scene.restart_notice_age && *scene.restart_notice_age >= 0.0f &&
                                     static_cast<std::uint32_t>(*scene.restart_notice_age) < kRestartNoticeSecs;
             text = lang.format(restarting ? "loading.restarting" : "loading.reconnecting",
-                               {{"n", scene.link.attempt}});
+                               {{"n", scene.attempt}});
             break;
         }
         case Phase::Outdated: text = std::string(lang.get("loading.outdated")); break;
@@ -115,7 +115,8 @@ void decide_system(engine::ResMut<Loading> loading, engine::Res<engine::Time> ti
     if (players.count() == 1)
         for (const shared::Position& p : players) scene.player = {{p.x, p.y}};
     scene.client_exists = clients.count() > 0;
-    scene.link = *link;
+    scene.link = link->phase;
+    scene.attempt = link->attempt;
     if (notice->at) scene.restart_notice_age = std::chrono::duration<float>(time->elapsed - *notice->at).count();
     scene.images_loading = images_loading(assets ? &*assets : nullptr, sprites);
     decide(*loading, scene, *lang);

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/login/reconnect_rules.hpp"
+#include "client/login/reconnect.hpp"
 #include "engine/app.hpp"
 #include "shared/lang.hpp"
 
@@ -42,7 +42,8 @@ struct Scene {
     float now = 0.0f;
     std::optional<std::array<float, 2>> player;  // the one local player's position
     bool client_exists = false;                  // a network client entity exists
-    reconnect::LinkState link;
+    reconnect::Phase link = reconnect::Phase::Live;
+    std::uint32_t attempt = 0;                   // the reconnection's try
     std::optional<float> restart_notice_age;     // seconds since the server announced a restart
     bool images_loading = false;                 // some sprite's picture is still loading
 };

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <system_error>
 #include <vector>
 
 #include "patchkit/install.hpp"
@@ -30,39 +29,15 @@ void say(const std::string& line) {
     std::fflush(stderr);
 }
 
-struct Stale {
-    const pm::ManifestEntry* entry;
-    fs::path target;
-};
+using patchkit::install::Stale;
 
 // The manifest's asset entries whose installed file is missing, of another size or content.
 std::vector<Stale> stale_list(const pm::Manifest& manifest, const fs::path& assets) {
-    std::vector<Stale> all;
-    std::vector<fs::path> to_digest;
-    std::vector<std::uint64_t> sizes;
-    std::vector<std::size_t> digest_of;
-    std::vector<bool> differs;
-    for (const auto& e : manifest.files) {
-        auto target = pm::asset_install_path(assets, e.path);
-        if (!target) continue;
-        std::error_code ec;
-        const auto size = fs::file_size(*target, ec);
-        const bool other_size = ec || size != e.size;
-        if (!other_size) {
-            digest_of.push_back(all.size());
-            to_digest.push_back(*target);
-            sizes.push_back(size);
-        }
-        all.push_back({&e, std::move(*target)});
-        differs.push_back(other_size);
-    }
-    const auto digests = patchkit::digest::file_digests(to_digest, sizes);
-    for (std::size_t i = 0; i < digests.size(); ++i)
-        differs[digest_of[i]] = !digests[i] || digests[i]->sha256 != all[digest_of[i]].entry->sha256;
-    std::vector<Stale> out;
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (differs[i]) out.push_back(std::move(all[i]));
-    return out;
+    return patchkit::install::stale_files(manifest.files, [&](std::string_view path) -> std::optional<pm::InstallTarget> {
+        auto target = pm::asset_install_path(assets, path);
+        if (!target) return std::nullopt;
+        return pm::InstallTarget{std::move(*target)};
+    });
 }
 
 std::string path_list(const std::vector<Stale>& list) {
@@ -78,7 +53,7 @@ std::string path_list(const std::vector<Stale>& list) {
 // installed file stays as it was. True when the file was replaced.
 bool replace(http::client::Client& client, const std::string& patch_base, const fs::path& assets, const Stale& s) {
     const pm::ManifestEntry& entry = *s.entry;
-    const auto out = patchkit::install::replace_file(client, patch_base, entry, {assets, s.target},
+    const auto out = patchkit::install::replace_file(client, patch_base, entry, {assets, s.target.path},
                                                      kMaxFileBytes);
     switch (out.fault) {
         case Fault::None:
@@ -220,11 +195,8 @@ PatchStatus check_and_patch(const Options& options) {
         if (replace(client, options.patch_base, options.assets_dir, s)) ++replaced;
     if (!stale.empty()) say("updated " + std::to_string(replaced) + " of " + std::to_string(stale.size()) + " files");
 
-    for (const auto& path : pm::prune_loose_assets(options.assets_dir, *manifest)) {
-        if (!pm::lies_within(options.assets_dir, path)) continue;
-        std::error_code ec;
-        if (fs::remove(path, ec)) say("removed " + path.string() + ", which the data pack replaces");
-    }
+    for (const auto& path : patchkit::install::remove_loose_assets(options.assets_dir, *manifest))
+        say("removed " + path.string() + ", which the data pack replaces");
 
     const auto still = stale_list(*manifest, options.assets_dir);
     if (!still.empty()) {

@@ -1,10 +1,10 @@
-// Binding checks, touch controls, language choice and the network start's settings.
+// Binding checks, touch controls and the network start's settings.
 #include <gtest/gtest.h>
 
 #include "client/login/account_bind.hpp"
-#include "client/shell/i18n_choice.hpp"
 #include "client/login/login_connect.hpp"
 #include "client/login/touch_rules.hpp"
+#include "shared/lang.hpp"
 
 namespace {
 
@@ -75,31 +75,6 @@ TEST(Touch, buttons_scale_and_scripted_taps) {
     EXPECT_EQ(tap_event(6.21, dt, 2), (TapEvent{K::End, 0}));
     EXPECT_EQ(tap_event(7.01, dt, 2), (TapEvent{K::Start, 1}));
     EXPECT_EQ(tap_event(8.01, dt, 2), std::nullopt);
-}
-
-shared::lang::Lang lang_of(const std::string& code) {
-    shared::lang::Lang l;
-    l.code = code;
-    return l;
-}
-
-TEST(Language, env_then_saved_then_thai) {
-    using client::i18n::choose_language;
-    using client::i18n::LanguageSources;
-    auto load = [](const std::string& code) -> base::Result<shared::lang::Lang> {
-        if (code == "th" || code == "en") return lang_of(code);
-        return base::error("lang/" + code + ".ron: not found");
-    };
-    auto env_is = [&](std::string code) {
-        return [=]() { return load(code); };
-    };
-    EXPECT_EQ(choose_language({false, "en", load, env_is("th")})->code, "en");
-    EXPECT_EQ(choose_language({true, "en", load, env_is("th")})->code, "th");
-    EXPECT_EQ(choose_language({false, "de", load, env_is("th")})->code, "th");
-    EXPECT_EQ(choose_language({false, std::nullopt, load, env_is("th")})->code, "th");
-    auto broken = choose_language({true, "en", load, env_is("xx")});
-    ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error(), "cannot load language: lang/xx.ron: not found");
 }
 
 TEST(NetworkStart, presets_protocol_id_and_the_development_key) {

@@ -7,7 +7,6 @@
 namespace {
 
 using namespace client::loading;
-using client::reconnect::LinkState;
 using client::reconnect::Phase;
 
 const shared::lang::Lang& en() {
@@ -106,19 +105,20 @@ TEST(Curtain, PlayerLeavingAndComingBackEntersAgain) {
 
 TEST(Curtain, LinkStates) {
     struct Case {
-        LinkState link;
+        Phase link;
+        std::uint32_t attempt;
         std::optional<float> notice_age;
         const char* text;
         bool final;
     };
     const Case cases[] = {
-        {{Phase::Waiting, 3, 2.0f}, std::nullopt, "Lost the server, reconnecting (try 3)", false},
-        {{Phase::Requesting, 4, 2.0f}, 179.9f, "The server is updating; reconnecting by itself (try 4)", false},
-        {{Phase::Waiting, 4, 2.0f}, 180.0f, "Lost the server, reconnecting (try 4)", false},
-        {{Phase::Outdated, 0, 0.0f}, std::nullopt,
+        {Phase::Waiting, 3, std::nullopt, "Lost the server, reconnecting (try 3)", false},
+        {Phase::Requesting, 4, 179.9f, "The server is updating; reconnecting by itself (try 4)", false},
+        {Phase::Waiting, 4, 180.0f, "Lost the server, reconnecting (try 4)", false},
+        {Phase::Outdated, 0, std::nullopt,
          "The server has a new version. Close the game and open it again through the launcher to update", true},
-        {{Phase::Expired, 0, 0.0f}, std::nullopt, "Your login has expired; please log in again", true},
-        {{Phase::Kicked, 0, 0.0f}, std::nullopt, "The server disconnected you. Close the game and open it again",
+        {Phase::Expired, 0, std::nullopt, "Your login has expired; please log in again", true},
+        {Phase::Kicked, 0, std::nullopt, "The server disconnected you. Close the game and open it again",
          true},
     };
     for (const auto& k : cases) {
@@ -126,6 +126,7 @@ TEST(Curtain, LinkStates) {
         Curtain c;
         c.scene.player = {{0.0f, 0.0f}};
         c.scene.link = k.link;
+        c.scene.attempt = k.attempt;
         c.scene.restart_notice_age = k.notice_age;
         c.run_until(30.0f);  // never fades while the link is not normal
         EXPECT_EQ(c.text(), k.text);

@@ -2,13 +2,13 @@
 // that keep the link moving when a dial or a worker fails.
 #include <gtest/gtest.h>
 
-#include "client/login/reconnect_rules.hpp"
+#include "client/login/reconnect.hpp"
 
 namespace {
 
 using namespace client::reconnect;
 
-TEST(ReconnectRules, drops_are_judged_by_the_decision_table) {
+TEST(Reconnect, drops_are_judged_by_the_decision_table) {
     auto connected = [](DropCause cause) {
         DropFacts f;
         f.since_dial_s = 50;
@@ -60,8 +60,8 @@ TEST(ReconnectRules, drops_are_judged_by_the_decision_table) {
     for (const auto& c : cases) EXPECT_EQ(judge_drop(c.phase, c.facts), c.want) << c.name;
 }
 
-TEST(ReconnectRules, repeated_drops_wait_1_4_6_8_then_10_seconds_and_a_welcome_resets) {
-    LinkState link;
+TEST(Reconnect, repeated_drops_wait_1_4_6_8_then_10_seconds_and_a_welcome_resets) {
+    Link link;
     std::vector<float> delays;
     std::vector<std::uint32_t> tries;
     for (int i = 0; i < 7; ++i) {
@@ -77,35 +77,35 @@ TEST(ReconnectRules, repeated_drops_wait_1_4_6_8_then_10_seconds_and_a_welcome_r
     EXPECT_EQ(link.delay, 1.0f);
 }
 
-TEST(ReconnectRules, the_link_asks_dials_and_rearms_on_every_failure) {
-    LinkState link;
+TEST(Reconnect, the_link_asks_dials_and_rearms_on_every_failure) {
+    Link link;
     link.on_retryable_drop();
-    EXPECT_EQ(link.tick(0.5f, true), LinkState::Due::Nothing);
-    EXPECT_EQ(link.tick(0.5f, true), LinkState::Due::AskService);
+    EXPECT_EQ(link.tick(0.5f, true), Link::Due::Nothing);
+    EXPECT_EQ(link.tick(0.5f, true), Link::Due::AskService);
     EXPECT_EQ(link.phase, Phase::Requesting);
 
     // A worker that failed (or closed its channel without answering) re-arms a 2 s wait.
-    EXPECT_EQ(link.on_rejoin_answer(std::uint16_t{0}), LinkState::Next::RetryLater);
+    EXPECT_EQ(link.on_rejoin_answer(std::uint16_t{0}), Link::Next::RetryLater);
     EXPECT_EQ(link.phase, Phase::Waiting);
     EXPECT_EQ(link.delay, 2.0f);
-    EXPECT_EQ(link.tick(2.0f, true), LinkState::Due::AskService);
+    EXPECT_EQ(link.tick(2.0f, true), Link::Due::AskService);
 
-    EXPECT_EQ(link.on_rejoin_answer(std::nullopt), LinkState::Next::Dial);
+    EXPECT_EQ(link.on_rejoin_answer(std::nullopt), Link::Next::Dial);
     EXPECT_TRUE(link.dialled);
-    EXPECT_EQ(link.tick(100.0f, true), LinkState::Due::Nothing);  // waiting for the dial's result
+    EXPECT_EQ(link.tick(100.0f, true), Link::Due::Nothing);  // waiting for the dial's result
 
     // The token did not build a client: nothing will ever drop, so wait and ask again.
     link.on_dial_failed();
     EXPECT_FALSE(link.dialled);
     EXPECT_EQ(link.delay, 2.0f);
-    EXPECT_EQ(link.tick(2.0f, true), LinkState::Due::AskService);
-    EXPECT_EQ(link.on_rejoin_answer(std::uint16_t{401}), LinkState::Next::Expired);
+    EXPECT_EQ(link.tick(2.0f, true), Link::Due::AskService);
+    EXPECT_EQ(link.on_rejoin_answer(std::uint16_t{401}), Link::Next::Expired);
     EXPECT_EQ(link.phase, Phase::Expired);
     EXPECT_TRUE(is_final(link.phase));
 
-    LinkState direct;
+    Link direct;
     direct.on_retryable_drop();
-    EXPECT_EQ(direct.tick(1.0f, false), LinkState::Due::DialDirect);
+    EXPECT_EQ(direct.tick(1.0f, false), Link::Due::DialDirect);
     EXPECT_TRUE(direct.dialled);
 }
 
