@@ -1,7 +1,9 @@
 // The game stand-in's combat: monsters' health from the monster numbers, hurting players and
-// monsters (the events everyone sees, deaths, the boss's phases and slam), and the control line
-// `hurt`.
+// monsters (the events everyone sees, deaths, the boss's phases and slam), a player's attacks and
+// the weapon in its hand, and the control line `hurt`.
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "game_parts.hpp"
 #include "net/replication.hpp"
@@ -16,12 +18,15 @@ using shared::combat::CombatEvent;
 using shared::combat::EventKind;
 using shared::combat::Health;
 
-void tell(World& w, Entity target, float amount, EventKind kind, std::optional<Entity> source) {
+void tell(World& w, Entity target, float amount, EventKind kind, std::optional<Entity> source,
+          std::optional<shared::combat::Weapon> weapon = {}, bool crit = false) {
     CombatEvent e;
     if (source && w.alive(*source)) e.source = net::to_wire(*source);
     e.target = net::to_wire(target);
     e.amount = amount;
     e.kind = kind;
+    e.weapon = weapon;
+    e.crit = crit;
     broadcast(w, e);
 }
 
@@ -63,6 +68,49 @@ base::Result<std::string> hurt_line(World& w, const std::vector<std::string>& ar
     return left ? "hurt, " + std::to_string(static_cast<int>(left->hp)) + " left" : std::string("hurt, dead");
 }
 
+// A swing of the player's weapon towards the clicked point, by the balance numbers: every monster
+// within the weapon's reach and inside its arc, nearest first, up to its number of targets, takes
+// the weapon's damage at the player's level (a critical hit by the combat numbers); the other
+// clients see the swing.
+void attack(Session& s, const shared::combat::Attack& a) {
+    const auto* at = s.world.alive(s.player) ? s.world.get<shared::Position>(s.player) : nullptr;
+    const auto& balance = s.world.resource<shared::balance::Balance>();
+    if (!at || !balance.weapons.contains(a.weapon)) return;
+    const float dx = a.target.x - at->x, dy = a.target.y - at->y, len = std::hypot(dx, dy);
+    if (!(len > 0) || !std::isfinite(len)) return;
+    const shared::Vec2 dir{dx / len, dy / len};
+    const auto& stats = balance.weapon(a.weapon);
+    const float reach = balance.weapon_reach(a.weapon, 0);
+    const shared::combat::AttackFx fx{net::to_wire(s.player), a.weapon, {dir.x, dir.y, reach}};
+    for (Entity link : connected_links(s.world))
+        if (link != s.link) send(s.world, link, fx);
+    std::vector<std::pair<float, Entity>> in_reach;
+    for (auto [e, p] : s.world.query<Entity, const shared::Position, engine::With<Monster>>()) {
+        const float mx = p.x - at->x, my = p.y - at->y, d = std::hypot(mx, my);
+        const float cosine = d > 0 ? (mx * dir.x + my * dir.y) / d : 1.0f;
+        if (d <= reach && std::acos(std::clamp(cosine, -1.0f, 1.0f)) <= stats.arc * 0.5f + 1e-3f) in_reach.emplace_back(d, e);
+    }
+    std::sort(in_reach.begin(), in_reach.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    if (in_reach.size() > stats.max_targets) in_reach.resize(stats.max_targets);
+    const auto* level = s.world.get<shared::combat::Level>(s.player);
+    for (auto [d, e] : in_reach) {
+        (void)d;
+        float damage = balance.weapon_damage(a.weapon, 0, level ? level->level : 1, 0, 0, 0);
+        const bool crit = s.state.rolls.unit() < balance.combat.crit_chance;
+        if (crit) damage *= balance.combat.crit_damage;
+        hurt(s.world, e, damage, s.player, a.weapon, crit);
+    }
+}
+
+// The weapon in the player's hand, which the others see.
+void hold(Session& s, const shared::combat::Hold& h) {
+    if (!s.world.alive(s.player)) return;
+    if (auto holding = s.world.get_mut<shared::combat::Holding>(s.player))
+        holding.set_if_neq(shared::combat::Holding{h.weapon});
+    else
+        s.world.insert(s.player, shared::combat::Holding{h.weapon});
+}
+
 void bury(engine::Query<Entity, Dying> dying, engine::Commands commands) {
     for (auto [e, d] : dying)
         if (d.read().ticks == 0 || --d->ticks == 0) commands.entity(e).despawn();
@@ -93,11 +141,12 @@ std::uint8_t boss_phase(float fraction) {
     return 3;
 }
 
-void hurt(World& w, Entity target, float amount, std::optional<Entity> source) {
+void hurt(World& w, Entity target, float amount, std::optional<Entity> source, std::optional<shared::combat::Weapon> weapon,
+          bool crit) {
     if (!w.alive(target) || !w.get<Health>(target) || w.get<Dying>(target)) return;
     Health health = *w.get<Health>(target);
     health.hp = std::max(0.0f, health.hp - amount);
-    tell(w, target, amount, EventKind::Damage, source);
+    tell(w, target, amount, EventKind::Damage, source, weapon, crit);
     if (health.hp <= 0.0f) {
         tell(w, target, 0.0f, EventKind::Death, source);
         if (w.get<shared::combat::MobKind>(target)) {
@@ -121,6 +170,8 @@ void hurt(World& w, Entity target, float amount, std::optional<Entity> source) {
 void add_combat(engine::App& app) {
     app.add_systems(engine::Schedule::FixedUpdate, bury);
     control_line(app, "hurt", hurt_line);
+    answer(app, attack);
+    answer(app, hold);
 }
 
 }  // namespace standins::game

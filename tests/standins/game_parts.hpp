@@ -264,7 +264,8 @@ shared::combat::Health monster_health(const shared::balance::Balance& balance, s
 // Takes `amount` from the target's health and tells everyone (CombatEvent); a monster at 0 dies
 // and goes, a player at 0 dies and stands up again at full health; a boss changes phase as its
 // health falls. Nothing for an entity without health.
-void hurt(engine::World& w, engine::Entity target, float amount, std::optional<engine::Entity> source = {});
+void hurt(engine::World& w, engine::Entity target, float amount, std::optional<engine::Entity> source = {},
+          std::optional<shared::combat::Weapon> weapon = {}, bool crit = false);
 // A monster kind by its data name ("CaveTroll"); none for another word.
 std::optional<shared::combat::MobKind> mob_kind_named(std::string_view word);
 // The boss phase for a health fraction: 1 above two thirds, 2 above one third, else 3.

@@ -206,6 +206,34 @@ TEST_F(Scene, SpawnGiveHurtAndSayDoWhatTheySay) {
     EXPECT_EQ(net::from_wire(*said->speaker), companion_on(a));
 }
 
+TEST_F(Scene, AnAttackHurtsTheMonsterInReachWithTheWeaponAndHoldSetsTheWeaponInHand) {
+    const Position me = *a.world().get<Position>(a.me());
+    line("spawn mob Wolf 1 " + std::to_string(me.x + 12) + " " + std::to_string(me.y));
+    engine::Entity wolf;  // the one beside the player (the world has wolves of its own)
+    ASSERT_TRUE(net.step_until([&] {
+        for (auto [e, kind, p] : a.world().query<engine::Entity, const MobKind, const Position>())
+            if (kind == MobKind::Wolf && std::hypot(p.x - me.x, p.y - me.y) < 20) wolf = e;
+        return a.world().alive(wolf);
+    }));
+    const Position at = *a.world().get<Position>(wolf);
+    a.heard().combat.clear();
+    a.send(shared::combat::Attack{shared::combat::Weapon::Sword, {at.x, at.y}});
+    ASSERT_TRUE(net.step_until([&] {
+        return std::ranges::any_of(a.heard().combat, [&](const auto& e) { return net::from_wire(e.target) == wolf; });
+    }));
+    const auto hit = std::ranges::find_if(a.heard().combat, [&](const auto& e) { return net::from_wire(e.target) == wolf; });
+    EXPECT_EQ(hit->weapon, shared::combat::Weapon::Sword);
+    EXPECT_EQ(hit->kind, shared::combat::EventKind::Damage);
+    ASSERT_TRUE(hit->source);
+    EXPECT_EQ(net::from_wire(*hit->source), a.me());
+
+    a.send(shared::combat::Hold{shared::combat::Weapon::Bow});
+    ASSERT_TRUE(net.step_until([&] {
+        const auto* h = a.world().get<shared::combat::Holding>(a.me());
+        return h && h->weapon == shared::combat::Weapon::Bow;
+    }));
+}
+
 TEST_F(Scene, TheStandInsOwnPlayerWalksAndAnswersPartyFriendAndTradeRequests) {
     engine::Entity other;
     ASSERT_TRUE(net.step_until([&] { return a.world().alive(other = companion_on(a)); }));

@@ -270,7 +270,12 @@ void paint_tool(Canvas& c, int cell) {
         case 0: bow(c, ramp::wood_light); break;
         case 1: sword(c, ramp::iron, ramp::gold); break;
         case 2: axe(c, ramp::iron); break;
-        default: arrow(c, ramp::stone); break;
+        default:
+            // In flight the arrow is turned by its direction, so it points along +x here.
+            c.line(0.15f, 0.5f, 0.8f, 0.5f, 1, hex(0xB08050));
+            c.poly({{0.78f, 0.42f}, {0.94f, 0.5f}, {0.78f, 0.58f}}, ramp::stone, 0.2f);
+            c.poly({{0.1f, 0.42f}, {0.22f, 0.5f}, {0.1f, 0.58f}}, ramp::cloth_red, 0.2f);
+            break;
     }
     c.outline();
 }

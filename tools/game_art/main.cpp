@@ -1,6 +1,6 @@
 // game_art ASSETS [SHEET.png]: paints every picture the world view loads (props of every kind
 // and payload with their high-detail and isometric twins, the decor and crop atlases, ground
-// textures, cliff faces, wall art and the hero's walking sheet) into ASSETS/game/, at the paths
+// textures, cliff faces, wall art, the hero's, monsters' and keepers' sheets and the effects) into ASSETS/game/, at the paths
 // and sizes the client reads. With SHEET, also lays all of them out on one contact sheet to look
 // at. Same output every run; prints each path with its size.
 #include <algorithm>
@@ -28,7 +28,7 @@ struct Picture {
     int width = 0, height = 0;
     float detail = 1;
     // What to paint: a prop kind in a look, or a named texture.
-    enum class Job : std::uint8_t { Prop, Decor, Crop, Ground, Cliff, Wall, Hero, Icons, Tools } job = Job::Prop;
+    enum class Job : std::uint8_t { Prop, Decor, Crop, Ground, Cliff, Wall, Actor, Icons, Tools } job = Job::Prop;
     PropKind kind;
     Look look = Look::Own;
     std::string name;
@@ -163,11 +163,11 @@ void add_world(std::map<std::string, Picture>& out) {
     add("game/art/hd_wall_top.png", 64, 64, 2, Picture::Job::Wall, "top", false);
     add("game/art/hd_logwall_face.png", 64, 96, 2, Picture::Job::Wall, "face", true);
     add("game/art/hd_logwall_top.png", 64, 64, 2, Picture::Job::Wall, "top", true);
-    // The hero: 9 x 32 cells of 96 x 80 pixels.
-    add("game/art/hd_hero_walk.png", 9 * 96, 32 * 80, 2, Picture::Job::Hero, "");
     // Item icons: 4 x 38 cells of 32 pixels; the tool sheet: 4 x 2.
     add("game/items/icons.png", 4 * 32, 38 * 32, 1, Picture::Job::Icons, "");
     add("game/items/tools.png", 4 * 32, 2 * 32, 1, Picture::Job::Tools, "");
+    // The hero, the monsters, the keepers and the combat effects.
+    for (const auto& a : tools::art::actor_pictures()) add(a.path, a.width, a.height, a.detail, Picture::Job::Actor, a.name);
 }
 
 void paint(const Picture& p, Canvas& c) {
@@ -193,7 +193,7 @@ void paint(const Picture& p, Canvas& c) {
         case Job::Ground: tools::art::paint_ground(c, p.name); break;
         case Job::Cliff: tools::art::paint_cliff(c, p.flag); break;
         case Job::Wall: tools::art::paint_wall(c, p.flag, p.name == "top"); break;
-        case Job::Hero: tools::art::paint_hero(c); break;
+        case Job::Actor: tools::art::paint_actor(c, p.name); break;
         case Job::Icons:
         case Job::Tools: {
             const int cells = p.width / 32 * (p.height / 32);

@@ -2,7 +2,9 @@
 // on its bottom edge's centre) or a repeating texture.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "paint.hpp"
 #include "shared/enums.hpp"
@@ -27,7 +29,15 @@ void paint_crop(Canvas& c, int cell);
 void paint_thing(Canvas& c, shared::world::PropKind kind, Look look);
 void paint_furniture(Canvas& c, shared::world::Furniture f);
 void paint_wall(Canvas& c, bool logs, bool top);
-// The walking hero's sheet: 9 columns x 32 rows of equal cells.
-void paint_hero(Canvas& c);
+// The world's actors (actors.cpp): every picture with its path, pixel size and detail, and the
+// painter of each by its name.
+struct ActorPicture {
+    std::string path;
+    int width = 0, height = 0;
+    float detail = 1;
+    std::string name;
+};
+std::vector<ActorPicture> actor_pictures();
+void paint_actor(Canvas& c, std::string_view name);
 
 }  // namespace tools::art

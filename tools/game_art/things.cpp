@@ -1,7 +1,6 @@
-// Painters of made things: buildings and stalls, yard and mine props, rails, the wall textures
-// and the hero's walking sheet.
+// Painters of made things: buildings and stalls, yard and mine props, rails, the wall textures.
 //
-// Sections: buildings · small things · dispatch · walls · hero.
+// Sections: buildings · small things · dispatch · walls.
 #include <algorithm>
 #include <cmath>
 
@@ -422,70 +421,6 @@ void paint_wall(Canvas& c, bool logs, bool top) {
                 else col = Canvas::shade(ramp::plaster, 0.55f + (n - 0.5f) * 0.4f, x, y);
             }
             c.put(x, y, col);
-        }
-}
-
-// ---- hero --------------------------------------------------------------------------------------
-
-namespace {
-
-// One cell: a small adventurer facing `facing` (0 down, 1 left, 2 right, 3 up) in pose `frame`
-// (0 standing, 1..8 walking), or swinging a tool when `action` >= 0 (its frame number).
-void hero_cell(Canvas& c, int facing, int frame, int action) {
-    using namespace ramp;
-    const float step = frame == 0 ? 0.0f : std::sin(static_cast<float>(frame - 1) / 8.0f * 6.283f);
-    const float bob = frame == 0 ? 0.0f : std::abs(step) * 0.02f;
-    const bool side = facing == 1 || facing == 2;
-    const float dir = facing == 1 ? -1.0f : 1.0f;
-    // Legs.
-    if (side) {
-        c.stick(0.5f, 0.7f, 0.5f + step * 0.1f * dir, 0.96f, 4, cloth_blue, 0);
-        c.stick(0.5f, 0.7f, 0.5f - step * 0.1f * dir, 0.96f, 4, cloth_blue, -0.15f);
-    } else {
-        c.stick(0.44f, 0.7f, 0.44f, 0.96f - std::max(step, 0.0f) * 0.05f, 4, cloth_blue, 0);
-        c.stick(0.56f, 0.7f, 0.56f, 0.96f - std::max(-step, 0.0f) * 0.05f, 4, cloth_blue, 0);
-    }
-    // Body, belt, head and hair.
-    c.rect(0.38f, 0.42f + bob, 0.62f, 0.72f + bob, cloth_green, 0.05f);
-    c.rect(0.38f, 0.64f + bob, 0.62f, 0.68f + bob, wood, 0);
-    c.ellipse(0.5f, 0.3f + bob, 0.13f, 0.14f, skin, 0.1f);
-    if (facing == 3) c.ellipse(0.5f, 0.28f + bob, 0.14f, 0.14f, wood, 0.05f);
-    else c.ellipse(0.5f - (side ? dir * 0.04f : 0), 0.2f + bob, 0.14f, 0.07f, wood, 0.1f);
-    // Arms: swinging while walking, raised with a tool while acting.
-    if (action >= 0) {
-        const float a = -2.4f + static_cast<float>(action) * 0.55f;
-        const float hu = 0.5f + dir * 0.1f + std::cos(a) * 0.16f * dir, hv = 0.48f + std::sin(a) * 0.16f;
-        c.stick(0.5f + dir * 0.1f, 0.47f + bob, hu, hv, 3, skin, 0.05f);
-        c.stick(hu, hv, hu + std::cos(a) * 0.2f * dir, hv + std::sin(a) * 0.2f, 2, wood, 0.1f);
-        c.ellipse(hu + std::cos(a) * 0.22f * dir, hv + std::sin(a) * 0.22f, 0.05f, 0.05f, iron, 0.2f);
-    } else if (side) {
-        c.stick(0.5f, 0.46f + bob, 0.5f - step * 0.08f * dir, 0.64f + bob, 3, skin, 0.05f);
-    } else {
-        c.stick(0.35f, 0.46f + bob, 0.34f, 0.64f + bob + step * 0.02f, 3, skin, 0.05f);
-        c.stick(0.65f, 0.46f + bob, 0.66f, 0.64f + bob - step * 0.02f, 3, skin, 0.05f);
-    }
-    c.outline(0.4f);
-    if (facing == 0) {
-        c.dot(0.46f, 0.31f + bob, 1, dark[0]);
-        c.dot(0.54f, 0.31f + bob, 1, dark[0]);
-    } else if (side) {
-        c.dot(0.5f + dir * 0.07f, 0.31f + bob, 1, dark[0]);
-    }
-}
-
-}  // namespace
-
-void paint_hero(Canvas& c) {
-    const int cw = c.width() / 9, ch = c.height() / 32;
-    for (int row = 0; row < 32; ++row)
-        for (int col = 0; col < 9; ++col) {
-            Canvas cell(cw, ch, c.detail());
-            const int facing = row % 4;
-            const bool acting = row >= 4;
-            hero_cell(cell, facing, acting ? 0 : col, acting ? col : -1);
-            for (int y = 0; y < ch; ++y)
-                for (int x = 0; x < cw; ++x)
-                    if (cell.opaque(x, y)) c.put(col * cw + x, row * ch + y, cell.get(x, y));
         }
 }
 

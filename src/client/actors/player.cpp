@@ -1,15 +1,18 @@
 // The local player's marker, put on the entity the networking layer says this client controls,
-// and the world camera that follows it.
+// and the world camera that follows it; the plugin that brings the input and the bodies.
 #include "client/actors/player.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "client/actors/player_body.hpp"
+#include "client/actors/player_input.hpp"
 #include "client/world_view/iso.hpp"
 
 namespace client::player {
 
 void on_controlled(engine::Trigger<engine::OnAdd<net::Controlled>> trigger, engine::Commands commands) {
+    // The layer's input state and frame smoothing come with its own observers and records.
     commands.entity(trigger.target()).insert(LocalPlayer{});
 }
 
@@ -45,8 +48,10 @@ void follow_camera(engine::Query<const shared::Position, engine::With<LocalPlaye
 }
 
 void PlayerPlugin::build(engine::App& app) const {
+    detail::add_input_systems(app);
     app.add_systems(engine::Schedule::PostUpdate, engine::systems(follow_camera).in_set(render::DrawPhase::Camera));
     app.add_observer(on_controlled);
+    detail::add_body_systems(app);
 }
 
 }  // namespace client::player

@@ -101,7 +101,7 @@ void on_click(engine::Trigger<ui::Click> trigger, engine::Query<const SlotView> 
         return;
     }
     const bool shift = keys && (keys->pressed(engine::KeyCode::ShiftLeft) || keys->pressed(engine::KeyCode::ShiftRight));
-    const bool shop_open = shop && shop->visit;
+    const bool shop_open = shop && shop->shop;
     const bool forge_open = station && station->is_workbench();
     switch (click_action(view->source, button, shift, shop_open, forge_open)) {
         case ClickAction::Nothing: return;

@@ -160,7 +160,7 @@ void follow_shop(engine::Local<bool> opened, engine::OptRes<npc::OpenShop> shop,
     auto root = roots.single();
     auto panel = panels.single();
     if (!window || !root || !panel) return;
-    const bool beside = (shop && shop->visit) || (station && station->is_workbench());
+    const bool beside = (shop && shop->shop) || (station && station->is_workbench());
     const bool wide = beside && wide_enough(*window, scale ? scale->scale : 1.0f);
     const ui::Val offset = ui::px(beside && wide ? kBesideOffset : 0.0f);
     if (panel->read().margin.left != offset) (*panel)->margin.left = offset;
@@ -468,7 +468,7 @@ void refresh_tooltip(engine::Res<Hovered> hovered, engine::Res<Dragging> draggin
     visibility.set_if_neq(ui::Visibility::Inherited);
     if (children)
         for (const engine::Entity child : children->entities()) commands.entity(child).despawn();
-    for (TipLine& line : tooltip_contents(*view, *stack, *def, shop && shop->visit, *db, *balance, *lang))
+    for (TipLine& line : tooltip_contents(*view, *stack, *def, shop && shop->shop, *db, *balance, *lang))
         commands
             .spawn(ui::Text{std::move(line.text)}, ui::TextFont{{}, line.size}, ui::TextColour{line.colour},
                    ui::TextShadow{}, ui::TextLayout{ui::Justify::Left, ui::LineBreak::WordBoundary}, ui::IgnorePicking{},

@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "client/login/account_ui.hpp"
+#include "client/actors/effects_fx.hpp"
+#include "client/actors/mobs.hpp"
+#include "client/actors/npc.hpp"
+#include "client/hud/combat_feed.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/shell/audio.hpp"
 #include "client/shell/broken.hpp"
@@ -146,6 +150,8 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(render::PixelCameraPlugin{}, iso::IsoPlugin{}, render::WorldRenderPlugin{});
     app.add_plugins(map_view::MapViewPlugin{}, shadow::ShadowPlugin{}, anim::AnimPlugin{},
                     player::PlayerPlugin{}, map_view::PropStreamPlugin{});
+    // The world's actors and the combat display's receivers that feed their effects.
+    app.add_plugins(npc::NpcPlugin{}, mobs::MobViewPlugin{}, effects::EffectsPlugin{}, combat_ui::CombatUiPlugin{});
     // Step 7.
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});

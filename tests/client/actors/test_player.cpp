@@ -1,6 +1,9 @@
-// The local player marker follows the networking layer's controlled entity.
+// The local player marker follows the networking layer's controlled entity; the camera follows it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "actors_app.hpp"
 #include "client/actors/player.hpp"
 
 namespace {
@@ -8,7 +11,7 @@ namespace {
 using client::player::LocalPlayer;
 
 TEST(LocalPlayer, TheControlledEntityAloneBecomesTheLocalPlayerUntilItGoes) {
-    engine::App app;
+    actors_app::ClientApp app;
     app.add_plugins(client::player::PlayerPlugin{});
     engine::World& w = app.world();
     const engine::Entity other = w.spawn(net::Replicated{}, net::Interpolated{});
@@ -43,6 +46,19 @@ TEST(FollowCamera, HoldsTheViewInsideTheRegionAndSnapsToThePixelGrid) {
         const shared::Vec2 got = client::player::camera_position(world, c.at, {1280, 720}, c.zoom);
         EXPECT_FLOAT_EQ(got.x, c.expected.x);
         EXPECT_FLOAT_EQ(got.y, c.expected.y);
+    }
+}
+
+TEST(FollowCamera, ANarrowRegionKeepsItsLeftEdgeAtTheViewsEdgeAndZoomThreeSnapsToThirds) {
+    shared::world::WorldMap world;
+    world.size = {300, 2000};  // narrower than the 640 units a zoom-2 view shows
+    const shared::Vec2 narrow = client::player::camera_position(world, {150, 1000}, {1280, 720}, 2);
+    EXPECT_FLOAT_EQ(narrow.x, 320);  // left edge of the view on the region's left edge
+    world.size = {3000, 3000};
+    for (float x : {100.1f, 777.77f, 1234.5f}) {
+        const shared::Vec2 got = client::player::camera_position(world, {x + 500, 1000.2f}, {1280, 720}, 3);
+        EXPECT_NEAR(got.x * 3, std::round(got.x * 3), 1e-3) << x;
+        EXPECT_NEAR(got.y * 3, std::round(got.y * 3), 1e-3) << x;
     }
 }
 

@@ -281,11 +281,11 @@ TEST(FollowShop, OpensTheBagBesideAShopAndClosesItAfter) {
     const auto panel = a.find<inventory_ui::InventoryPanel>();
     a.app.world().insert_resource(npc::OpenShop{});
     a.frame();
-    a.res<npc::OpenShop>().visit = npc::ShopVisit{"smith", "keeper", false};
+    a.res<npc::OpenShop>().shop = npc::TownTalker{.shop = "smith", .title = "keeper"};
     a.frame();
     EXPECT_EQ(a.visibility(root), ui::Visibility::Inherited);
     EXPECT_EQ(a.app.world().get<ui::Node>(panel)->margin.left, ui::px(inventory_ui::kBesideOffset));
-    a.res<npc::OpenShop>().visit.reset();
+    a.res<npc::OpenShop>().shop.reset();
     a.frame();
     EXPECT_EQ(a.visibility(root), ui::Visibility::Hidden);
     EXPECT_EQ(a.app.world().get<ui::Node>(panel)->margin.left, ui::px(0));
