@@ -281,7 +281,7 @@ TEST(FollowShop, OpensTheBagBesideAShopAndClosesItAfter) {
     const auto panel = a.find<inventory_ui::InventoryPanel>();
     a.app.world().insert_resource(npc::OpenShop{});
     a.frame();
-    a.res<npc::OpenShop>().shop = npc::TownTalker{.shop = "smith", .title = "keeper"};
+    a.res<npc::OpenShop>().shop = npc::TownTalker{.shop = "smith", .title = "keeper", .at = {}, .knock = false};
     a.frame();
     EXPECT_EQ(a.visibility(root), ui::Visibility::Inherited);
     EXPECT_EQ(a.app.world().get<ui::Node>(panel)->margin.left, ui::px(inventory_ui::kBesideOffset));
