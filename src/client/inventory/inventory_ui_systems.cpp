@@ -316,10 +316,11 @@ void show_shop_pick(engine::OptRes<shop_ui::ShopPick> pick, engine::OptRes<forge
         if (view.source == SlotSource::Bag) {
             lit = picked && picked->slot == view.index;
             const ItemStack* stack = slot_stack(SlotSource::Bag, view.index, inventory->inventory, nullptr);
+            const auto index = view.index;  // clang 14 cannot capture a structured binding
             if (!lit && stack && forge)
                 lit = std::ranges::any_of(forge->laid, [&](const forge_ui::LaidItem& l) {
                     return (l.source == forge_ui::LaidSource::Material && l.item == stack->item) ||
-                           (l.source == forge_ui::LaidSource::Bag && l.slot == view.index);
+                           (l.source == forge_ui::LaidSource::Bag && l.slot == index);
                 });
         }
         lit = lit || hovered->slot == e;
