@@ -235,4 +235,18 @@ base::Expected<Enhanced, EnhanceRefusal> try_enhance(const ItemDb& db, const Inv
     return out;
 }
 
+std::optional<EquipSlot> equip_slot_of(const ItemDef& def) {
+    if (std::holds_alternative<Quiver>(def.kind)) return EquipSlot::Back;
+    if (const auto* armour = std::get_if<Armor>(&def.kind)) return armour->slot;
+    if (const auto* tool = std::get_if<Tool>(&def.kind)) {
+        switch (tool->tool) {
+            case combat::Weapon::Bow: return EquipSlot::Bow;
+            case combat::Weapon::Sword: return EquipSlot::Weapon;
+            case combat::Weapon::Axe: return EquipSlot::Axe;
+            case combat::Weapon::Rod: return EquipSlot::Rod;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace shared::items

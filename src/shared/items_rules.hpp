@@ -22,6 +22,9 @@ namespace shared::items {
 inline constexpr std::size_t kEquipSlots = 11;
 inline constexpr std::size_t kNewBagSlots = 48;
 
+// The equipment slot a piece is worn in; none for what cannot be worn.
+[[nodiscard]] std::optional<EquipSlot> equip_slot_of(const ItemDef& def);
+
 // The content of one slot.
 struct ItemStack {
     std::uint16_t item = 0;  // index in the item database's item list

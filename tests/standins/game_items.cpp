@@ -29,29 +29,13 @@ void sort_bag(shared::items::SlotList& bag) {
     });
 }
 
-// The equipment slot a piece goes to, or none for what cannot be worn.
-std::optional<shared::items::EquipSlot> wear_slot(const shared::items::ItemDef& def) {
-    using shared::items::EquipSlot;
-    if (std::holds_alternative<shared::items::Quiver>(def.kind)) return EquipSlot::Back;
-    if (const auto* armour = std::get_if<shared::items::Armor>(&def.kind)) return armour->slot;
-    if (const auto* tool = std::get_if<shared::items::Tool>(&def.kind)) {
-        switch (tool->tool) {
-            case shared::combat::Weapon::Bow: return EquipSlot::Bow;
-            case shared::combat::Weapon::Sword: return EquipSlot::Weapon;
-            case shared::combat::Weapon::Axe: return EquipSlot::Axe;
-            case shared::combat::Weapon::Rod: return EquipSlot::Rod;
-        }
-    }
-    return std::nullopt;
-}
-
 // Use: a piece is worn (swapping with what was worn), food and potions are taken one at a time.
 void use_slot(Session& s, Player& p, std::uint8_t slot) {
     auto& bag = p.inventory.bag;
     if (slot >= bag.size() || !bag[slot]) return;
     const shared::items::ItemDef* def = s.world.resource<shared::items::ItemDb>().def(bag[slot]->item);
     if (!def) return;
-    if (auto worn = wear_slot(*def)) return std::swap(bag[slot], p.inventory.equipment[static_cast<std::size_t>(*worn)]);
+    if (auto worn = shared::items::equip_slot_of(*def)) return std::swap(bag[slot], p.inventory.equipment[static_cast<std::size_t>(*worn)]);
     const auto* food = std::get_if<shared::items::Food>(&def->kind);
     if (!food && !std::holds_alternative<shared::items::Consumable>(def->kind)) return;
     if (food) {

@@ -13,20 +13,6 @@ namespace ui = engine::ui;
 using shared::items::EquipSlot;
 using shared::items::InventoryAction;
 
-std::optional<EquipSlot> equip_slot_for(const shared::items::ItemDef& def) {
-    if (std::holds_alternative<shared::items::Quiver>(def.kind)) return EquipSlot::Back;
-    if (const auto* armour = std::get_if<shared::items::Armor>(&def.kind)) return armour->slot;
-    if (const auto* tool = std::get_if<shared::items::Tool>(&def.kind)) {
-        switch (tool->tool) {
-            case shared::combat::Weapon::Bow: return EquipSlot::Bow;
-            case shared::combat::Weapon::Sword: return EquipSlot::Weapon;
-            case shared::combat::Weapon::Axe: return EquipSlot::Axe;
-            case shared::combat::Weapon::Rod: return EquipSlot::Rod;
-        }
-    }
-    return std::nullopt;
-}
-
 DropEffect drop_effect(const DragRecord& drag, SlotSource target, std::uint8_t j, const shared::items::Inventory& inventory,
                        const shared::items::ItemDb& db) {
     const std::uint8_t i = drag.index;
@@ -40,7 +26,7 @@ DropEffect drop_effect(const DragRecord& drag, SlotSource target, std::uint8_t j
     if (target == SlotSource::Equipment) {
         const auto* stack = slot_stack(SlotSource::Bag, i, inventory, nullptr);
         const auto* def = stack ? inventory::known_item(db, stack->item) : nullptr;
-        const auto slot = def ? equip_slot_for(*def) : std::nullopt;
+        const auto slot = def ? shared::items::equip_slot_of(*def) : std::nullopt;
         if (slot && static_cast<std::uint8_t>(*slot) == j) return InventoryAction{InventoryAction::Use{i}};
     }
     return NoDrop{};

@@ -10,6 +10,7 @@
 #include "client/inventory/inventory_ui_systems.hpp"
 #include "engine/log.hpp"
 #include "shared/data_pack.hpp"
+#include "shared/items_rules.hpp"
 
 namespace client::inventory_ui {
 
@@ -394,7 +395,7 @@ shared::items::Inventory fake_contents(const shared::items::ItemDb& db) {
     for (std::string_view key :
          {"iron_helmet", "leather_vest", "quiver", "rusty_sword", "training_bow", "stone_axe", "fishing_rod"}) {
         const std::uint16_t item = index(key);
-        if (auto slot = equip_slot_for(db.items[item]))
+        if (auto slot = shared::items::equip_slot_of(db.items[item]))
             inv.equipment[static_cast<std::size_t>(*slot)] = ItemStack{item, 1, 0, 0, 0};
     }
     if (auto& weapon = inv.equipment[static_cast<std::size_t>(shared::items::EquipSlot::Weapon)]) {

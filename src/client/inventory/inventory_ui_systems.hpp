@@ -56,9 +56,6 @@ const shared::items::ItemStack* slot_stack(SlotSource source, std::size_t index,
 // A slot's count text: the count from 2 up, else "+level" for an enhanced piece, else empty.
 std::string count_text(const shared::items::ItemStack* stack);
 
-// The equipment slot a dropped item goes to, or none when it cannot be equipped by dropping.
-std::optional<shared::items::EquipSlot> equip_slot_for(const shared::items::ItemDef& def);
-
 // A bag slot index as the protocol carries it: none (with a warning naming `what`) past 255.
 std::optional<std::uint8_t> wire_slot(std::size_t index, std::string_view what);
 

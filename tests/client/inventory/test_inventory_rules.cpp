@@ -118,7 +118,7 @@ TEST(EquipSlots, FollowTheItemKind) {
         {"quiver", EquipSlot::Back},       {"training_bow", EquipSlot::Bow}, {"iron_sword", EquipSlot::Weapon},
         {"stone_axe", EquipSlot::Axe},     {"fishing_rod", EquipSlot::Rod},  {"leather_gloves", EquipSlot::Hands},
         {"iron_helmet", EquipSlot::Head},  {"potion_small", std::nullopt},   {"iron_ore", std::nullopt}};
-    for (auto [key, slot] : cases) EXPECT_EQ(equip_slot_for(data().db.items[item(key)]), slot) << key;
+    for (auto [key, slot] : cases) EXPECT_EQ(shared::items::equip_slot_of(data().db.items[item(key)]), slot) << key;
 }
 
 TEST(DropTable, EveryRow) {
