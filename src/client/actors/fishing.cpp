@@ -71,7 +71,7 @@ void receive(engine::Query<net::MessageReceiver<FishState>, engine::With<net::Cl
                     v.bite = true;
                     sfx.write(audio::Sfx{"item.potion", std::nullopt});
                     if (v.cast_out)
-                        commands.spawn(ui_kit::shadowed_text(v.spot.x, v.spot.y + 10, "!",
+                        ui_kit::spawn_floating(commands, ui_kit::shadowed_text(v.spot.x, v.spot.y + 10, "!",
                                                              engine::ui::Colour::srgb(1.0f, 0.9f, 0.3f), 22));
                     log.write(loot::LogMessage{text("fish.bite"), engine::Srgba{1.0f, 0.9f, 0.4f, 1.0f}});
                 } else if constexpr (std::is_same_v<T, FishState::Caught> || std::is_same_v<T, FishState::Escaped> ||

@@ -139,7 +139,7 @@ void professions(engine::Query<net::MessageReceiver<shared::craft::ProfessionXp>
         sfx.write(audio::Sfx{"player.level_up", std::nullopt});
         log.write(loot::LogMessage{text, kLevelUp});
         if (auto at = local_at(players))
-            commands.spawn(ui_kit::shadowed_text(at->x, at->y + 56, text, ui::Colour::srgb(1.0f, 0.75f, 0.3f), 16));
+            ui_kit::spawn_floating(commands, ui_kit::shadowed_text(at->x, at->y + 56, text, ui::Colour::srgb(1.0f, 0.75f, 0.3f), 16));
     }
 }
 

@@ -161,7 +161,7 @@ void node_hits(engine::Query<net::MessageReceiver<shared::craft::NodeHit>, engin
         sfx.write(audio::Sfx{key, n});
         char amount[32];
         std::snprintf(amount, sizeof amount, "%.1f", static_cast<double>(hit.amount));
-        commands.spawn(ui_kit::shadowed_text(n.x, n.y + 40, amount, engine::ui::Colour::srgb(0.45f, 1.0f, 0.4f), 15));
+        ui_kit::spawn_floating(commands, ui_kit::shadowed_text(n.x, n.y + 40, amount, engine::ui::Colour::srgb(0.45f, 1.0f, 0.4f), 15));
         for (auto [e, view, transform, sprite] : props) {
             if (view.index != hit.node) continue;
             commands.entity(e).insert(Shaking{0, transform.translation.x});
