@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "client/actors/dice.hpp"
 #include "client/actors/effects.hpp"
 #include "client/actors/effects_fx.hpp"
 #include "client/actors/sheets.hpp"
@@ -279,14 +280,7 @@ void lift_falling_loot(engine::Res<engine::Time> time,
 
 }  // namespace
 
-float ChopRng::next() {
-    std::uint32_t x = state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    state = x;
-    return static_cast<float>(x >> 8) * (1.0f / 16777216.0f);
-}
+float ChopRng::next() { return dice::xorshift_unit(state); }
 
 std::optional<engine::Image> silhouette_of(const engine::Image& picture) {
     if (picture.format != engine::ImageFormat::Rgba8Srgb && picture.format != engine::ImageFormat::Rgba8Unorm) return std::nullopt;

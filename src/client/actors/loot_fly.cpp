@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "client/actors/dice.hpp"
 #include "client/actors/loot_glow.hpp"
 #include "client/actors/player.hpp"
 #include "client/shell/audio.hpp"
@@ -136,7 +137,7 @@ void fade_specks(engine::Res<engine::Time> time, engine::Query<Entity, Speck, en
 
 }  // namespace
 
-float FlyRng::next() { return loot_glow::xorshift_draw(state); }
+float FlyRng::next() { return dice::xorshift_unit(state); }
 
 Vec2 flight_point(Vec2 start, Vec2 g, float side, float e) {
     if (e < kHopSecs) {

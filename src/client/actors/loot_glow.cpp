@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/actors/dice.hpp"
 #include "client/inventory/inventory_plugin.hpp"
 #include "client/actors/sheets.hpp"
 #include "client/world_view/lighting.hpp"
@@ -97,16 +98,7 @@ void drift_sparkles(engine::Res<engine::Time> time, engine::Query<Entity, Sparkl
 
 }  // namespace
 
-float xorshift_draw(std::uint32_t& state) {
-    std::uint32_t x = state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    state = x;
-    return static_cast<float>(x >> 8) * (1.0f / 16777216.0f);
-}
-
-float SparkRng::next() { return xorshift_draw(state); }
+float SparkRng::next() { return dice::xorshift_unit(state); }
 
 engine::Srgba mix_towards(const GlowColour& c, engine::Srgba to, float t) {
     if (const auto* hsl = std::get_if<engine::Hsla>(&c)) return hsl->mix(to.to_hsla(), t).to_srgba();

@@ -58,9 +58,6 @@ struct Sparkle {
 // The glow colour of the icon in `cell` of the picture; white when no pixel counts.
 [[nodiscard]] GlowColour icon_tint(const engine::Image& picture, const engine::TextureAtlasLayout& layout, std::uint64_t cell);
 
-// The xorshift step both the sparkles and the loot flight draw from: (x >> 8) / 2^24.
-[[nodiscard]] float xorshift_draw(std::uint32_t& state);
-
 // A sparkle's alpha and drawn size at its age.
 struct SparkleLook {
     float alpha = 0;

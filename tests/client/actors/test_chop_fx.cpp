@@ -70,10 +70,7 @@ struct ChopTest : testing::Test {
     engine::Entity tree;
     engine::Handle<engine::Image> picture;
     void SetUp() override {
-        app.configure_sets(engine::Schedule::PostUpdate,
-                           engine::sets(client::render::DrawPhase::Bodies, client::render::DrawPhase::Camera,
-                                        client::render::DrawPhase::Overlays)
-                               .chain());
+        actors_app::chain_draw_phases(app);
         app.init_resource<engine::Assets<engine::Image>>();
         app.init_resource<client::effects::Shake>();
         app.insert_resource(client::inventory::ItemIcons{});
@@ -121,6 +118,12 @@ TEST_F(ChopTest, AFellSoundsShakesLeavesAGhostAndThrowsTwelvePlanks) {
     EXPECT_TRUE(app.world().resource<RecentFells>().fells.empty());
     EXPECT_EQ(app.count<engine::With<Plank>>(), 0u);
     EXPECT_EQ(app.count<engine::With<Ghost>>(), 0u);
+}
+
+TEST_F(ChopTest, WithoutTheIsometricViewAnAxeSwingShowsNoAxe) {
+    app.world().write_message(client::effects::SwingFx{tree, shared::combat::Weapon::Axe, {1, 0}, 20});
+    app.frames(2);
+    EXPECT_EQ(app.count<engine::With<AxeSwing>>(), 0u);
 }
 
 TEST_F(ChopTest, LogsArrivingNearAFreshFellDropFromTheCrown) {

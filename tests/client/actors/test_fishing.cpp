@@ -52,10 +52,7 @@ struct FishingTest : testing::Test {
     actors_app::ClientApp app{harness::kFrame};
     engine::Entity player;
     void SetUp() override {
-        app.configure_sets(engine::Schedule::PostUpdate,
-                           engine::sets(client::render::DrawPhase::Bodies, client::render::DrawPhase::Camera,
-                                        client::render::DrawPhase::Overlays)
-                               .chain());
+        actors_app::chain_draw_phases(app);
         app.init_resource<engine::Gizmos>();
         app.add_plugins(FishingPlugin{}, client::player::PlayerPlugin{});
         player = app.spawn_local_player({100, 100});

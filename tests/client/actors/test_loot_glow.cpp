@@ -81,10 +81,7 @@ TEST(Sparkles, TwinkleInSizeByPhaseAndFadeFromNothingToNothing) {
 struct GlowTest : testing::Test {
     actors_app::ClientApp app{harness::kFrame};
     void SetUp() override {
-        app.configure_sets(engine::Schedule::PostUpdate,
-                           engine::sets(client::render::DrawPhase::Bodies, client::render::DrawPhase::Camera,
-                                        client::render::DrawPhase::Overlays)
-                               .chain());
+        actors_app::chain_draw_phases(app);
         app.init_resource<engine::Assets<engine::Image>>();
         app.insert_resource(client::player::BotScript{});
         // A tiny icon sheet: every cell red.
