@@ -186,7 +186,8 @@ void show_depleted(engine::OptRes<shared::world::WorldMap> world, engine::OptRes
                    engine::Res<engine::Time> time, engine::ResMut<Felled> felled,
                    engine::Query<const shared::craft::DepletedNode> depleted,
                    engine::Query<const map_view::PropView, engine::Opt<engine::Sprite>, engine::Opt<engine::MeshTag>> props,
-                   engine::OptResMut<engine::AssetServer> server, engine::OptResMut<engine::Assets<engine::Image>> images) {
+                   engine::OptResMut<engine::AssetServer> server, engine::OptResMut<engine::Assets<engine::Image>> images,
+                   engine::Local<LookCache> looks) {
     if (!world || !db) return;
     const float dt = time->delta_secs();
     if (!felled.read().left.empty()) {
@@ -209,7 +210,11 @@ void show_depleted(engine::OptRes<shared::world::WorldMap> world, engine::OptRes
             continue;
         }
         if (!sprite) continue;
-        const NodeLook look = depleted_look(world->props[number].kind, gone, iso_view);
+        // The look reads picture headers from disk: worked out once per kind and state.
+        const PropKind kind = world->props[number].kind;
+        auto cached = looks->find({kind.key(), gone});
+        if (cached == looks->end()) cached = looks->emplace(std::pair{kind.key(), gone}, depleted_look(kind, gone, iso_view)).first;
+        const NodeLook& look = cached->second;
         if (look.kind == NodeLook::Kind::Faded) {
             if (sprite.read().color.alpha != look.alpha) sprite->color.alpha = look.alpha;
             continue;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 #include <unordered_set>
 
@@ -38,11 +40,15 @@ void node_hits(engine::Query<net::MessageReceiver<shared::craft::NodeHit>, engin
                engine::ResMut<LastGain> gain, engine::ResMut<Felled> felled, engine::Local<HitState> state,
                engine::MessageWriter<audio::Sfx> sfx, engine::MessageWriter<chop_fx::ChopFx> chops, engine::Commands commands);
 
+// What each prop kind looks like used up and grown back, by (kind key, gone).
+using LookCache = std::map<std::pair<std::uint16_t, bool>, NodeLook>;
+
 void show_depleted(engine::OptRes<shared::world::WorldMap> world, engine::OptRes<shared::items::ItemDb> db,
                    engine::Res<engine::Time> time, engine::ResMut<Felled> felled,
                    engine::Query<const shared::craft::DepletedNode> depleted,
                    engine::Query<const map_view::PropView, engine::Opt<engine::Sprite>, engine::Opt<engine::MeshTag>> props,
-                   engine::OptResMut<engine::AssetServer> server, engine::OptResMut<engine::Assets<engine::Image>> images);
+                   engine::OptResMut<engine::AssetServer> server, engine::OptResMut<engine::Assets<engine::Image>> images,
+                   engine::Local<LookCache> looks);
 
 void shake_nodes(engine::Res<engine::Time> time, engine::Query<engine::Entity, Shaking, engine::Transform> shaking,
                  engine::Commands commands);
