@@ -147,9 +147,9 @@ void spawn_townsfolk(World& w, std::vector<std::string>& kept) {
     for (auto [i, at, activity] : who) {
         const auto& spawn = w.resource<shared::world::WorldMap>().townsfolk[i];
         const auto& def = w.resource<shared::items::ItemDb>().townsfolk.at(spawn.id);
-        const bool at_stall = activity == shared::townsfolk::Activity::Shop;
+        // It starts at the place of what it does: arrived.
         Entity e = w.spawn(everyone(), Position{at.x, at.y}, spawn.work_facing,
-                           shared::townsfolk::Townsfolk{i, activity, at_stall, false}, Resident{});
+                           shared::townsfolk::Townsfolk{i, activity, true, false}, Resident{});
         const auto& shops = w.resource<shared::items::ItemDb>().shops;
         if (auto shop = shops.find(def.shop); shop != shops.end()) {
             w.insert(e, shop_stock(shop->first, shop->second));
