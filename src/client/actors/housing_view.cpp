@@ -88,7 +88,7 @@ void show_plots(engine::Query<Entity, const Plot, engine::Opt<PlotView>> plots, 
                 commands.spawn(PlotLabel{e}, engine::ui::Text{""}, engine::ui::TextFont{"", 12},
                                engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
                                engine::ui::TextColour{engine::ui::Colour::srgb(1.0f, 0.9f, 0.62f)}, engine::ui::TextShadow{},
-                               node)
+                               node, engine::ui::Visibility::Hidden)  // shown once placed near the player
                     .id();
             commands.entity(e).insert(PlotView{spawn_picture(commands, sign_foot(*r)),
                                                spawn_picture(commands, house_foot(*r)),
