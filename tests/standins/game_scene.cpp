@@ -214,13 +214,10 @@ void spawn_plots(World& w) {
                 plot.paid_until = now - 40 * 86400;  // overdue
                 break;
         }
-        if (plot.style) {
-            if (auto stage = plot.current_stage(houses)) plot.delivered.assign(stage->materials.size(), 1);
-        }
-        const Rect& r = sites[i].rect;
-        if (auto walls = shared::housing::house_colliders(plot, {r.min.x, r.min.y, r.max.x, r.max.y}, houses))
-            w.resource_mut<shared::world::CollisionMap>().set_blockers(
-                plot.index, {Rect::from_corners({walls->x0, walls->y0}, {walls->x1, walls->y1})});
+        // The site being built has its stage's materials laid out, so anyone may hammer on.
+        if (auto stage = plot.current_stage(houses))
+            for (const auto& material : stage->materials) plot.delivered.push_back(material.second);
+        wall_in(w, plot);
         w.spawn(everyone(), std::move(plot));
     }
 }
