@@ -81,15 +81,10 @@ void show_plots(engine::Query<Entity, const Plot, engine::Opt<PlotView>> plots, 
         const Rect* r = site_of(&*world, plot.index);
         if (!r) continue;
         if (!view) {
-            engine::ui::Node node;
-            node.position = engine::ui::Position::Absolute;
-            node.width = engine::ui::px(kLabelWidth);
-            const Entity label =
-                commands.spawn(PlotLabel{e}, engine::ui::Text{""}, engine::ui::TextFont{"", 12},
-                               engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
-                               engine::ui::TextColour{engine::ui::Colour::srgb(1.0f, 0.9f, 0.62f)}, engine::ui::TextShadow{},
-                               node, engine::ui::Visibility::Hidden)  // shown once placed near the player
-                    .id();
+            // Hidden until placed near the player.
+            const Entity label = overhead::spawn_label(commands, "", 12, engine::ui::Colour::srgb(1.0f, 0.9f, 0.62f),
+                                                       overhead::label_node(kLabelWidth, std::nullopt, 16), PlotLabel{e},
+                                                       engine::ui::Visibility::Hidden);
             commands.entity(e).insert(PlotView{spawn_picture(commands, sign_foot(*r)),
                                                spawn_picture(commands, house_foot(*r)),
                                                spawn_picture(commands, {r->max.x - 30, r->min.y + 6}), label, {}});

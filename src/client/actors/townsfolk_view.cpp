@@ -39,12 +39,8 @@ constexpr float kSignWidth = 220;
 
 float distance(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-using LocalAt = engine::Query<const shared::Position, engine::With<player::LocalPlayer>>;
-std::optional<Vec2> local_at(LocalAt& players) {
-    if (players.count() != 1) return std::nullopt;
-    for (const shared::Position& p : players) return Vec2{p.x, p.y};
-    return std::nullopt;
-}
+using overhead::LocalAt;
+using overhead::local_at;
 
 // The spawn and definition of a townsfolk, when both exist.
 struct Record {
@@ -68,13 +64,6 @@ bool asleep_indoors(const Townsfolk& folk) { return folk.activity == Activity::S
 
 std::string text_of(const shared::lang::Lang* lang, const std::string& key) {
     return lang ? std::string(lang->get(key)) : key;
-}
-
-engine::ui::Node label_node(float width) {
-    engine::ui::Node node;
-    node.position = engine::ui::Position::Absolute;
-    node.width = engine::ui::px(width);
-    return node;
 }
 
 // ---- arrival and departure
@@ -256,17 +245,8 @@ void place_labels(engine::Query<const shared::Position, const Townsfolk, Townsfo
                 if (screen) overhead::place(node, *screen, kLabelWidth / 2, 16);
             }
         } else if (may_spawn) {
-            engine::ui::Node node = label_node(kLabelWidth);
-            if (screen) {
-                node.left = engine::ui::px(screen->x - kLabelWidth / 2);
-                node.top = engine::ui::px(screen->y - 16);
-            }
-            view->label = commands
-                              .spawn(TownsfolkLabel{}, engine::ui::Text{text}, engine::ui::TextFont{"", 13},
-                                     engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
-                                     engine::ui::TextColour{engine::ui::Colour::srgb(1.0f, 0.86f, 0.5f)},
-                                     engine::ui::TextShadow{}, node)
-                              .id();
+            view->label = overhead::spawn_label(commands, text, 13, engine::ui::Colour::srgb(1.0f, 0.86f, 0.5f),
+                                                overhead::label_node(kLabelWidth, screen, 16), TownsfolkLabel{});
         }
     }
 }
@@ -299,16 +279,10 @@ void place_signs(engine::Query<const Townsfolk> folks, engine::Query<Entity, con
                 if (screen) overhead::place(node, *screen, kSignWidth / 2, 18);
             }
             if (found) continue;
-            engine::ui::Node node = label_node(kSignWidth);
+            engine::ui::Node node = overhead::label_node(kSignWidth, screen, 18);
             node.padding = {engine::ui::px(4), engine::ui::px(4), engine::ui::px(1), engine::ui::px(1)};
-            if (screen) {
-                node.left = engine::ui::px(screen->x - kSignWidth / 2);
-                node.top = engine::ui::px(screen->y - 18);
-            }
-            commands.spawn(StallSign{i}, engine::ui::Text{text}, engine::ui::TextFont{"", 12},
-                           engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
-                           engine::ui::TextColour{engine::ui::Colour::srgb(0.95f, 0.78f, 0.62f)}, engine::ui::TextShadow{},
-                           engine::ui::BackgroundColour{engine::ui::Colour::srgb(0.1f, 0.07f, 0.05f, 0.7f)}, node);
+            overhead::spawn_label(commands, text, 12, engine::ui::Colour::srgb(0.95f, 0.78f, 0.62f), std::move(node),
+                                  StallSign{i}, engine::ui::BackgroundColour{engine::ui::Colour::srgb(0.1f, 0.07f, 0.05f, 0.7f)});
         }
     }
     for (auto [e, sign, t, node] : signs)

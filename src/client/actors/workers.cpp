@@ -33,12 +33,8 @@ constexpr float kLabelWidth = 160;
 
 float distance(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-using LocalAt = engine::Query<const shared::Position, engine::With<player::LocalPlayer>>;
-std::optional<Vec2> local_at(LocalAt& players) {
-    if (players.count() != 1) return std::nullopt;
-    for (const shared::Position& p : players) return Vec2{p.x, p.y};
-    return std::nullopt;
-}
+using overhead::LocalAt;
+using overhead::local_at;
 
 bool working(const WorkerState& s) { return std::holds_alternative<WorkerState::Working>(s.value); }
 
@@ -179,19 +175,8 @@ void place_labels(engine::Query<const shared::Position, WorkerView> workers,
                 if (screen) overhead::place(node, *screen, kLabelWidth / 2, 16);
             }
         } else if (near) {
-            engine::ui::Node node;
-            node.position = engine::ui::Position::Absolute;
-            node.width = engine::ui::px(kLabelWidth);
-            if (screen) {
-                node.left = engine::ui::px(screen->x - kLabelWidth / 2);
-                node.top = engine::ui::px(screen->y - 16);
-            }
-            view->label = commands
-                              .spawn(WorkerLabel{}, engine::ui::Text{text}, engine::ui::TextFont{"", 12},
-                                     engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
-                                     engine::ui::TextColour{engine::ui::Colour::srgb(0.86f, 0.8f, 0.66f)},
-                                     engine::ui::TextShadow{}, node)
-                              .id();
+            view->label = overhead::spawn_label(commands, text, 12, engine::ui::Colour::srgb(0.86f, 0.8f, 0.66f),
+                                                overhead::label_node(kLabelWidth, screen, 16), WorkerLabel{});
         }
     }
 }
