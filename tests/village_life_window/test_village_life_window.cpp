@@ -5,26 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <span>
 #include <string>
 
-#include <stdlib.h>
-
-#include "../launcher/fixture.hpp"
-#include "window/image.hpp"
-#include "client/actors/player.hpp"
-#include "client/login/login_flow.hpp"
-#include "client/shell/app.hpp"
-#include "client/world_view/lighting.hpp"
-#include "client/world_view/render.hpp"
-#include "engine/render/render.hpp"
-#include "engine/scene/asset_server.hpp"
-#include "engine/scene/sprite.hpp"
-#include "shared/env.hpp"
+#include "../village_window/client_shot.hpp"
 #include "shared/protocol/housing.hpp"
 #include "shared/world.hpp"
 
@@ -34,78 +18,22 @@ namespace fs = std::filesystem;
 using shared::Vec2;
 
 const fs::path kShots = DM_SHOT_DIR;
-constexpr int kShotFrame = 90;
-
-double clock_at(float fraction) {
-    const double days = 1'500'000.0 + std::fmod(static_cast<double>(fraction) - 0.35 + 1.0, 1.0);
-    return days * client::lighting::kDaySecs;
-}
 
 struct Scene {
     const char* name;
     Vec2 at;    // the player stands here
     float day;  // fraction of the day
-    std::function<void(engine::World&)> stage;  // the server's entities
+    client_shot::Stage stage;  // the server's entities
 };
 
 window::image::Image shoot(const Scene& scene) {
-    const fs::path shot = kShots / (std::string(scene.name) + ".png");
-    fs::create_directories(kShots);
-    fs::remove(shot);
-    for (const char* name : {"TOVEL_TIME", "TOVEL_ISO", "TOVEL_ZOOM", "TOVEL_FOG", "TOVEL_TOUCH", "TOVEL_SHOT", "TOVEL_OPEN_SETTINGS"}) ::unsetenv(name);
-    EXPECT_EXIT(
-        {
-            engine::App app;
-            client::app::add_engine(app);
-            client::app::build(app, client::patcher::PatchStatus::unchecked());
-            engine::World& world = app.world();
-            world.resource_mut<client::login::LoginForm>().playing = true;
-            world.resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
-            const double start = clock_at(scene.day);
-            app.add_systems(engine::Schedule::First,
-                            engine::systems([start](engine::Res<engine::Time> time,
-                                                    engine::ResMut<client::lighting::ClockOffset> offset) {
-                                offset->seconds = start + time->elapsed_secs() - shared::unix_time();
-                            }));
-            const Vec2 at = scene.at;
-            auto stage = scene.stage;
-            app.add_systems(engine::Schedule::PostStartup, engine::systems([at, stage](engine::World& w) {
-                                w.spawn(client::player::LocalPlayer{}, shared::Position{at.x, at.y},
-                                        shared::PlayerName{"Mali"});
-                                stage(w);
-                            }));
-            const std::string path = shot.string();
-            app.add_systems(engine::Schedule::Last,
-                            engine::systems([path](engine::Local<int> frame, engine::ResMut<engine::AssetServer> server,
-                                                   engine::Query<const engine::Sprite> sprites,
-                                                   engine::ResMut<engine::ScreenshotRequests> shots,
-                                                   engine::MessageWriter<engine::AppExit> exit) {
-                                ++*frame;
-                                if (*frame > kShotFrame + 200) exit.write(engine::AppExit{2});
-                                if (*frame == 3 || *frame == 20 || *frame == kShotFrame - 5) server->wait_idle();
-                                if (*frame != kShotFrame) return;
-                                for (const engine::Sprite& s : sprites)
-                                    if (server->load_state(s.image) == engine::LoadState::Loading) {
-                                        std::fprintf(stderr, "a picture is still loading\n");
-                                        exit.write(engine::AppExit{4});
-                                        return;
-                                    }
-                                shots->request(path);
-                            }));
-            app.add_observer([](engine::Trigger<engine::ScreenshotCaptured> t, engine::MessageWriter<engine::AppExit> exit) {
-                if (!t.event().save_error.empty()) std::fprintf(stderr, "%s\n", t.event().save_error.c_str());
-                exit.write(engine::AppExit{t.event().save_error.empty() ? 0 : 3});
-            });
-            const int code = app.run();
-            std::fflush(nullptr);
-            std::_Exit(code);
-        },
-        ::testing::ExitedWithCode(0), "");
-    auto bytes = fixture::read(shot);
-    if (!bytes) return {};
-    auto decoded = window::image::decode_png(std::as_bytes(std::span(bytes->data(), bytes->size())), 64u << 20);
-    if (!decoded) return {};
-    return std::move(decoded).value();
+    // The player has a name, so an owner's plot knows it as theirs.
+    auto stage = scene.stage;
+    return client_shot::shoot(kShots / (std::string(scene.name) + ".png"), scene.at, scene.day,
+                              [stage](engine::World& w, engine::Entity player) {
+                                  w.insert(player, shared::PlayerName{"Mali"});
+                                  stage(w, player);
+                              });
 }
 
 // The share of pixels in the window box whose colour `wanted` accepts.
@@ -133,7 +61,7 @@ const shared::world::WorldMap& sample_map() {
 }  // namespace
 
 TEST(VillageLifeWindow, MarketStreetByDayWithKeepersAtTheirStalls) {
-    const Scene scene{"market_day", {960, 560}, 0.45f, [](engine::World& w) {
+    const Scene scene{"market_day", {960, 560}, 0.45f, [](engine::World& w, engine::Entity) {
                           const auto& map = w.resource<shared::world::WorldMap>();
                           for (std::size_t i = 0; i < map.townsfolk.size(); ++i) {
                               const Vec2 stall = map.townsfolk[i].stall;
@@ -153,7 +81,7 @@ TEST(VillageLifeWindow, TheForemanAtTheWoodPiles) {
     const auto& map = sample_map();
     ASSERT_FALSE(map.workers.empty());
     const Vec2 unload = map.workers[0].unload;
-    const Scene scene{"worker_piles", {unload.x - 20, unload.y + 30}, 0.45f, [unload](engine::World& w) {
+    const Scene scene{"worker_piles", {unload.x - 20, unload.y + 30}, 0.45f, [unload](engine::World& w, engine::Entity) {
                           w.spawn(shared::Position{unload.x + 10, unload.y - 4}, shared::Facing::Left,
                                   shared::workers::Worker{0, {shared::workers::WorkerState::Carrying{}}, 0});
                           w.spawn(shared::workers::ShopStock{"woodshop", {{"wood", 60}, {"dry_branch", 20}}});
@@ -169,7 +97,7 @@ TEST(VillageLifeWindow, TwoHousesGoingUpOneAFrameAndOneFinished) {
     ASSERT_GE(map.plots.size(), 2u);
     const auto& r0 = map.plots[0].rect;
     const auto& r1 = map.plots[1].rect;
-    const Scene scene{"houses", {(r0.max.x + r1.min.x) / 2, r0.min.y - 10}, 0.45f, [](engine::World& w) {
+    const Scene scene{"houses", {(r0.max.x + r1.min.x) / 2, r0.min.y - 10}, 0.45f, [](engine::World& w, engine::Entity) {
                           const auto& houses = w.resource<shared::housing::HouseDb>();
                           for (std::uint16_t i = 0; i < 2; ++i) {
                               shared::housing::Plot plot;
