@@ -57,22 +57,24 @@ ui_paint::Canvas paint_map_icon() {
     return ui_paint::paint_glyph(layers);
 }
 
-void paint_markers(engine::ResMut<engine::Assets<engine::Image>> images, engine::Commands commands) {
+// Inserts the art at once, so the trees spawned next in the same schedule find it.
+void paint_markers(engine::World& world) {
+    auto& images = world.resource_mut<engine::Assets<engine::Image>>();
     MarkerArt art;
     for (std::uint32_t n = 0; n < 8; ++n)
-        art.arrows[n] = painted(*images, 11, [n](ui_paint::Canvas& c) {
+        art.arrows[n] = painted(images, 11, [n](ui_paint::Canvas& c) {
             const auto p = heading_arrow(n);
             ui_paint::paint_quad(c, ui_paint::GOLD, 11, {p[0][0], p[0][1]}, {p[1][0], p[1][1]}, {p[2][0], p[2][1]},
                                  {p[3][0], p[3][1]});
         });
-    art.players = painted(*images, 6, [](auto& c) { ui_paint::paint_disc(c, kPlayers, 7, 6, 2.0f); });
-    art.monsters = painted(*images, 5, [](auto& c) { ui_paint::paint_disc(c, ui_paint::RED, 7, 5, 1.5f); });
-    art.boss = painted(*images, 8, [](auto& c) { ui_paint::paint_disc(c, ui_paint::RED, 7, 8, 3.0f); });
-    art.townsfolk = painted(*images, 6, [](auto& c) { ui_paint::paint_disc(c, kTownsfolk, 7, 6, 2.0f); });
-    art.warp = painted(*images, 9, [](auto& c) { ui_paint::paint_diamond(c, kWarp, 9, 4); });
-    art.coach = painted(*images, 9, [](auto& c) { ui_paint::paint_diamond(c, ui_paint::BRASS, 9, 4); });
-    art.map_icon = ui_paint::to_image(*images, paint_map_icon());
-    commands.insert_resource(std::move(art));
+    art.players = painted(images, 6, [](auto& c) { ui_paint::paint_disc(c, kPlayers, 7, 6, 2.0f); });
+    art.monsters = painted(images, 5, [](auto& c) { ui_paint::paint_disc(c, ui_paint::RED, 7, 5, 1.5f); });
+    art.boss = painted(images, 8, [](auto& c) { ui_paint::paint_disc(c, ui_paint::RED, 7, 8, 3.0f); });
+    art.townsfolk = painted(images, 6, [](auto& c) { ui_paint::paint_disc(c, kTownsfolk, 7, 6, 2.0f); });
+    art.warp = painted(images, 9, [](auto& c) { ui_paint::paint_diamond(c, kWarp, 9, 4); });
+    art.coach = painted(images, 9, [](auto& c) { ui_paint::paint_diamond(c, ui_paint::BRASS, 9, 4); });
+    art.map_icon = ui_paint::to_image(images, paint_map_icon());
+    world.insert_resource(std::move(art));
 }
 
 Entity spawn_text(engine::World& world, Entity parent, MapText text, auto... extra) {
