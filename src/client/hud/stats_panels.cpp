@@ -50,8 +50,7 @@ void stat_row(const FrameView& v, std::size_t i, FrameOutput& out) {
     gui::grid_next();
     const std::uint16_t shown = stat_points(v.shown, i);
     const bool past_cap = static_cast<float>(shown) > v.soft_cap;
-    const ImU32 colour = past_cap ? kOrange : v.pending[i] != 0 ? kGreen : 0;
-    gui::label(std::to_string(shown), colour, 17);
+    gui::label(std::to_string(shown), points_colour(shown, v.pending[i], v.soft_cap), 17);
     if (past_cap) gui::tooltip(v.lang.get("stats.softcap"));
     gui::grid_next();
     if (gui::button(" \u2212 ", v.pending[i] != 0)) out.edit = {StatEdit::Kind::Add, i, -1};
@@ -83,6 +82,11 @@ void perk_list(const FrameView& v, FrameOutput& out) {
 }
 
 }  // namespace
+
+ImU32 points_colour(std::uint16_t shown, std::uint16_t pending, float soft_cap) {
+    if (static_cast<float>(shown) > soft_cap) return kOrange;
+    return pending != 0 ? kGreen : 0;
+}
 
 void stat_cell(const shared::lang::Lang& lang, std::size_t stat, const shared::stats::CombatBonuses& bonuses) {
     ImGui::Dummy(ImVec2(kCellWidth, 0));

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "client/hud/stats_ui.hpp"
 #include "client/panels/panel_kit.hpp"
+#include "net/link.hpp"
 #include "shared/balance.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/stats_rules.hpp"
@@ -50,6 +52,16 @@ struct FrameOutput {
     std::vector<shared::stats::StatAction> actions;
     bool confirm_respec = false;
 };
+
+// The window's changes after it was drawn, in order: the stat edit, the close square, then the
+// actions, sent on `sender` (a Spend also empties the pending points) or dropped whole without
+// one (no connection). Returns the sounds to play.
+std::vector<std::string_view> settle(StatsWindow& window, const FrameOutput& out, bool closed,
+                                     net::MessageSender<shared::stats::StatAction>* sender);
+
+// The colour of a stat's shown points: past the soft cap orange, else green with pending points,
+// else 0 (the default text colour).
+ImU32 points_colour(std::uint16_t shown, std::uint16_t pending, float soft_cap);
 
 // The whole content under the title: level row, points left, the two panels, the respec row.
 void stats_content(const panel_kit::PanelArt& art, const FrameView& view, FrameOutput& out);

@@ -108,36 +108,6 @@ void bot_stats(engine::Local<bool> asked, engine::OptRes<shared::balance::Balanc
     }
 }
 
-// The window's changes after it was drawn, in order: the stat edit, the close square, then the
-// actions (dropped whole when there is no connection).
-void finish_frame(engine::ResMut<StatsWindow>& window, const FrameOutput& out, bool closed, Senders& senders,
-                  engine::MessageWriter<audio::Sfx>& sfx) {
-    StatsWindow w = window.read();
-    w.confirm_respec = out.confirm_respec;
-    if (out.edit.kind == StatEdit::Kind::Undo) {
-        w.pending = {};
-    } else if (out.edit.kind == StatEdit::Kind::Add) {
-        const int next = std::max(0, w.pending[out.edit.stat] + out.edit.delta);
-        w.pending[out.edit.stat] = static_cast<std::uint16_t>(std::min(next, 0xffff));
-        sfx.write(audio::Sfx{"ui.click", std::nullopt});
-    }
-    if (closed) {
-        w.open = false;
-        w.pending = {};
-        w.confirm_respec = false;
-        sfx.write(audio::Sfx{"ui.window_close", std::nullopt});
-    }
-    if (!out.actions.empty() && senders.count() == 1) {
-        for (auto sender : senders)
-            for (const StatAction& action : out.actions) {
-                sender->send<shared::ControlChannel>(action);
-                if (std::holds_alternative<StatAction::Spend>(action.value)) w.pending = {};
-            }
-        sfx.write(audio::Sfx{"ui.click", std::nullopt});
-    }
-    window.set_if_neq(w);
-}
-
 void draw(engine::ResMut<StatsWindow> window,
           engine::Query<const shared::combat::Level, const StatSheet, const shared::Position,
                         engine::With<player::LocalPlayer>>
@@ -165,11 +135,43 @@ void draw(engine::ResMut<StatsWindow> window,
         out.confirm_respec = w.confirm_respec;
         const bool closed = panel_kit::panel_window(*art, lang->get("stats.title"), panel_kit::STATS,
                                                     [&] { stats_content(*art, view, out); });
-        finish_frame(window, out, closed, senders, sfx);
+        StatsWindow next = window.read();
+        net::MessageSender<StatAction>* sender = nullptr;
+        if (senders.count() == 1)
+            for (auto s : senders) sender = &*s;
+        for (const std::string_view sound : settle(next, out, closed, sender)) sfx.write(audio::Sfx{sound, std::nullopt});
+        window.set_if_neq(next);
     }
 }
 
 }  // namespace
+
+std::vector<std::string_view> settle(StatsWindow& w, const FrameOutput& out, bool closed,
+                                     net::MessageSender<StatAction>* sender) {
+    std::vector<std::string_view> sounds;
+    w.confirm_respec = out.confirm_respec;
+    if (out.edit.kind == StatEdit::Kind::Undo) {
+        w.pending = {};
+    } else if (out.edit.kind == StatEdit::Kind::Add) {
+        const int next = std::max(0, w.pending[out.edit.stat] + out.edit.delta);
+        w.pending[out.edit.stat] = static_cast<std::uint16_t>(std::min(next, 0xffff));
+        sounds.push_back("ui.click");
+    }
+    if (closed) {
+        w.open = false;
+        w.pending = {};
+        w.confirm_respec = false;
+        sounds.push_back("ui.window_close");
+    }
+    if (!out.actions.empty() && sender) {
+        for (const StatAction& action : out.actions) {
+            sender->send<shared::ControlChannel>(action);
+            if (std::holds_alternative<StatAction::Spend>(action.value)) w.pending = {};
+        }
+        sounds.push_back("ui.click");
+    }
+    return sounds;
+}
 
 std::uint16_t stat_points(const StatSheet& sheet, std::size_t stat) {
     switch (stat) {
