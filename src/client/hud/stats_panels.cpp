@@ -3,6 +3,9 @@
 #include "client/hud/stats_panels.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
 
 #include <string>
 
@@ -61,7 +64,14 @@ void stat_row(const FrameView& v, std::size_t i, FrameOutput& out) {
 
 void perk_list(const FrameView& v, FrameOutput& out) {
     panel_kit::section_heading(v.lang.get("stats.perks"));
-    gui::begin_scroll_area("perks", kPerkListHeight);
+    // Sized by last frame's content, both ways: a child that took the rest of the width would
+    // widen the auto-sized window every frame.
+    ImGuiStorage* state = ImGui::GetStateStorage();
+    const ImGuiID width_key = ImGui::GetID("perks.width"), height_key = ImGui::GetID("perks.height");
+    const float width = std::max(1.0f, state->GetFloat(width_key, 1)) + ImGui::GetStyle().ScrollbarSize;
+    const float height = std::clamp(state->GetFloat(height_key, kPerkListHeight), 1.0f, kPerkListHeight);
+    ImGui::BeginChild("perks", ImVec2(width, height), false);
+    const ImVec2 start = ImGui::GetCursorScreenPos();
     for (const std::size_t t : usable_tiers(v.perks)) {
         const shared::stats::PerkTier& tier = v.perks.tiers[t];
         const bool locked = v.level < tier.level;
@@ -78,7 +88,12 @@ void perk_list(const FrameView& v, FrameOutput& out) {
         space(4);
         ImGui::PopID();
     }
-    gui::end_scroll_area();
+    ImGuiWindow* area = ImGui::GetCurrentWindow();
+    const float content_w = area->DC.CursorMaxPos.x - start.x;
+    const float content_h = area->DC.CursorMaxPos.y - start.y;
+    ImGui::EndChild();
+    state->SetFloat(width_key, content_w);
+    state->SetFloat(height_key, content_h);
 }
 
 }  // namespace
