@@ -14,6 +14,7 @@
 
 #include <stdlib.h>
 
+#include "../golden/app_shot.hpp"
 #include "../launcher/fixture.hpp"
 #include "client/actors/player.hpp"
 #include "client/hud/minimap.hpp"
@@ -64,18 +65,7 @@ window::image::Image shoot(const Scene& scene) {
             app.world().resource_mut<client::login::LoginForm>().playing = true;
             app.world().resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
             scene.setup(app);
-            const std::string path = shot.string();
-            app.add_systems(engine::Schedule::Last,
-                            engine::systems([path](engine::Local<int> frame, engine::ResMut<engine::ScreenshotRequests> shots,
-                                                   engine::MessageWriter<engine::AppExit> exit) {
-                                ++*frame;
-                                if (*frame == kShotFrame) shots->request(path);
-                                if (*frame > kShotFrame + 200) exit.write(engine::AppExit{2});
-                            }));
-            app.add_observer([](engine::Trigger<engine::ScreenshotCaptured> t, engine::MessageWriter<engine::AppExit> exit) {
-                if (!t.event().save_error.empty()) std::fprintf(stderr, "%s\n", t.event().save_error.c_str());
-                exit.write(engine::AppExit{t.event().save_error.empty() ? 0 : 3});
-            });
+            golden::screenshot_at(app, shot.string(), kShotFrame);
             const int code = app.run();
             std::fflush(nullptr);
             std::_Exit(code);

@@ -56,15 +56,8 @@ Entity spawn_label(engine::World& world, Entity parent, MapText t, ui::Node node
                  world.spawn(std::move(t.text), t.font, t.colour, t.shadow, t.layout, node, ui::IgnorePicking{}));
 }
 
-ui::Node box(float w, float h) {
-    ui::Node n;
-    n.width = px(w);
-    n.height = px(h);
-    return n;
-}
-
 ui::Node layer_node() {
-    ui::Node n = box(kBoxW, kBoxH);
+    ui::Node n = sized(kBoxW, kBoxH);
     n.position = ui::Position::Absolute;
     n.left = px(0);
     n.top = px(0);
@@ -144,11 +137,11 @@ void spawn_full_map(engine::World& world) {
     const Entity close = child(world, title, world.spawn(FullMapClose{}, ui::Interaction::None, close_node));
     spawn_label(world, close, map_text("\u00d7", 24, kPale), ui::Node{});
 
-    ui::Node frame_node = box(kBoxW, kBoxH);
+    ui::Node frame_node = sized(kBoxW, kBoxH);
     frame_node.align_items = ui::AlignItems::Centre;
     frame_node.justify_content = ui::JustifyContent::Centre;
     const Entity frame = child(world, panel, world.spawn(frame_node, ui::IgnorePicking{}));
-    ui::Node pic_node = box(kBoxW, kBoxH);
+    ui::Node pic_node = sized(kBoxW, kBoxH);
     pic_node.border = ui::Edges::all(px(2));
     ui::UiImage picture;
     picture.tint = Colour::srgb(1, 1, 1, 0.72f);
@@ -173,7 +166,7 @@ void spawn_full_map(engine::World& world) {
         entry_node.column_gap = 6;
         const Entity entry = child(world, legend, world.spawn(entry_node));
         const ui::Vec2 size = picture_size(images, image);
-        child(world, entry, world.spawn(box(size.x, size.y), ui::UiImage{}, ui_kit::IconImage{image, true}, ui::IgnorePicking{}));
+        child(world, entry, world.spawn(sized(size.x, size.y), ui::UiImage{}, ui_kit::IconImage{image, true}, ui::IgnorePicking{}));
         spawn_label(world, entry, map_text(text(key), 13, kPale), ui::Node{});
     }
 }

@@ -84,13 +84,6 @@ Entity spawn_text(engine::World& world, Entity parent, MapText text, auto... ext
     return e;
 }
 
-ui::Node sized(float w, float h) {
-    ui::Node n;
-    n.width = px(w);
-    n.height = px(h);
-    return n;
-}
-
 ui::Node centred(ui::Node n) {
     n.align_items = ui::AlignItems::Centre;
     n.justify_content = ui::JustifyContent::Centre;

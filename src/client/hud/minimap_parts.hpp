@@ -60,6 +60,14 @@ struct Placed {
 // the rest.
 void place_markers(engine::World& world, engine::Entity layer, const std::vector<Placed>& placed);
 
+// A node of a fixed size in layout pixels.
+inline engine::ui::Node sized(float w, float h) {
+    engine::ui::Node n;
+    n.width = engine::ui::px(w);
+    n.height = engine::ui::px(h);
+    return n;
+}
+
 // A text of the maps: default font, shadow (1.5, 1.5) black at 85 %, one line.
 struct MapText {
     engine::ui::Text text;
