@@ -3,11 +3,18 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "engine/app.hpp"
 #include "engine/render/render.hpp"
+#include "window/image.hpp"
 
 namespace golden {
 
@@ -31,6 +38,24 @@ inline void screenshot_at(engine::App& app, std::string path, int shot_frame, Be
         if (!t.event().save_error.empty()) std::fprintf(stderr, "%s\n", t.event().save_error.c_str());
         exit.write(engine::AppExit{t.event().save_error.empty() ? 0 : 3});
     });
+}
+
+// Runs the app and ends the process with its exit code, leaving the window system's libraries to
+// the operating system (for the child process of EXPECT_EXIT).
+[[noreturn]] inline void run_and_exit(engine::App& app) {
+    const int code = app.run();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+// The PNG picture at `path`; none when it is missing or unreadable.
+inline std::optional<window::image::Image> read_png(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto decoded = window::image::decode_png(std::as_bytes(std::span(bytes.data(), bytes.size())), 64u << 20);
+    if (!decoded) return std::nullopt;
+    return std::move(decoded).value();
 }
 
 }  // namespace golden

@@ -15,7 +15,6 @@
 #include <stdlib.h>
 
 #include "../golden/app_shot.hpp"
-#include "../launcher/fixture.hpp"
 #include "client/actors/player.hpp"
 #include "client/hud/minimap.hpp"
 #include "client/login/login_flow.hpp"
@@ -66,15 +65,10 @@ window::image::Image shoot(const Scene& scene) {
             app.world().resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
             scene.setup(app);
             golden::screenshot_at(app, shot.string(), kShotFrame);
-            const int code = app.run();
-            std::fflush(nullptr);
-            std::_Exit(code);
+            golden::run_and_exit(app);
         },
         ::testing::ExitedWithCode(0), "");
-    auto bytes = fixture::read(shot);
-    if (!bytes) return {};
-    auto decoded = window::image::decode_png(std::as_bytes(std::span(bytes->data(), bytes->size())), 64u << 20);
-    return decoded ? std::move(decoded).value() : window::image::Image{};
+    return golden::read_png(shot).value_or(window::image::Image{});
 }
 
 // Pixels of the box whose colour is within `tolerance` (sum of channel differences) of `c`.

@@ -19,7 +19,6 @@
 
 #include "../golden/app_shot.hpp"
 #include "../golden/golden.hpp"
-#include "../launcher/fixture.hpp"
 #include "client/shell/app.hpp"
 #include "client/world_view/lighting.hpp"
 #include "client/login/login_flow.hpp"
@@ -97,14 +96,10 @@ window::image::Image shoot(const Scene& scene) {
                     }
                 return 0;
             });
-            const int code = app.run();
-            std::fflush(nullptr);
-            std::_Exit(code);
+            golden::run_and_exit(app);
         },
         ::testing::ExitedWithCode(0), "");
-    auto bytes = fixture::read(shot);
-    if (!bytes) return {};
-    auto decoded = window::image::decode_png(std::as_bytes(std::span(bytes->data(), bytes->size())), 64u << 20);
+    auto decoded = golden::read_png(shot);
     if (!decoded) return {};
     EXPECT_TRUE(golden::matches(*decoded, fs::path(DM_GOLDEN_DIR) / shot.filename(), kShots));
     return std::move(decoded).value();
