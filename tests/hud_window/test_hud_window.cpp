@@ -17,6 +17,7 @@
 #include "../golden/app_shot.hpp"
 #include "client/actors/player.hpp"
 #include "client/hud/minimap.hpp"
+#include "client/hud/stats_ui.hpp"
 #include "client/login/login_flow.hpp"
 #include "client/shell/app.hpp"
 #include "engine/render/render.hpp"
@@ -126,6 +127,16 @@ TEST(HudWindow, StatsWindowInEnglishAndThai) {
         EXPECT_GT(near_colour(shot, 300, 150, 980, 570, {245, 204, 115}, 30), 50) << lang << ": the gold title and headings";
         EXPECT_GT(near_colour(shot, 300, 150, 980, 570, {230, 150, 70}, 20), 10) << lang << ": strength past the cap";
     }
+}
+
+TEST(HudWindow, StatsWindowAsksBeforeARespec) {
+    const auto shot = shoot({"stats_respec_confirm_en", {{"TOVEL_OPEN_STATS", "1"}, {"TOVEL_LANG", "en"}, {"TOVEL_TIME", "day"}},
+                             [](engine::App& app) {
+                                 app.world().resource_mut<client::stats_ui::StatsWindow>().confirm_respec = true;
+                                 stats_player(app);
+                             }});
+    ASSERT_EQ(shot.width, 1280);
+    EXPECT_GT(near_colour(shot, 180, 560, 1100, 660, {230, 150, 70}, 20), 20) << "the question in orange";
 }
 
 }  // namespace
