@@ -10,6 +10,8 @@
 #include "client/actors/townsfolk_view.hpp"
 #include "client/actors/workers.hpp"
 #include "client/hud/combat_feed.hpp"
+#include "client/hud/minimap.hpp"
+#include "client/hud/stats_ui.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/shell/audio.hpp"
 #include "client/shell/broken.hpp"
@@ -163,6 +165,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{}, quickbar::QuickbarPlugin{});
     app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, egui_kit::EguiKitPlugin{});
+    app.add_plugins(minimap::MinimapPlugin{}, stats_ui::StatsUiPlugin{});
     // Step 10.
     app.add_plugins(mall::TopUpPlugin{}, account_ui::AccountUiPlugin{});
     // Step 11.
