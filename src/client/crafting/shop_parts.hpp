@@ -1,0 +1,92 @@
+// Node pieces the shop and trade windows build their trees from: placed boxes, texts, painted
+// pictures and item icons, spawned under a parent through the command queue.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "client/inventory/inventory_plugin.hpp"
+#include "client/ui_kit/ui_kit.hpp"
+#include "engine/app.hpp"
+#include "engine/ui/node.hpp"
+
+namespace client::shop_parts {
+
+namespace ui = engine::ui;
+
+// A box placed at (left, top) of its parent's padding box.
+inline ui::Node absolute(float left, float top, float width, float height) {
+    ui::Node n;
+    n.position = ui::Position::Absolute;
+    n.left = ui::px(left);
+    n.top = ui::px(top);
+    n.width = ui::px(width);
+    n.height = ui::px(height);
+    return n;
+}
+
+inline ui::Node centred(ui::Node n = {}) {
+    n.align_items = ui::AlignItems::Centre;
+    n.justify_content = ui::JustifyContent::Centre;
+    return n;
+}
+
+inline ui::Node row(float gap, ui::Node n = {}) {
+    n.direction = ui::Direction::Row;
+    n.align_items = ui::AlignItems::Centre;
+    n.column_gap = gap;
+    return n;
+}
+
+inline ui::Node column(float gap, ui::Node n = {}) {
+    n.direction = ui::Direction::Column;
+    n.row_gap = gap;
+    return n;
+}
+
+// A text that is not picked, without a shadow.
+inline auto plain_text(std::string value, float size, ui::Colour colour, std::string family = {}, ui::Node node = {}) {
+    return std::tuple{ui::Text{std::move(value)}, ui::TextFont{std::move(family), size}, ui::TextColour{colour},
+                      ui::TextLayout{ui::Justify::Left, ui::LineBreak::WordBoundary}, ui::IgnorePicking{},
+                      std::move(node)};
+}
+// The same with a shadow (the engine's default one unless given).
+inline auto text(std::string value, float size, ui::Colour colour, std::string family = {}, ui::Node node = {},
+                 ui::TextShadow shadow = {}) {
+    return std::tuple_cat(plain_text(std::move(value), size, colour, std::move(family), std::move(node)),
+                          std::tuple{shadow});
+}
+
+// A painted picture drawn whole, or nine-sliced with the insets given (left, right, top, bottom).
+inline auto picture(engine::Handle<engine::Image> image, std::optional<ui::Insets> border = {}) {
+    ui::UiImage p;
+    if (border) {
+        p.sliced = true;
+        p.slice.border = *border;
+    }
+    return std::tuple{p, ui_kit::IconImage{image, true}};
+}
+inline ui::Insets even(float border) { return {border, border, border, border}; }
+
+// One cell of the item icon atlas; an unknown item shows cell 0 faded, so that a stack the
+// item table does not know still has a place on screen.
+inline auto icon_cell(const inventory::ItemIcons& icons, std::optional<int> cell) {
+    ui::UiImage p;
+    p.atlas_columns = icons.grid.columns;
+    p.atlas_rows = icons.grid.rows;
+    p.atlas_index = cell.value_or(0);
+    if (!cell) p.tint = ui::Colour::srgb(1, 1, 1, 0.3f);
+    return std::tuple{p, ui_kit::IconImage{icons.image, true}};
+}
+
+template <class... Parts>
+engine::Entity spawn_under(engine::Commands& commands, engine::Entity parent, Parts... parts) {
+    auto all = std::tuple_cat(std::move(parts)...);
+    auto e = std::apply([&](auto&&... c) { return commands.spawn(std::move(c)...); }, std::move(all));
+    if (parent) e.set_parent(parent);
+    return e.id();
+}
+
+}  // namespace client::shop_parts
