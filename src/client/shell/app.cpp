@@ -7,6 +7,7 @@
 #include "client/actors/mobs.hpp"
 #include "client/actors/npc.hpp"
 #include "client/crafting/shop_ui.hpp"
+#include "client/crafting/trade_ui.hpp"
 #include "client/hud/combat_feed.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/shell/audio.hpp"
@@ -158,7 +159,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});
     // Step 8. The quick bar's slots live with the settings, which replace them at start.
     app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{}, quickbar::QuickbarPlugin{});
-    app.add_plugins(shop_ui::ShopUiPlugin{});
+    app.add_plugins(shop_ui::ShopUiPlugin{}, trade_ui::TradeUiPlugin{});
     app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, egui_kit::EguiKitPlugin{});
     // Step 10.
