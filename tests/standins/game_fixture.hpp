@@ -41,6 +41,7 @@ struct Heard {
     std::vector<shared::chat::FriendList> friends;
     std::vector<shared::trade::TradeState> trades;
     std::vector<shared::trade::TradeClosed> trades_closed;
+    std::vector<shared::trade::TradeInvite> invites;
 };
 
 template <class M>
@@ -69,6 +70,7 @@ struct TestClient {
         keep(app, &Heard::friends);
         keep(app, &Heard::trades);
         keep(app, &Heard::trades_closed);
+        keep(app, &Heard::invites);
         auto token = server.token(client_id);
         EXPECT_TRUE(token) << token.error();
         auto started = start_game_client(app, *token, collision, {protocol, kFrame});
