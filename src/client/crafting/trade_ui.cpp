@@ -8,6 +8,7 @@
 
 #include "client/actors/player_input.hpp"
 #include "client/crafting/trade_systems.hpp"
+#include "engine/log.hpp"
 #include "shared/env.hpp"
 
 namespace client::trade_ui {
@@ -101,6 +102,7 @@ void receive(Receivers<shared::trade::TradeInvite> invites, Receivers<shared::tr
             const bool done = reason == TradeClosed::Completed;
             const auto index = static_cast<std::size_t>(reason);
             const std::string_view key = index < kClosedKeys.size() ? kClosedKeys[index] : kClosedKeys[1];
+            engine::log::info("client::trade_ui", "{}", lang->get(key));
             log.write(loot::LogMessage{std::string(lang->get(key)),
                                        done ? engine::Srgba::rgb(1.0f, 0.85f, 0.35f) : engine::Srgba::rgb(1.0f, 0.5f, 0.4f)});
             play(sfx, done ? "item.coins" : "ui.error");
