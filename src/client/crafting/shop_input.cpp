@@ -13,15 +13,8 @@ namespace {
 
 namespace ui = engine::ui;
 
-void play(SfxWriter& sfx, std::string_view key) { sfx.write(audio::Sfx{key, std::nullopt}); }
-
-// Queues the request; false without exactly one client sender.
-bool send(ShopSenders& senders, shared::items::ShopAction action) {
-    auto sender = senders.single();
-    if (!sender) return false;
-    (*sender)->template send<shared::ControlChannel>(std::move(action));
-    return true;
-}
+using inventory_ui::play;
+using inventory_ui::send;
 
 // Up to five of an item at once, never more than a stack.
 std::uint32_t quick_count(const shared::items::ItemDb& db, std::uint16_t item) {

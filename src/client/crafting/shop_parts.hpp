@@ -16,6 +16,12 @@ namespace client::shop_parts {
 
 namespace ui = engine::ui;
 
+// The colours both windows share.
+inline constexpr ui::Colour kGold = ui::Colour::srgb(0.96f, 0.80f, 0.45f);
+inline constexpr ui::Colour kCream = ui::Colour::srgb(0.93f, 0.88f, 0.78f);
+inline constexpr ui::Colour kMuted = ui::Colour::srgb(0.62f, 0.56f, 0.47f);
+inline constexpr ui::Colour kGreen = ui::Colour::srgb(0.55f, 0.85f, 0.45f);
+
 // A box placed at (left, top) of its parent's padding box.
 inline ui::Node absolute(float left, float top, float width, float height) {
     ui::Node n;

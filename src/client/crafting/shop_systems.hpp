@@ -6,6 +6,7 @@
 #include "client/crafting/shop_ui.hpp"
 #include "client/inventory/inventory_plugin.hpp"
 #include "client/inventory/inventory_ui.hpp"
+#include "client/inventory/inventory_ui_systems.hpp"
 #include "client/shell/audio.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
@@ -20,9 +21,9 @@
 
 namespace client::shop_ui {
 
-using Pressed = engine::Changed<engine::ui::Interaction>;
-using ShopSenders = engine::Query<net::MessageSender<shared::items::ShopAction>, engine::With<net::ClientMarker>>;
-using SfxWriter = engine::MessageWriter<audio::Sfx>;
+using inventory_ui::Pressed;
+using ShopSenders = inventory_ui::Senders<shared::items::ShopAction>;
+using inventory_ui::SfxWriter;
 
 // The grid's row pitch (a 76-pixel slot and the 12-pixel gap); a wheel line scrolls half of it.
 inline constexpr float kRowPitch = 88;

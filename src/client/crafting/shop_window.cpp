@@ -28,13 +28,9 @@ constexpr float kScale = 0.77f;
 constexpr float kWideMinWidth = 958.16f;
 constexpr float kWideMargin = 587.96f;
 
-constexpr Colour kGold = Colour::srgb(0.96f, 0.80f, 0.45f);
-constexpr Colour kCream = Colour::srgb(0.93f, 0.88f, 0.78f);
-constexpr Colour kMuted = Colour::srgb(0.62f, 0.56f, 0.47f);
 constexpr Colour kTitle = Colour::srgb(0.90f, 0.84f, 0.70f);
 constexpr Colour kRose = Colour::srgb(0.96f, 0.70f, 0.62f);
 constexpr Colour kRed = Colour::srgb(0.90f, 0.54f, 0.42f);
-constexpr Colour kGreen = Colour::srgb(0.55f, 0.85f, 0.45f);
 constexpr Colour kBadgeGround = Colour::srgb(0.15f, 0.12f, 0.09f);
 
 // UiArt positions.
@@ -405,12 +401,12 @@ void rebuild_window(engine::Local<WindowState> state, engine::Res<npc::OpenShop>
         commands.entity(e).despawn();
     }
     if (!shop->shop || !icons) {
-        if (had_window) sfx.write(audio::Sfx{"ui.window_close", std::nullopt});
+        if (had_window) inventory_ui::play(sfx, "ui.window_close");
         return;
     }
     auto def = db->shops.find(shop->shop->shop);
     if (def == db->shops.end()) return;
-    if (shop_changed || !had_window) sfx.write(audio::Sfx{"ui.window_open", std::nullopt});
+    if (shop_changed || !had_window) inventory_ui::play(sfx, "ui.window_open");
 
     Ctx c{commands, *art, *images, *icons, *lang, *db, inventory->inventory, *limits, *shop->shop, {}};
     if (font_files && fonts && fonts->fonts) {

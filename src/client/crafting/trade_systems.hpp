@@ -3,6 +3,7 @@
 
 #include "client/crafting/trade_ui.hpp"
 #include "client/inventory/inventory_plugin.hpp"
+#include "client/inventory/inventory_ui_systems.hpp"
 #include "client/panels/mall.hpp"
 #include "client/shell/audio.hpp"
 #include "client/actors/loot.hpp"
@@ -23,8 +24,8 @@ namespace client::trade_ui {
 template <class M>
 using Receivers = engine::Query<net::MessageReceiver<M>, engine::With<net::ClientMarker>>;
 template <class M>
-using Senders = engine::Query<net::MessageSender<M>, engine::With<net::ClientMarker>>;
-using SfxWriter = engine::MessageWriter<audio::Sfx>;
+using Senders = inventory_ui::Senders<M>;
+using inventory_ui::SfxWriter;
 using Candidates = engine::Query<engine::Entity, const shared::Position, engine::Opt<const shared::PlayerName>,
                                  engine::With<shared::PlayerId>, engine::With<net::Interpolated>,
                                  engine::Without<player::LocalPlayer>>;

@@ -19,15 +19,8 @@ namespace ui = engine::ui;
 using shared::trade::TradeClosed;
 using shared::trade::TradeEdit;
 
-void play(SfxWriter& sfx, std::string_view key) { sfx.write(audio::Sfx{key, std::nullopt}); }
-
-template <class M>
-bool send(Senders<M>& senders, M message) {
-    auto sender = senders.single();
-    if (!sender) return false;
-    (*sender)->template send<shared::ControlChannel>(std::move(message));
-    return true;
-}
+using inventory_ui::play;
+using inventory_ui::send;
 
 constexpr std::array<std::string_view, 8> kClosedKeys = {
     "trade.end.completed", "trade.end.cancelled", "trade.end.declined",

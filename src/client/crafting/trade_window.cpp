@@ -17,11 +17,8 @@ using shared::items::SlotRef;
 using ui::Colour;
 using ui::px;
 
-constexpr Colour kLight = Colour::srgb(0.93f, 0.88f, 0.78f);
-constexpr Colour kGold = Colour::srgb(0.96f, 0.80f, 0.45f);
+constexpr Colour kLight = kCream;
 constexpr Colour kMallBlue = Colour::srgb(0.56f, 0.86f, 0.95f);
-constexpr Colour kGreen = Colour::srgb(0.55f, 0.85f, 0.45f);
-constexpr Colour kMuted = Colour::srgb(0.62f, 0.56f, 0.47f);
 constexpr Colour kButtonBrown = Colour::srgb(0.36f, 0.25f, 0.16f);
 constexpr Colour kButtonEdge = Colour::srgb(0.78f, 0.62f, 0.34f);
 
