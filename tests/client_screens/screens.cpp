@@ -5,7 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/actors/loot.hpp"
+#include "client/shell/audio.hpp"
 #include "client/ui_kit/ui_paint.hpp"
+#include "shared/balance_rules.hpp"
+#include "shared/items.hpp"
+#include "shared/lang.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/scene/input.hpp"
@@ -92,6 +97,20 @@ void Screens::shoot(engine::App& app, const std::string& name, const Shot& shot)
         }
     }
     EXPECT_TRUE(saved) << name;
+}
+
+void Screens::add_sample_ui(engine::App& app, const std::string& lang_code) {
+    const shared::DataSource source(std::string(DM_SOURCE_DIR) + "/assets");
+    auto items = shared::items::ItemDb::load(source);
+    auto balance = shared::balance::Balance::load(source);
+    auto lang = shared::lang::Lang::load(lang_code, source);
+    ASSERT_TRUE(items && balance && lang);
+    app.init_resource<engine::Assets<engine::Image>>().init_resource<engine::ui::FontFiles>();
+    app.add_plugins(engine::ui::UiPlugin{}, ui_kit::UiKitPlugin{});
+    app.add_message<audio::Sfx>().add_message<loot::LogMessage>();
+    app.world().insert_resource(engine::ui::UiFonts{&host_->fonts()});
+    app.insert_resource(std::move(*items)).insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
+    app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(engine::ui::PointerInput{});
 }
 
 }  // namespace screens

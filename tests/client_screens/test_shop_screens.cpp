@@ -30,17 +30,7 @@ protected:
 
     // The shop and trade windows over the sample data in one language.
     void build(engine::App& app, const std::string& code) {
-        const shared::DataSource source(std::string(DM_SOURCE_DIR) + "/assets");
-        auto items = shared::items::ItemDb::load(source);
-        auto balance = shared::balance::Balance::load(source);
-        auto lang = shared::lang::Lang::load(code, source);
-        ASSERT_TRUE(items && balance && lang);
-        app.init_resource<engine::Assets<engine::Image>>().init_resource<ui::FontFiles>();
-        app.add_plugins(ui::UiPlugin{}, ui_kit::UiKitPlugin{});
-        app.add_message<audio::Sfx>().add_message<loot::LogMessage>();
-        app.world().insert_resource(ui::UiFonts{&host_->fonts()});
-        app.insert_resource(std::move(*items)).insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
-        app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(ui::PointerInput{});
+        add_sample_ui(app, code);
         app.init_resource<npc::OpenShop>().init_resource<mall::LocalMallBag>().init_resource<inventory_ui::Dragging>();
         app.init_resource<inventory::LocalInventory>().insert_resource(inventory::ItemIcons{});
         app.add_plugins(shop_ui::ShopUiPlugin{}, trade_ui::TradeUiPlugin{});
