@@ -191,6 +191,23 @@ TEST(ShopWindow, RequestsWithoutAConnectionMakeNoClickSound) {
     EXPECT_TRUE(app.sounds().empty());
 }
 
+TEST(ShopWindow, HoveredAndPickedSlotsAreLit) {
+    ShopApp app;
+    app.open("herbalist");
+    const auto& art = app.w().resource<ui_paint::UiArt>();
+    const std::uint16_t herb = app.item("herb"), potion = app.item("potion_small");
+    auto image = [&](std::uint16_t item) { return app.w().get<ui_kit::IconImage>(app.slot(item))->image; };
+    app.pointer().over(app.slot(herb));
+    EXPECT_EQ(image(herb), art.at(8));
+    EXPECT_EQ(keys(app).back(), "ui.hover");
+    app.pointer().click(app.slot(potion));
+    app.frame();
+    EXPECT_EQ(image(herb), art.at(7)) << "left behind";
+    app.pointer().over(app.slot(herb));
+    app.pointer().leave();
+    EXPECT_EQ(image(potion), art.at(8)) << "the pick stays lit";
+}
+
 TEST(ShopWindow, TheWheelScrollsTheGridByHalfARow) {
     ShopApp app;
     app.open("weapons", "npc.weaponsmith");  // thirteen items: four rows

@@ -239,4 +239,22 @@ TEST(TradeBot, AsksThreeTimesAtMostThenAcceptsOffersAndReadies) {
     ::unsetenv("TOVEL_BOT");
 }
 
+TEST(TradeBot, InMallModeOffersTheFirstMallItemAndNoGold) {
+    ::setenv("TOVEL_BOT", "trade:mall", 1);
+    TradeApp app;
+    auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;
+    inv.gold = 7;
+    inv.bag[0] = ItemStack{app.item("herb"), 3, 0, 0, 0};
+    app.w().resource_mut<mall::LocalMallBag>().slots[4] = ItemStack{app.item("mall_elixir"), 1, 0, 0, 0};
+    TradeState state{"Nok", {}, {}, false, false};
+    app.receive(state);
+    app.seconds(1.1);
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Add{SlotRef{SlotRef::MallBag{4}}}}}));
+    state.mine.items = {{SlotRef{SlotRef::MallBag{4}}, ItemStack{app.item("mall_elixir"), 1, 0, 0, 0}}};
+    app.receive(state);
+    app.seconds(1);
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Ready{true}}}));
+    ::unsetenv("TOVEL_BOT");
+}
+
 }  // namespace
