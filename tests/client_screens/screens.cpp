@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "client/actors/loot.hpp"
+#include "client/inventory/inventory_plugin.hpp"
 #include "client/shell/audio.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "shared/balance_rules.hpp"
@@ -53,6 +54,7 @@ void Screens::open(const std::string& title, int width, int height) {
         ASSERT_TRUE(tex) << tex.error();
         art_.push_back(std::move(*tex));
     }
+    icons_ = upload_asset("game/items/icons.png");
 }
 
 std::unique_ptr<window::texture::Texture> Screens::upload_asset(const std::string& relative) {
@@ -79,11 +81,16 @@ void Screens::shoot(engine::App& app, const std::string& name, const Shot& shot)
         app.update();
         if (auto* keys = app.world().get_resource_mut<engine::ButtonInput<engine::KeyCode>>()) keys->clear_just();
         const auto& art = app.world().resource<ui_paint::UiArt>();
+        const auto* items = app.world().get_resource<inventory::ItemIcons>();
         for (auto [picture, icon] : app.world().query<engine::ui::UiImage, const ui_kit::IconImage>()) {
             for (std::size_t i = 0; i < ui_paint::ART_COUNT; ++i)
                 if (art.at(i) == icon.image)
                     picture->texture = {art_[i].id(), static_cast<float>(art_[i].width()),
                                         static_cast<float>(art_[i].height())};
+            // Without an asset server the icons' handle is null, as some art's is: the 4-column
+            // grid tells the item pictures apart.
+            if (items && icons_ && icon.image == items->image && picture->atlas_columns == 4)
+                picture->texture = {icons_->id(), static_cast<float>(icons_->width()), static_cast<float>(icons_->height())};
             if (shot.bind) shot.bind(*picture, icon);
         }
         engine::ui::DrawListPainter painter(ImGui::GetBackgroundDrawList(), host_->fonts());

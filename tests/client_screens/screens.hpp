@@ -1,6 +1,7 @@
 // The window the interface screenshots are taken in: a 1280-wide window under Xvfb with the
-// Kanit face, the painted interface art bound to the pictures that show it, and a frame loop that
-// runs an app, paints its retained UI and writes the screenshot of one frame to DM_SHOT_DIR.
+// Kanit face, the painted interface art and the item icons bound to the pictures that show them,
+// and a frame loop that runs an app, paints its retained UI and writes the screenshot of one
+// frame to DM_SHOT_DIR.
 //
 //   class BagScreens : public screens::Screens { ... };
 //   TEST_F(BagScreens, X) { engine::App app; ...; shoot(app, "bag_en.png"); }
@@ -29,7 +30,7 @@ namespace screens {
 struct Shot {
     std::function<void(int frame)> before_update = [](int) {};  // frames count from 1
     std::function<void()> draw = [] {};  // inside the GUI frame, after the retained UI is painted
-    // Binds a picture the painted art does not cover (a game atlas); runs for every picture.
+    // Binds a picture the painted art and the item icons do not cover; runs for every picture.
     std::function<void(engine::ui::UiImage&, const client::ui_kit::IconImage&)> bind = {};
     int frame = 10;  // the frame whose picture is saved
 };
@@ -57,6 +58,7 @@ protected:
 private:
     std::string font_;  // the face's bytes, which the fonts keep pointing into
     std::vector<window::texture::Texture> art_;
+    std::unique_ptr<window::texture::Texture> icons_;  // game/items/icons.png
 };
 
 }  // namespace screens

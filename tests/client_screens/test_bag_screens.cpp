@@ -12,7 +12,6 @@
 #include "engine/ui/ui.hpp"
 #include "screens.hpp"
 #include "shared/protocol/game_data.hpp"
-#include "window/texture.hpp"
 
 namespace {
 
@@ -21,11 +20,7 @@ namespace ui = engine::ui;
 
 class BagScreens : public screens::Screens {
 protected:
-    void SetUp() override {
-        open("bag");
-        icons_ = upload_asset("game/items/icons.png");
-        ASSERT_TRUE(icons_);
-    }
+    void SetUp() override { open("bag"); }
 
     // The app: the bag windows over the sample data in one language, the fake inventory in.
     void build(engine::App& app, const std::string& code) {
@@ -40,19 +35,13 @@ protected:
         bag.slots[2] = shared::items::ItemStack{*db.index_of("mall_bag_page"), 2, 0, 0, 0};
     }
 
-    // Frame 12 of the app, with the item icons bound; `each` runs before every update.
+    // Frame 12 of the app; `each` runs before every update.
     void shoot_bag(engine::App& app, const std::string& name, std::function<void(int)> each = [](int) {}) {
         screens::Shot shot;
         shot.frame = 12;
         shot.before_update = std::move(each);
-        shot.bind = [&](ui::UiImage& picture, const ui_kit::IconImage& icon) {
-            if (icon.image == app.world().resource<inventory::ItemIcons>().image && picture.atlas_columns == 4)
-                picture.texture = {icons_->id(), static_cast<float>(icons_->width()), static_cast<float>(icons_->height())};
-        };
         shoot(app, name, shot);
     }
-
-    std::unique_ptr<window::texture::Texture> icons_;
 };
 
 struct Env {

@@ -3,8 +3,6 @@
 // Xvfb. The screenshots are written to DM_SHOT_DIR for a person to look at.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "client/actors/loot.hpp"
 #include "client/crafting/shop_systems.hpp"
 #include "client/crafting/trade_ui.hpp"
@@ -12,7 +10,6 @@
 #include "client/ui_kit/ui_kit.hpp"
 #include "engine/ui/ui.hpp"
 #include "screens.hpp"
-#include "window/texture.hpp"
 
 namespace {
 
@@ -22,11 +19,7 @@ using shared::items::ItemStack;
 
 class ShopScreens : public screens::Screens {
 protected:
-    void SetUp() override {
-        open("shop");
-        icons_ = upload_asset("game/items/icons.png");
-        ASSERT_TRUE(icons_);
-    }
+    void SetUp() override { open("shop"); }
 
     // The shop and trade windows over the sample data in one language.
     void build(engine::App& app, const std::string& code) {
@@ -42,18 +35,6 @@ protected:
     std::uint16_t item(engine::App& app, std::string_view key) {
         return *app.world().resource<shared::items::ItemDb>().index_of(key);
     }
-
-    // Frame 10 of the app, with the item icons bound.
-    void shoot_shop(engine::App& app, const std::string& name) {
-        screens::Shot shot;
-        shot.bind = [&](ui::UiImage& picture, const ui_kit::IconImage& icon) {
-            if (icon.image == app.world().resource<inventory::ItemIcons>().image && picture.atlas_columns == 4)
-                picture.texture = {icons_->id(), static_cast<float>(icons_->width()), static_cast<float>(icons_->height())};
-        };
-        shoot(app, name, shot);
-    }
-
-    std::unique_ptr<window::texture::Texture> icons_;
 };
 
 TEST_F(ShopScreens, AStallWithItsWantsAndAPickedItem) {
@@ -67,9 +48,9 @@ TEST_F(ShopScreens, AStallWithItsWantsAndAPickedItem) {
         inv.gold = 95;
         inv.bag[0] = ItemStack{item(app, "iron_helmet"), 1, 0, 35, 0};
         app.world().resource_mut<npc::OpenShop>().shop = npc::TownTalker{"fruitstall", "townsfolk.som.name", {}, false};
-        shoot_shop(app, "stall_greeting_" + code + ".png");
+        shoot(app, "stall_greeting_" + code + ".png");
         app.world().resource_mut<shop_ui::ShopPick>() = shop_ui::ShopPick{shop_ui::ShopPick::Buy{item(app, "mango")}, 3};
-        shoot_shop(app, "stall_buy_" + code + ".png");
+        shoot(app, "stall_buy_" + code + ".png");
     }
 }
 
@@ -82,11 +63,11 @@ TEST_F(ShopScreens, AKeeperWokenAtNightAndASale) {
         inv.gold = 420;
         inv.bag[3] = ItemStack{item(app, "dry_branch"), 7, 0, 0, 0};
         app.world().resource_mut<npc::OpenShop>().shop = npc::TownTalker{"weapons", "npc.weaponsmith", {}, true};
-        shoot_shop(app, "keeper_night_" + code + ".png");
+        shoot(app, "keeper_night_" + code + ".png");
         app.world().resource_mut<npc::OpenShop>().shop->knock = false;
-        shoot_shop(app, "keeper_" + code + ".png");
+        shoot(app, "keeper_" + code + ".png");
         app.world().resource_mut<shop_ui::ShopPick>() = shop_ui::ShopPick{shop_ui::ShopPick::Sell{3}, 3};
-        shoot_shop(app, "keeper_sell_" + code + ".png");
+        shoot(app, "keeper_sell_" + code + ".png");
     }
 }
 
@@ -101,7 +82,7 @@ TEST_F(ShopScreens, TheTradeWindowAndTheInvitation) {
         inv.bag[2] = ItemStack{item(app, "herb"), 12, 0, 0, 0};
         app.world().resource_mut<mall::LocalMallBag>().slots[0] = ItemStack{item(app, "mall_elixir"), 2, 0, 0, 0};
         app.world().resource_mut<trade_ui::Trade>().invite = "Nok";
-        shoot_shop(app, "trade_invite_" + code + ".png");
+        shoot(app, "trade_invite_" + code + ".png");
         shared::trade::TradeState state{"Nok", {}, {}, true, false};
         using shared::items::SlotRef;
         state.mine.items = {{SlotRef{SlotRef::Bag{1}}, *inv.bag[1]}};
@@ -109,7 +90,7 @@ TEST_F(ShopScreens, TheTradeWindowAndTheInvitation) {
         state.theirs.items = {{SlotRef{SlotRef::Bag{4}}, ItemStack{item(app, "wolf_pelt"), 3, 0, 0, 0}},
                               {SlotRef{SlotRef::Bag{5}}, ItemStack{60000, 1, 0, 0, 0}}};
         app.world().resource_mut<trade_ui::Trade>().state = state;
-        shoot_shop(app, "trade_" + code + ".png");
+        shoot(app, "trade_" + code + ".png");
     }
 }
 
