@@ -44,12 +44,11 @@ protected:
     // Runs `app` a frame at a time until frame `shot.frame` is saved as DM_SHOT_DIR/`name`
     // (at most 60 frames); a test failure when the window closes or the file cannot be written.
     void shoot(engine::App& app, const std::string& name, const Shot& shot = {});
-    // The start of a window's app: the sample installation's items, balance and texts in one
-    // language, the retained UI with this window's fonts, the UI kit, the sound and log messages,
-    // and the keyboard and pointer resources.
-    void add_sample_ui(engine::App& app, const std::string& lang_code);
     // A PNG of the sample installation as a texture; a test failure (and null) when it does not load.
     [[nodiscard]] std::unique_ptr<window::texture::Texture> upload_asset(const std::string& relative);
+    // The retained UI and the interface art over the sample data in one language, with the sounds
+    // and log lines windows write, the keys and the pointer: what an item window's app starts from.
+    void sample_ui(engine::App& app, const std::string& code);
     // The middle of a laid-out node, where a pointer aims at it.
     [[nodiscard]] static engine::ui::Vec2 centre_of(engine::App& app, engine::Entity e);
 

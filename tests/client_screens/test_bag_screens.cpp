@@ -24,7 +24,7 @@ protected:
 
     // The app: the bag windows over the sample data in one language, the fake inventory in.
     void build(engine::App& app, const std::string& code) {
-        add_sample_ui(app, code);
+        sample_ui(app, code);
         app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{});
         app.world().spawn(engine::Window{}, engine::PrimaryWindow{});
         auto& bag = app.world().resource_mut<mall::LocalMallBag>();

@@ -23,7 +23,7 @@ protected:
 
     // The shop and trade windows over the sample data in one language.
     void build(engine::App& app, const std::string& code) {
-        add_sample_ui(app, code);
+        sample_ui(app, code);
         app.init_resource<npc::OpenShop>().init_resource<mall::LocalMallBag>().init_resource<inventory_ui::Dragging>();
         app.init_resource<inventory::LocalInventory>().insert_resource(inventory::ItemIcons{});
         app.add_plugins(shop_ui::ShopUiPlugin{}, trade_ui::TradeUiPlugin{});
