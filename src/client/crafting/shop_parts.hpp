@@ -87,12 +87,6 @@ inline auto icon_cell(const inventory::ItemIcons& icons, std::optional<int> cell
     return std::tuple{p, ui_kit::IconImage{icons.image, true}};
 }
 
-template <class... Parts>
-engine::Entity spawn_under(engine::Commands& commands, engine::Entity parent, Parts... parts) {
-    auto all = std::tuple_cat(std::move(parts)...);
-    auto e = std::apply([&](auto&&... c) { return commands.spawn(std::move(c)...); }, std::move(all));
-    if (parent) e.set_parent(parent);
-    return e.id();
-}
+using ui_kit::spawn_parts;
 
 }  // namespace client::shop_parts

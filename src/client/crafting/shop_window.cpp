@@ -65,14 +65,14 @@ struct Ctx {
 
     engine::Entity text_in(engine::Entity parent, std::string value, float size, Colour colour, bool shadow = true,
                            ui::Node node = {}) {
-        if (!shadow) return spawn_under(commands, parent, plain_text(std::move(value), size, colour, font, std::move(node)));
-        return spawn_under(commands, parent, text(std::move(value), size, colour, font, std::move(node)));
+        if (!shadow) return spawn_parts(commands, parent, plain_text(std::move(value), size, colour, font, std::move(node)));
+        return spawn_parts(commands, parent, text(std::move(value), size, colour, font, std::move(node)));
     }
     engine::Entity icon_in(engine::Entity parent, std::uint16_t item, float size) {
         ui::Node n;
         n.width = px(size);
         n.height = px(size);
-        return spawn_under(commands, parent, std::tuple{ui::IgnorePicking{}, n},
+        return spawn_parts(commands, parent, std::tuple{ui::IgnorePicking{}, n},
                            icon_cell(icons, inventory::icon_cell(db, item, icons.grid)));
     }
     engine::Entity coin_in(engine::Entity parent) {
@@ -80,7 +80,7 @@ struct Ctx {
         n.width = px(26);
         n.height = px(26);
         n.flex_shrink = 0;
-        return spawn_under(commands, parent, std::tuple{ui::IgnorePicking{}, n}, icon_cell(icons, 0));
+        return spawn_parts(commands, parent, std::tuple{ui::IgnorePicking{}, n}, icon_cell(icons, 0));
     }
     std::string gold(std::uint64_t amount) const { return lang.format("inventory.gold", {{"amount", amount}}); }
 };
@@ -95,7 +95,7 @@ ui::Node small_button_node(float width = 0) {
 }
 
 engine::Entity button(Ctx& c, engine::Entity parent, ShopButton action, ui::Node node, std::size_t image, float border) {
-    return spawn_under(c.commands, parent, std::tuple{action, ui::Interaction::None, node},
+    return spawn_parts(c.commands, parent, std::tuple{action, ui::Interaction::None, node},
                        picture(c.art.at(image), even(border)));
 }
 
@@ -115,7 +115,7 @@ void build_grid(Ctx& c, engine::Entity panel, const shared::workers::ShopDef& de
     ui::Node g = column(0, absolute(36, 98, 388, 262));
     g.overflow = ui::Overflow::ScrollY;
     const engine::Entity grid =
-        spawn_under(c.commands, panel, std::tuple{ShopGrid{}, ui::RelativeCursorPosition{}, ui::ScrollPosition{offset}, g});
+        spawn_parts(c.commands, panel, std::tuple{ShopGrid{}, ui::RelativeCursorPosition{}, ui::ScrollPosition{offset}, g});
     ui::Node cells;
     cells.display = ui::Display::Grid;
     cells.grid_columns = 4;
@@ -123,7 +123,7 @@ void build_grid(Ctx& c, engine::Entity panel, const shared::workers::ShopDef& de
     cells.column_gap = 28;
     cells.padding.top = cells.padding.bottom = px(10);
     cells.flex_shrink = 0;
-    const engine::Entity inner = spawn_under(c.commands, grid, std::tuple{cells});
+    const engine::Entity inner = spawn_parts(c.commands, grid, std::tuple{cells});
     const auto* bought = std::get_if<ShopPick::Buy>(&pick.picked);
     for (const std::uint16_t item : grid_items(def, c.db)) {
         ui::Node s = centred();
@@ -157,7 +157,7 @@ engine::Entity gold_row(Ctx& c, engine::Entity parent) {
     ui::Node n = row(6);
     n.margin.left = ui::kAuto;
     n.flex_shrink = 0;
-    const engine::Entity r = spawn_under(c.commands, parent, std::tuple{ui::IgnorePicking{}, n});
+    const engine::Entity r = spawn_parts(c.commands, parent, std::tuple{ui::IgnorePicking{}, n});
     c.coin_in(r);
     c.text_in(r, c.gold(c.inventory.gold), 16, kCream);
     return r;
@@ -166,7 +166,7 @@ engine::Entity gold_row(Ctx& c, engine::Entity parent) {
 void greeting(Ctx& c, engine::Entity box, const shared::workers::ShopDef& def) {
     const std::string greet = c.shop.knock ? std::string(c.lang.get("shop.greet.knock"))
                                            : std::string(c.lang.get("shop.greet." + c.shop.shop));
-    spawn_under(c.commands, box,
+    spawn_parts(c.commands, box,
                 plain_text(std::string(c.lang.get(c.shop.title)) + ": ", 16, kGold, c.font),
                 std::tuple{ui::TextSpans{{ui::TextSpan{greet, kCream}}}});
     if (def.keeper) {
@@ -178,7 +178,7 @@ void greeting(Ctx& c, engine::Entity box, const shared::workers::ShopDef& def) {
     c.text_in(box, std::string(c.lang.get("shop.hint")), 13, kMuted, false);
     ui::Node foot = row(0);
     foot.margin.top = ui::kAuto;
-    const engine::Entity footer = spawn_under(c.commands, box, std::tuple{ui::IgnorePicking{}, foot});
+    const engine::Entity footer = spawn_parts(c.commands, box, std::tuple{ui::IgnorePicking{}, foot});
     const std::uint32_t worn = worn_count(c.inventory);
     const std::uint32_t cost = c.inventory.repair_cost(c.db);
     if (worn > 0 && cost > 0) {
@@ -225,23 +225,23 @@ void item_state(Ctx& c, engine::Entity box, const ShopPick& pick, const Quote& q
     const auto* sold = std::get_if<ShopPick::Sell>(&pick.picked);
     const bool selling = sold != nullptr;
     const shared::items::ItemDef& def = c.db.items[q.item];
-    const engine::Entity head = spawn_under(c.commands, box, std::tuple{ui::IgnorePicking{}, row(14)});
+    const engine::Entity head = spawn_parts(c.commands, box, std::tuple{ui::IgnorePicking{}, row(14)});
     ui::Node frame = centred();
     frame.width = px(76);
     frame.height = px(76);
     frame.flex_shrink = 0;
-    const engine::Entity slot = spawn_under(c.commands, head, std::tuple{ui::IgnorePicking{}, frame}, picture(c.art.at(kSlot)));
+    const engine::Entity slot = spawn_parts(c.commands, head, std::tuple{ui::IgnorePicking{}, frame}, picture(c.art.at(kSlot)));
     c.icon_in(slot, q.item, 64);
     ui::Node col = column(2);
     col.overflow = ui::Overflow::Clip;
     col.flex_grow = 1;
-    const engine::Entity info = spawn_under(c.commands, head, std::tuple{ui::IgnorePicking{}, col});
-    const engine::Entity names = spawn_under(c.commands, info, std::tuple{ui::IgnorePicking{}, row(8)});
+    const engine::Entity info = spawn_parts(c.commands, head, std::tuple{ui::IgnorePicking{}, col});
+    const engine::Entity names = spawn_parts(c.commands, info, std::tuple{ui::IgnorePicking{}, row(8)});
     ui::Node badge;
     badge.padding.left = badge.padding.right = px(6);
     badge.border = ui::Edges::all(px(1));
     const Colour badge_colour = selling ? kRose : kGold;
-    const engine::Entity b = spawn_under(
+    const engine::Entity b = spawn_parts(
         c.commands, names,
         std::tuple{ui::IgnorePicking{}, badge, ui::BorderColour{badge_colour.with_alpha(0.6f)}, ui::BackgroundColour{kBadgeGround}});
     c.text_in(b, std::string(c.lang.get(selling ? "shop.sell" : "shop.buy")), 12, badge_colour);
@@ -255,21 +255,21 @@ void item_state(Ctx& c, engine::Entity box, const ShopPick& pick, const Quote& q
               14, kGreen);
     c.text_in(info, unit_line(c, q, def, selling), 13, kMuted);
 
-    const engine::Entity counts = spawn_under(c.commands, box, std::tuple{ui::IgnorePicking{}, row(8)});
+    const engine::Entity counts = spawn_parts(c.commands, box, std::tuple{ui::IgnorePicking{}, row(8)});
     const engine::Entity fewer = button(c, counts, ShopButton{ShopButton::Fewer{}}, small_button_node(32), kSmallButton, 6);
     c.text_in(fewer, "\u2212", 22, kCream);
     ui::Node count_box = centred();
     count_box.width = px(56);
     count_box.height = px(32);
     const engine::Entity qty =
-        spawn_under(c.commands, counts, std::tuple{ui::IgnorePicking{}, count_box}, picture(c.art.at(kCountBox), even(6)));
+        spawn_parts(c.commands, counts, std::tuple{ui::IgnorePicking{}, count_box}, picture(c.art.at(kCountBox), even(6)));
     c.text_in(qty, std::to_string(q.count), 16, kCream);
     const engine::Entity more = button(c, counts, ShopButton{ShopButton::More{}}, small_button_node(32), kSmallButton, 6);
     c.text_in(more, "+", 22, kCream);
     const engine::Entity most = button(c, counts, ShopButton{ShopButton::Most{}}, small_button_node(), kSmallButton, 6);
     c.text_in(most, std::string(c.lang.get(selling ? "shop.all" : "shop.most")), 15, kCream);
 
-    const engine::Entity confirm_row = spawn_under(c.commands, box, std::tuple{ui::IgnorePicking{}, row(12)});
+    const engine::Entity confirm_row = spawn_parts(c.commands, box, std::tuple{ui::IgnorePicking{}, row(12)});
     ui::Node big = centred();
     big.height = px(40);
     big.flex_grow = 1;
@@ -292,7 +292,7 @@ void item_state(Ctx& c, engine::Entity box, const ShopPick& pick, const Quote& q
 // ---- price plate ---------------------------------------------------------------------------
 
 void price_plate(Ctx& c, engine::Entity panel, const ShopPick& pick, const std::optional<Quote>& q) {
-    const engine::Entity plate = spawn_under(c.commands, panel, std::tuple{ui::IgnorePicking{}, centred(row(8, absolute(100, 570, 260, 38)))},
+    const engine::Entity plate = spawn_parts(c.commands, panel, std::tuple{ui::IgnorePicking{}, centred(row(8, absolute(100, 570, 260, 38)))},
                                              picture(c.art.at(kSmallButton), even(6)));
     if (!q) {
         c.text_in(plate, std::string(c.lang.get("shop.pick_price")), 15, kMuted);
@@ -312,13 +312,13 @@ void build(Ctx& c, const shared::workers::ShopDef& def, const ShopPick& pick, fl
     root_node.width = ui::percent(100);
     root_node.height = ui::percent(100);
     const engine::Entity root =
-        spawn_under(c.commands, {}, std::tuple{ShopWindow{}, ui::GlobalZIndex{6}, ui::IgnorePicking{}, root_node});
+        spawn_parts(c.commands, {}, std::tuple{ShopWindow{}, ui::GlobalZIndex{6}, ui::IgnorePicking{}, root_node});
     ui::Node panel_node;
     panel_node.width = px(460);
     panel_node.height = px(640);
     panel_node.margin.bottom = px(64);
     panel_node.margin.right = px(wide ? kWideMargin : 0);
-    const engine::Entity panel = spawn_under(
+    const engine::Entity panel = spawn_parts(
         c.commands, root,
         std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::Interaction::None,
                    ui::BoxShadow{Colour::srgb(0, 0, 0, 0.6f), {0, 6}, 4, 12}, ui::UiTransform{kScale}, panel_node},
@@ -328,41 +328,41 @@ void build(Ctx& c, const shared::workers::ShopDef& def, const ShopPick& pick, fl
     ui::Node head = row(14, absolute(20, 12, 420, 60));
     head.padding.left = px(10);
     const engine::Entity header =
-        spawn_under(c.commands, panel, std::tuple{ui::IgnorePicking{}, head}, picture(c.art.at(kHeader), even(6)));
+        spawn_parts(c.commands, panel, std::tuple{ui::IgnorePicking{}, head}, picture(c.art.at(kHeader), even(6)));
     ui::Node emblem_box = centred();
     emblem_box.width = px(58);
     emblem_box.height = px(48);
     emblem_box.flex_shrink = 0;
     const engine::Entity emblem =
-        spawn_under(c.commands, header, std::tuple{ui::IgnorePicking{}, emblem_box}, picture(c.art.at(kInset), even(8)));
+        spawn_parts(c.commands, header, std::tuple{ui::IgnorePicking{}, emblem_box}, picture(c.art.at(kInset), even(8)));
     const ui_kit::IconNode icon = ui_kit::icon_node(c.images, c.art.at(kEmblem));
-    spawn_under(c.commands, emblem, std::tuple{ui::IgnorePicking{}, icon.node, icon.picture, icon.icon});
-    const engine::Entity names = spawn_under(c.commands, header, std::tuple{ui::IgnorePicking{}, column(0)});
-    spawn_under(c.commands, names, text(std::string(c.lang.get("shop.name." + c.shop.shop)), 28, kTitle, c.font, {},
+    spawn_parts(c.commands, emblem, std::tuple{ui::IgnorePicking{}, icon.node, icon.picture, icon.icon});
+    const engine::Entity names = spawn_parts(c.commands, header, std::tuple{ui::IgnorePicking{}, column(0)});
+    spawn_parts(c.commands, names, text(std::string(c.lang.get("shop.name." + c.shop.shop)), 28, kTitle, c.font, {},
                                         ui::TextShadow{{2, 2}, Colour::srgb(0, 0, 0, 1)}));
     c.text_in(names, std::string(c.lang.get(c.shop.title)), 14, kMuted);
 
     ui::UiImage divider;
     divider.sliced = true;
     divider.slice.border = {6, 6, 0, 0};
-    spawn_under(c.commands, panel,
+    spawn_parts(c.commands, panel,
                 std::tuple{ui::IgnorePicking{}, absolute(12, 72, 436, 18), divider, ui_kit::IconImage{c.art.at(kDivider), true}});
     button(c, panel, ShopButton{ShopButton::Close{}}, absolute(388, 22, 40, 40), kCloseButton, 0);
     build_grid(c, panel, def, pick, offset);
-    spawn_under(c.commands, panel, std::tuple{ui::IgnorePicking{}, absolute(394, 92, 40, 40)}, picture(c.art.at(kGridOrnament)));
+    spawn_parts(c.commands, panel, std::tuple{ui::IgnorePicking{}, absolute(394, 92, 40, 40)}, picture(c.art.at(kGridOrnament)));
 
     ui::Node box_node = column(8, absolute(28, 366, 404, 196));
     box_node.padding = ui::Edges::axes(px(16), px(12));
     const engine::Entity box =
-        spawn_under(c.commands, panel, std::tuple{ui::IgnorePicking{}, box_node}, picture(c.art.at(kInset), even(8)));
+        spawn_parts(c.commands, panel, std::tuple{ui::IgnorePicking{}, box_node}, picture(c.art.at(kInset), even(8)));
     const std::optional<Quote> q = quote(pick, pick.count, c.inventory, c.db, c.limits);
     if (q) item_state(c, box, pick, *q);
     else greeting(c, box, def);
     price_plate(c, panel, pick, q);
 
-    spawn_under(c.commands, panel, std::tuple{ui::IgnorePicking{}, absolute(-12, 62, 32, 112)}, picture(c.art.at(kChain)));
-    spawn_under(c.commands, panel, std::tuple{ui::IgnorePicking{}, absolute(-8, 628, 24, 32)}, picture(c.art.at(kCorner)));
-    spawn_under(c.commands, panel, std::tuple{ui::IgnorePicking{}, absolute(444, 628, 24, 32)}, picture(c.art.at(kCorner)));
+    spawn_parts(c.commands, panel, std::tuple{ui::IgnorePicking{}, absolute(-12, 62, 32, 112)}, picture(c.art.at(kChain)));
+    spawn_parts(c.commands, panel, std::tuple{ui::IgnorePicking{}, absolute(-8, 628, 24, 32)}, picture(c.art.at(kCorner)));
+    spawn_parts(c.commands, panel, std::tuple{ui::IgnorePicking{}, absolute(444, 628, 24, 32)}, picture(c.art.at(kCorner)));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct Ctx {
 };
 
 engine::Entity label(Ctx& c, engine::Entity parent, std::string value, float size, Colour colour) {
-    return spawn_under(c.commands, parent, plain_text(std::move(value), size, colour));
+    return spawn_parts(c.commands, parent, plain_text(std::move(value), size, colour));
 }
 
 engine::Entity text_button(Ctx& c, engine::Entity parent, TradeButton action, std::string caption) {
@@ -42,7 +42,7 @@ engine::Entity text_button(Ctx& c, engine::Entity parent, TradeButton action, st
     n.padding = ui::Edges::axes(px(10), px(3));
     n.border = ui::Edges::all(px(1));
     n.flex_shrink = 0;
-    const engine::Entity b = spawn_under(c.commands, parent,
+    const engine::Entity b = spawn_parts(c.commands, parent,
                                          std::tuple{std::move(action), ui::Interaction::None, n,
                                                     ui::BorderColour{kButtonEdge}, ui::BackgroundColour{kButtonBrown}});
     label(c, b, std::move(caption), 13, kLight);
@@ -55,7 +55,7 @@ engine::Entity trade_column(Ctx& c, engine::Entity parent, std::string heading, 
     n.min_height = px(320);
     n.padding = ui::Edges::all(px(8));
     const engine::Entity col =
-        spawn_under(c.commands, parent, std::tuple{ui::IgnorePicking{}, n}, picture(c.art.at(2), even(6)));
+        spawn_parts(c.commands, parent, std::tuple{ui::IgnorePicking{}, n}, picture(c.art.at(2), even(6)));
     label(c, col, std::move(heading), 15, kGold);
     if (mark != Mark::None)
         label(c, col, c.t(mark == Mark::Ready ? "trade.ready" : "trade.not_ready"), 13,
@@ -70,26 +70,26 @@ void item_row(Ctx& c, engine::Entity parent, const ItemStack& stack, std::option
     ui::Node n = row(8);
     n.height = px(36);
     n.flex_shrink = 0;
-    const engine::Entity r = spawn_under(c.commands, parent, std::tuple{ui::IgnorePicking{}, n});
+    const engine::Entity r = spawn_parts(c.commands, parent, std::tuple{ui::IgnorePicking{}, n});
     ui::Node icon;
     icon.width = px(28);
     icon.height = px(28);
     icon.flex_shrink = 0;
-    spawn_under(c.commands, r, std::tuple{ui::IgnorePicking{}, icon}, icon_cell(c.icons, inventory::icon_cell(c.db, stack.item, c.icons.grid)));
+    spawn_parts(c.commands, r, std::tuple{ui::IgnorePicking{}, icon}, icon_cell(c.icons, inventory::icon_cell(c.db, stack.item, c.icons.grid)));
     const shared::items::ItemDef* def = c.db.def(stack.item);
     const bool mall = def && shared::mall::is_mall_key(def->key);
     std::string text_value = inventory_ui::item_label(c.lang, c.db, stack);
     if (mall) text_value = "\u25C6 " + text_value;
     ui::Node grow;
     grow.flex_grow = 1;
-    spawn_under(c.commands, r, plain_text(std::move(text_value), 14, mall ? kMallBlue : kLight, {}, grow));
+    spawn_parts(c.commands, r, plain_text(std::move(text_value), 14, mall ? kMallBlue : kLight, {}, grow));
     if (button) text_button(c, r, std::move(button->first), std::move(button->second));
 }
 
 engine::Entity gold_row(Ctx& c, engine::Entity parent, std::uint32_t gold) {
     ui::Node n = row(6);
     n.margin.top = px(8);
-    const engine::Entity r = spawn_under(c.commands, parent, std::tuple{ui::IgnorePicking{}, n});
+    const engine::Entity r = spawn_parts(c.commands, parent, std::tuple{ui::IgnorePicking{}, n});
     label(c, r, c.lang.format("trade.gold", {{"gold", gold}}), 14, kGold);
     return r;
 }
@@ -104,7 +104,7 @@ engine::Entity frame(Ctx& c, engine::Entity root, float width) {
     ui::Node n = column(10);
     n.width = px(width);
     n.padding = {px(30), px(30), px(24), px(28)};
-    return spawn_under(c.commands, root, std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::Interaction::None, n},
+    return spawn_parts(c.commands, root, std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::Interaction::None, n},
                        picture(c.art.at(0), even(14)));
 }
 
@@ -113,7 +113,7 @@ void invitation(Ctx& c, engine::Entity root, const std::string& from) {
     label(c, f, c.lang.format("trade.invite", {{"name", from}}), 17, kLight);
     ui::Node buttons = row(12);
     buttons.justify_content = ui::JustifyContent::Centre;
-    const engine::Entity r = spawn_under(c.commands, f, std::tuple{ui::IgnorePicking{}, buttons});
+    const engine::Entity r = spawn_parts(c.commands, f, std::tuple{ui::IgnorePicking{}, buttons});
     text_button(c, r, TradeButton{TradeButton::Accept{}}, c.t("trade.accept"));
     text_button(c, r, TradeButton{TradeButton::Decline{}}, c.t("trade.decline"));
 }
@@ -123,22 +123,22 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
     const engine::Entity f = frame(c, root, 860);
     ui::Node bar = row(0);
     bar.justify_content = ui::JustifyContent::SpaceBetween;
-    const engine::Entity title = spawn_under(c.commands, f, std::tuple{ui::IgnorePicking{}, bar});
+    const engine::Entity title = spawn_parts(c.commands, f, std::tuple{ui::IgnorePicking{}, bar});
     ui::Node plaque;
     plaque.padding = ui::Edges::axes(px(24), px(6));
     const engine::Entity p =
-        spawn_under(c.commands, title, std::tuple{ui::IgnorePicking{}, plaque}, picture(c.art.at(1), even(6)));
-    spawn_under(c.commands, p, text(c.lang.format("trade.title", {{"name", state.partner}}), 20, kLight));
+        spawn_parts(c.commands, title, std::tuple{ui::IgnorePicking{}, plaque}, picture(c.art.at(1), even(6)));
+    spawn_parts(c.commands, p, text(c.lang.format("trade.title", {{"name", state.partner}}), 20, kLight));
     ui::Node close;
     close.width = px(32);
     close.height = px(32);
-    spawn_under(c.commands, title, std::tuple{TradeButton{TradeButton::Cancel{}}, ui::Interaction::None, close},
+    spawn_parts(c.commands, title, std::tuple{TradeButton{TradeButton::Cancel{}}, ui::Interaction::None, close},
                 picture(c.art.at(4), even(6)));
 
     ui::Node cols = row(0);
     cols.column_gap = 12;
     cols.align_items = ui::AlignItems::Stretch;
-    const engine::Entity columns = spawn_under(c.commands, f, std::tuple{ui::IgnorePicking{}, cols});
+    const engine::Entity columns = spawn_parts(c.commands, f, std::tuple{ui::IgnorePicking{}, cols});
 
     const engine::Entity bag = trade_column(c, columns, c.t("trade.your_bag"), Mark::None);
     const auto& slots = inventory.inventory.bag;
@@ -155,7 +155,7 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
     if (!mall_rows.empty()) {
         ui::Node heading;
         heading.margin.top = px(6);
-        spawn_under(c.commands, bag, plain_text(c.t("trade.your_mall"), 14, kMallBlue, {}, heading));
+        spawn_parts(c.commands, bag, plain_text(c.t("trade.your_mall"), 14, kMallBlue, {}, heading));
         for (const auto& [ref, stack] : mall_rows)
             item_row(c, bag, stack, std::pair{TradeButton{TradeButton::Add{ref}}, c.t("trade.add")});
     }
@@ -175,7 +175,7 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
     ui::Node bottom = row(0);
     bottom.column_gap = 12;
     bottom.justify_content = ui::JustifyContent::End;
-    const engine::Entity b = spawn_under(c.commands, f, std::tuple{ui::IgnorePicking{}, bottom});
+    const engine::Entity b = spawn_parts(c.commands, f, std::tuple{ui::IgnorePicking{}, bottom});
     text_button(c, b, TradeButton{TradeButton::Ready{}}, c.t("trade.ready"));
     text_button(c, b, TradeButton{TradeButton::Cancel{}}, c.t("trade.cancel"));
 }
@@ -198,7 +198,7 @@ void rebuild_windows(engine::Res<Trade> trade, engine::Res<inventory::LocalInven
     root_node.width = ui::percent(100);
     root_node.height = ui::percent(100);
     const engine::Entity root =
-        spawn_under(commands, {}, std::tuple{TradeWindow{}, ui::GlobalZIndex{7}, ui::IgnorePicking{}, root_node});
+        spawn_parts(commands, {}, std::tuple{TradeWindow{}, ui::GlobalZIndex{7}, ui::IgnorePicking{}, root_node});
     Ctx c{commands, *art, *icons, *lang, *db};
     if (trade->state) trading(c, root, *trade->state, *inventory, *mall);
     else invitation(c, root, *trade->invite);
