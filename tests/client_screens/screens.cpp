@@ -5,12 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/actors/loot.hpp"
 #include "client/inventory/inventory_plugin.hpp"
+#include "client/shell/audio.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/ui/paint.hpp"
+#include "shared/balance_rules.hpp"
+#include "shared/items.hpp"
+#include "shared/lang.hpp"
 #include "window/image.hpp"
 
 namespace screens {
@@ -27,6 +32,21 @@ std::string file_bytes(const std::string& path) {
 }
 
 std::string asset_path(const std::string& relative) { return std::string(DM_SOURCE_DIR) + "/assets/" + relative; }
+
+void Screens::sample_ui(engine::App& app, const std::string& code) {
+    namespace ui = engine::ui;
+    const shared::DataSource source(std::string(DM_SOURCE_DIR) + "/assets");
+    auto items = shared::items::ItemDb::load(source);
+    auto balance = shared::balance::Balance::load(source);
+    auto lang = shared::lang::Lang::load(code, source);
+    ASSERT_TRUE(items && balance && lang);
+    app.init_resource<engine::Assets<engine::Image>>().init_resource<ui::FontFiles>();
+    app.add_plugins(ui::UiPlugin{}, ui_kit::UiKitPlugin{});
+    app.add_message<audio::Sfx>().add_message<loot::LogMessage>();
+    app.world().insert_resource(ui::UiFonts{&host_->fonts()});
+    app.insert_resource(std::move(*items)).insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
+    app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(ui::PointerInput{});
+}
 
 void Screens::open(const std::string& title, int width, int height) {
     auto opened = window::host::Host::open({title, width, height, false, IM_COL32(38, 52, 44, 255)});

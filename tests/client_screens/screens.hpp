@@ -46,6 +46,9 @@ protected:
     void shoot(engine::App& app, const std::string& name, const Shot& shot = {});
     // A PNG of the sample installation as a texture; a test failure (and null) when it does not load.
     [[nodiscard]] std::unique_ptr<window::texture::Texture> upload_asset(const std::string& relative);
+    // The retained UI and the interface art over the sample data in one language, with the sounds
+    // and log lines windows write, the keys and the pointer: what an item window's app starts from.
+    void sample_ui(engine::App& app, const std::string& code);
     // The middle of a laid-out node, where a pointer aims at it.
     [[nodiscard]] static engine::ui::Vec2 centre_of(engine::App& app, engine::Entity e);
 

@@ -46,6 +46,7 @@ struct Heard {
     std::vector<shared::craft::NodeHit> hits;
     std::vector<shared::craft::ProfessionXp> xp;
     std::vector<shared::craft::FishState> fishing;
+    std::vector<shared::trade::TradeInvite> invites;
 };
 
 template <class M>
@@ -78,6 +79,7 @@ struct TestClient {
         keep(app, &Heard::hits);
         keep(app, &Heard::xp);
         keep(app, &Heard::fishing);
+        keep(app, &Heard::invites);
         auto token = server.token(client_id, character);
         EXPECT_TRUE(token) << token.error();
         auto started = start_game_client(app, *token, collision, {protocol, kFrame});

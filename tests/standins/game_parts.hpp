@@ -44,8 +44,10 @@ namespace standins::game {
 
 // ---- world state ----------------------------------------------------------------------------
 
-// A trade a player has open with the stand-in's own player.
+// A trade a player has open, from that player's side: with another player, or (null partner)
+// with the stand-in's own player.
 struct OpenTrade {
+    engine::Entity partner;
     shared::trade::Offer mine, theirs;
     bool mine_ready = false, theirs_ready = false;
 };
@@ -60,6 +62,7 @@ struct Player {
     std::vector<std::string> friends;  // names, in the order added
     bool partied = false;              // in a party with the stand-in's own player
     std::optional<OpenTrade> trade;
+    std::optional<engine::Entity> invited_by;  // a pending invitation; null: the stand-in's own player
 };
 
 inline constexpr shared::combat::Health kPlayerHealth{100.0f, 100.0f};

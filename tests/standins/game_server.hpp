@@ -25,6 +25,9 @@
 //   hurt ID|KIND|companion AMOUNT  damage a player, the first monster of a kind, or the
 //                           stand-in's own player, as everyone sees it
 //   say TEXT                the stand-in's own player says TEXT
+//   trade decline on|off    the stand-in's own player declines trade requests, or invites back
+//   trade close ID REASON   end a client's trade with a reason (completed, cancelled, declined,
+//                           too_far, bag_full, busy, mall_guest, mall_failed)
 //   stop                    ask the program to end
 #pragma once
 

@@ -51,7 +51,7 @@ void spawn_player(World& w, Entity link, std::uint64_t client_id) {
     Entity player = w.spawn(net::Replicate{client_id, true}, shared::PlayerId{{shared::PeerId::Netcode{client_id}}},
                             shared::PlayerName{std::move(name)}, Position{at.x, at.y},
                             shared::Facing::Down, shared::combat::Health{kPlayerHealth}, shared::combat::Level{1, 0},
-                            shared::stats::StatSheet{}, Player{client_id, link, inventory, {}, {}, false, std::nullopt});
+                            shared::stats::StatSheet{}, Player{client_id, link, inventory, {}, {}, false, std::nullopt, std::nullopt});
     w.resource_mut<GameState>().players[client_id] = player;
     send(w, link, shared::items::InventorySnapshot{std::move(inventory)});
 }

@@ -253,7 +253,8 @@ TEST_F(Scene, TheStandInsOwnPlayerWalksAndAnswersPartyFriendAndTradeRequests) {
     EXPECT_EQ(a.heard().friends.back().friends,
               (std::vector<shared::chat::Friend>{{"Wanderer", true}, {"Nobody", false}}));
 
-    // Trade: the partner's first stack for the player's sword, both ready, then accepted.
+    // Trade: it invites back; the partner's first stack for the player's sword, and once the
+    // player is ready it is too, and the exchange is made.
     ASSERT_TRUE(net.step_until([&] { return !a.heard().snapshots.empty(); }));
     const shared::items::Inventory before = a.heard().snapshots.back().inventory;
     const std::uint16_t sword = *db().index_of("iron_sword"), mango = *db().index_of("mango");
@@ -264,17 +265,18 @@ TEST_F(Scene, TheStandInsOwnPlayerWalksAndAnswersPartyFriendAndTradeRequests) {
     ASSERT_TRUE(net.step_until([&] { return !a.heard().trades_closed.empty(); }));
     EXPECT_EQ(a.heard().trades_closed.back(), shared::trade::TradeClosed::Declined);
     a.send(shared::trade::TradeRequest{net::to_wire(other)});
+    ASSERT_TRUE(net.step_until([&] { return !a.heard().invites.empty(); }));
+    EXPECT_EQ(a.heard().invites.back().from, "Wanderer");
+    a.send(TradeEdit{TradeEdit::Accept{}});
     ASSERT_TRUE(net.step_until([&] { return !a.heard().trades.empty(); }));
     const shared::trade::Offer theirs = a.heard().trades.back().theirs;
     ASSERT_EQ(theirs.items.size(), 1u);
     EXPECT_EQ(theirs.items[0].stack.item, mango);
     a.send(TradeEdit{TradeEdit::Add{{shared::items::SlotRef::Bag{sword_slot}}}});
-    a.send(TradeEdit{TradeEdit::Ready{true}});
-    ASSERT_TRUE(net.step_until([&] { return a.heard().trades.size() == 3; }));
+    ASSERT_TRUE(net.step_until([&] { return a.heard().trades.size() == 2; }));
     EXPECT_EQ(a.heard().trades.back().mine.items.size(), 1u);
-    EXPECT_TRUE(a.heard().trades.back().mine_ready && a.heard().trades.back().theirs_ready);
     const std::size_t snapshots = a.heard().snapshots.size();
-    a.send(TradeEdit{TradeEdit::Accept{}});
+    a.send(TradeEdit{TradeEdit::Ready{true}});
     ASSERT_TRUE(net.step_until([&] { return a.heard().trades_closed.size() == 2 && a.heard().snapshots.size() > snapshots; }));
     EXPECT_EQ(a.heard().trades_closed.back(), shared::trade::TradeClosed::Completed);
     const shared::items::Inventory after = a.heard().snapshots.back().inventory;

@@ -310,7 +310,7 @@ void show_shop_pick(engine::OptRes<shop_ui::ShopPick> pick, engine::OptRes<forge
     const bool changed = (pick && pick.is_changed()) || (forge && forge.is_changed()) || hovered.is_changed() ||
                          inventory.is_changed() || (mall && mall.is_changed()) || pages.is_changed();
     if (!changed) return;
-    const auto* picked = pick ? std::get_if<shop_ui::ShopPick::BagSlot>(&pick->value) : nullptr;
+    const auto* picked = pick ? std::get_if<shop_ui::ShopPick::Sell>(&pick->picked) : nullptr;
     for (auto [e, view, cell, frame, icon, picture] : cells) {
         bool lit = false;
         if (view.source == SlotSource::Bag) {

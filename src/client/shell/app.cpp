@@ -15,6 +15,8 @@
 #include "client/actors/housing_view.hpp"
 #include "client/actors/townsfolk_view.hpp"
 #include "client/actors/workers.hpp"
+#include "client/crafting/shop_ui.hpp"
+#include "client/crafting/trade_ui.hpp"
 #include "client/hud/combat_feed.hpp"
 #include "client/hud/minimap.hpp"
 #include "client/hud/stats_ui.hpp"
@@ -172,6 +174,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});
     // Step 8. The quick bar's slots live with the settings, which replace them at start.
     app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{}, quickbar::QuickbarPlugin{});
+    app.add_plugins(shop_ui::ShopUiPlugin{}, trade_ui::TradeUiPlugin{});
     app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, egui_kit::EguiKitPlugin{});
     app.add_plugins(minimap::MinimapPlugin{}, stats_ui::StatsUiPlugin{});

@@ -1,0 +1,66 @@
+// The trade's systems, in the order TradeUiPlugin chains them in Update.
+#pragma once
+
+#include "client/crafting/trade_ui.hpp"
+#include "client/inventory/inventory_plugin.hpp"
+#include "client/inventory/inventory_ui_systems.hpp"
+#include "client/panels/mall.hpp"
+#include "client/shell/audio.hpp"
+#include "client/actors/loot.hpp"
+#include "client/actors/player.hpp"
+#include "client/ui_kit/ui_kit.hpp"
+#include "client/ui_kit/ui_paint.hpp"
+#include "engine/scene/input.hpp"
+#include "engine/time.hpp"
+#include "engine/ui/node.hpp"
+#include "net/link.hpp"
+#include "net/entity_map.hpp"
+#include "net/replication.hpp"
+#include "shared/lang.hpp"
+#include "shared/protocol/session.hpp"
+
+namespace client::trade_ui {
+
+template <class M>
+using Receivers = engine::Query<net::MessageReceiver<M>, engine::With<net::ClientMarker>>;
+template <class M>
+using Senders = inventory_ui::Senders<M>;
+using inventory_ui::SfxWriter;
+using Candidates = engine::Query<engine::Entity, const shared::Position, engine::Opt<const shared::PlayerName>,
+                                 engine::With<shared::PlayerId>, engine::With<net::Interpolated>,
+                                 engine::Without<player::LocalPlayer>>;
+using Locals = engine::Query<const shared::Position, engine::With<player::LocalPlayer>>;
+
+void receive(Receivers<shared::trade::TradeInvite> invites, Receivers<shared::trade::TradeState> states,
+             Receivers<shared::trade::TradeClosed> closes, engine::Res<shared::lang::Lang> lang,
+             engine::ResMut<Trade> trade, engine::MessageWriter<loot::LogMessage> log, SfxWriter sfx);
+
+void ask(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
+         engine::Res<Trade> trade, Locals locals, Candidates candidates, Senders<shared::trade::TradeRequest> senders,
+         SfxWriter sfx);
+
+void show_hint(engine::Res<Trade> trade, engine::Res<shared::lang::Lang> lang, Locals locals, Candidates candidates,
+               engine::OptResMut<ui_kit::ActionHints> hints);
+
+void rebuild_windows(engine::Res<Trade> trade, engine::Res<inventory::LocalInventory> inventory,
+                     engine::Res<mall::LocalMallBag> mall, engine::Res<shared::items::ItemDb> db,
+                     engine::Res<shared::lang::Lang> lang, engine::OptRes<inventory::ItemIcons> icons,
+                     engine::Res<ui_paint::UiArt> art, engine::Query<engine::Entity, engine::With<TradeWindow>> roots,
+                     engine::Commands commands);
+
+void press_buttons(engine::Query<const TradeButton, const engine::ui::Interaction, engine::Opt<engine::ui::BackgroundColour>,
+                                 engine::Changed<engine::ui::Interaction>> buttons,
+                   engine::Res<Trade> trade, engine::Res<inventory::LocalInventory> inventory,
+                   Senders<shared::trade::TradeEdit> senders, SfxWriter sfx);
+
+struct BotState {
+    float timer = 0;
+    std::uint32_t requests = 0;
+};
+// TOVEL_BOT=trade or trade:mall: asks the nearest player (three tries at most), accepts any
+// invitation, offers its first bag item (or mall-bag item) and a gold piece, then readies.
+void bot(engine::Local<BotState> state, engine::Res<engine::Time> time, engine::Res<Trade> trade,
+         engine::Res<inventory::LocalInventory> inventory, engine::Res<mall::LocalMallBag> mall, Locals locals,
+         Candidates candidates, Senders<shared::trade::TradeRequest> requests, Senders<shared::trade::TradeEdit> edits);
+
+}  // namespace client::trade_ui

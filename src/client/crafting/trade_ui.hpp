@@ -1,0 +1,87 @@
+// The player trade: the server's invitation, trade states and closing reasons kept in Trade, the
+// invitation prompt or the three-column trading window built from it, T to ask the nearest
+// player, and the developer trade bot.
+//
+// TradeUiPlugin runs its six systems in Update as one chain (receive, ask, hint, window,
+// buttons, bot), so a state that arrives is drawn and pressed in the same frame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/app.hpp"
+#include "shared/movement.hpp"
+#include "shared/protocol/trade.hpp"
+
+namespace client::trade_ui {
+
+inline constexpr float kTradeRange = 96;
+inline constexpr float kBotEverySecs = 1.0f;
+inline constexpr std::uint32_t kBotRequests = 3;
+
+// Resource: the last invitation and the last trade state the server sent; both empty when no
+// trade is under way.
+struct Trade {
+    std::optional<std::string> invite;  // who invited this player
+    std::optional<shared::trade::TradeState> state;
+    bool operator==(const Trade&) const = default;
+};
+
+// What a button of either window does.
+struct TradeButton {
+    struct Accept {
+        bool operator==(const Accept&) const = default;
+    };
+    struct Decline {
+        bool operator==(const Decline&) const = default;
+    };
+    struct Add {
+        shared::items::SlotRef slot;
+        bool operator==(const Add&) const = default;
+    };
+    struct Remove {
+        shared::items::SlotRef slot;
+        bool operator==(const Remove&) const = default;
+    };
+    struct Gold {
+        std::int32_t step = 0;
+        bool operator==(const Gold&) const = default;
+    };
+    struct Ready {
+        bool operator==(const Ready&) const = default;
+    };
+    struct Cancel {
+        bool operator==(const Cancel&) const = default;
+    };
+    std::variant<Accept, Decline, Add, Remove, Gold, Ready, Cancel> action;
+};
+
+// Marker of the one root of whichever window is shown.
+struct TradeWindow {};
+
+// Another player within reach, as the candidate query sees it.
+struct Partner {
+    engine::Entity entity;
+    shared::Position position;
+    std::string name;
+};
+
+// The candidate nearest to `origin` within 96 units (inclusive); among equals the first met.
+[[nodiscard]] std::optional<Partner> nearest_partner(shared::Position origin, const std::vector<Partner>& candidates);
+
+// The gold a step asks for: the offer plus the step, in 64 bits, never below 0 nor above the
+// gold in the bag.
+[[nodiscard]] std::uint32_t gold_after_step(std::uint32_t offered, std::int32_t step, std::uint32_t in_bag);
+
+// The edit a button sends. The invitation is answered with the protocol's payload-free Accept,
+// and declined, like a trade, with Cancel; Ready marks this side ready.
+[[nodiscard]] shared::trade::TradeEdit edit_for(const TradeButton& button, const Trade& trade, std::uint32_t gold_in_bag);
+
+struct TradeUiPlugin {
+    void build(engine::App& app) const;
+};
+
+}  // namespace client::trade_ui

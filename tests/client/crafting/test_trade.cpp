@@ -1,0 +1,260 @@
+// The player trade in the headless client: T and the hint near another player, what the server's
+// messages do to Trade and the log, which window shows, the buttons' edits with gold kept in
+// range, and the developer trade bot's pacing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "client/crafting/trade_systems.hpp"
+#include "harness/client_app.hpp"
+
+namespace {
+
+using namespace client;
+using shared::items::ItemStack;
+using shared::items::SlotRef;
+using shared::trade::TradeClosed;
+using shared::trade::TradeEdit;
+using shared::trade::TradeRequest;
+using shared::trade::TradeState;
+using trade_ui::TradeButton;
+
+struct TradeApp : harness::ClientApp {
+    TradeApp() {
+        init_resource<engine::Assets<engine::Image>>();
+        add_plugins(ui_kit::UiKitPlugin{});
+        init_resource<inventory::LocalInventory>().init_resource<mall::LocalMallBag>();
+        insert_resource(inventory::ItemIcons{});
+        add_plugins(trade_ui::TradeUiPlugin{});
+        me = w().spawn(player::LocalPlayer{}, shared::Position{100, 100});
+        frame();
+    }
+    engine::Entity other(float x, float y, std::string name) {
+        return remote(shared::PlayerId{}, shared::Position{x, y}, shared::PlayerName{std::move(name)});
+    }
+    engine::Entity button(TradeButton b) {
+        return node_where<TradeButton>([&](const TradeButton& t) { return t.action == b.action; });
+    }
+    std::string texts() {
+        std::string out;
+        for (auto [e, t] : w().query<engine::Entity, const engine::ui::Text>()) {
+            (void)t;
+            out += text(e) + " | ";
+        }
+        return out;
+    }
+    std::vector<std::string> sound_keys() const {
+        std::vector<std::string> out;
+        for (const auto& h : sounds()) out.push_back(h.first);
+        return out;
+    }
+    std::uint16_t item(std::string_view key) { return *w().resource<shared::items::ItemDb>().index_of(key); }
+    engine::Entity me;
+};
+
+TEST(TradeAsk, TAsksTheNearestPlayerWithinNinetySixUnits) {
+    TradeApp app;
+    const engine::Entity at96 = app.other(196, 100, "Nok");
+    app.other(100, 196.01f, "Far");
+    app.key(engine::KeyCode::KeyT);
+    EXPECT_EQ(app.take_sent<TradeRequest>(), (std::vector{TradeRequest{net::to_wire(at96)}}));
+    EXPECT_EQ(app.sound_keys(), std::vector<std::string>{"ui.click"});
+
+    app.w().get_mut<shared::Position>(at96)->x = 196.01f;
+    app.clear_sounds();
+    app.key(engine::KeyCode::KeyT);
+    EXPECT_TRUE(app.take_sent<TradeRequest>().empty());
+    EXPECT_TRUE(app.sounds().empty());
+
+    // Two at the same distance: the first met wins.
+    const engine::Entity first = app.other(150, 100, "A");
+    app.other(50, 100, "B");
+    app.key(engine::KeyCode::KeyT);
+    EXPECT_EQ(app.take_sent<TradeRequest>(), (std::vector{TradeRequest{net::to_wire(first)}}));
+
+    app.w().insert_resource(engine::InterfaceFocus{false, true, false});
+    app.key(engine::KeyCode::KeyT);
+    EXPECT_TRUE(app.take_sent<TradeRequest>().empty()) << "T types into a text field, not a trade";
+}
+
+TEST(TradeAsk, TheHintShowsBesideAPlayerOnlyWhileNoTradeIsUnderWay) {
+    TradeApp app;
+    app.other(150, 120, "Nok");
+    app.frame();
+    EXPECT_EQ(app.text(app.node<ui_kit::HintText>()), "[T] Trade with Nok");
+    app.receive(shared::trade::TradeInvite{"Nok"});
+    app.frames(2);
+    EXPECT_EQ(app.text(app.node<ui_kit::HintText>()), "");
+}
+
+TEST(TradeReceive, EveryClosingReasonIsLoggedWithItsColourAndSound) {
+    const struct {
+        TradeClosed reason;
+        const char* text;
+        const char* sound;
+    } cases[] = {
+        {TradeClosed::Completed, "Trade complete", "item.coins"},
+        {TradeClosed::Cancelled, "Trade cancelled", "ui.error"},
+        {TradeClosed::Declined, "They declined the trade", "ui.error"},
+        {TradeClosed::TooFar, "Too far apart, trade cancelled", "ui.error"},
+        {TradeClosed::BagFull, "Not enough bag space, trade cancelled", "ui.error"},
+        {TradeClosed::Busy, "They are already trading with someone", "ui.error"},
+        {TradeClosed::MallGuest, "Guests can't receive mall items", "ui.error"},
+        {TradeClosed::MallFailed, "A mall item in the trade changed; the trade was cancelled", "ui.error"},
+    };
+    for (const auto& c : cases) {
+        TradeApp app;
+        app.receive(TradeState{"Nok", {}, {}, false, false});
+        app.frame();
+        app.clear_sounds();
+        app.receive(c.reason);
+        app.frame();
+        EXPECT_EQ(app.w().resource<trade_ui::Trade>(), trade_ui::Trade{}) << c.text;
+        ASSERT_EQ(app.log().size(), 1u) << c.text;
+        EXPECT_EQ(app.log()[0].text, c.text);
+        const auto gold = engine::Srgba::rgb(1.0f, 0.85f, 0.35f);
+        EXPECT_EQ(app.log()[0].colour.green == gold.green, c.reason == TradeClosed::Completed) << c.text;
+        EXPECT_EQ(app.sound_keys(), std::vector<std::string>{c.sound}) << c.text;
+        EXPECT_EQ(app.count<engine::With<trade_ui::TradeWindow>>(), 0u) << c.text;
+    }
+}
+
+TEST(TradeWindow, AnInvitationPromptsUntilATradeOpensAndIsNotShownDuringOne) {
+    TradeApp app;
+    app.receive(shared::trade::TradeInvite{"Nok"});
+    app.frame();
+    EXPECT_EQ(app.sound_keys(), std::vector<std::string>{"ui.window_open"});
+    EXPECT_NE(app.texts().find("Nok wants to trade with you"), std::string::npos);
+    app.pointer().click(app.button({TradeButton::Accept{}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Accept{}}}));
+    app.pointer().click(app.button({TradeButton::Decline{}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Cancel{}}}));
+
+    app.receive(TradeState{"Nok", {}, {}, false, false});
+    app.frame();
+    app.receive(shared::trade::TradeInvite{"Pim"});
+    app.frame();
+    EXPECT_EQ(app.w().resource<trade_ui::Trade>().invite, "Pim");
+    EXPECT_EQ(app.texts().find("Pim wants"), std::string::npos);
+    EXPECT_NE(app.texts().find("Trading with Nok"), std::string::npos);
+    app.receive(TradeState{"Nok", {}, {}, true, false});
+    app.frame();
+    EXPECT_EQ(app.w().resource<trade_ui::Trade>().invite, std::nullopt);
+}
+
+TEST(TradeWindow, ListsWhatIsNotOfferedYetBesideBothOffers) {
+    TradeApp app;
+    auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;
+    inv.bag[0] = ItemStack{app.item("herb"), 3, 0, 0, 0};
+    inv.bag[5] = ItemStack{app.item("fish"), 1, 0, 0, 0};
+    inv.gold = 40;
+    auto& mall = app.w().resource_mut<mall::LocalMallBag>();
+    mall.slots[0] = ItemStack{app.item("mall_elixir"), 1, 0, 0, 0};
+    TradeState state{"Nok", {}, {}, true, false};
+    state.mine.items = {{SlotRef{SlotRef::Bag{5}}, *inv.bag[5]}, {SlotRef{SlotRef::MallBag{0}}, *mall.slots[0]}};
+    // The partner's data may be newer: an item beyond the table shows as unknown, not a crash.
+    state.theirs.items = {{SlotRef{SlotRef::Bag{0}}, ItemStack{60000, 2, 0, 0, 0}}};
+    state.theirs.gold = 0;
+    app.receive(state);
+    app.frame();
+    const std::string texts = app.texts();
+    EXPECT_EQ(app.nodes<TradeButton>().size(), 1u /*add herb*/ + 2 /*remove*/ + 4 /*gold*/ + 2 /*ready, cancel*/ + 1 /*close*/);
+    EXPECT_EQ(texts.find("Your mall bag"), std::string::npos) << "its one entry is offered";
+    EXPECT_NE(texts.find("◆ "), std::string::npos);
+    EXPECT_NE(texts.find("Nok gives | Not ready"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("You give | Ready"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("Gold 0"), std::string::npos);
+
+    state.mine.items.pop_back();
+    app.receive(state);
+    app.frame();
+    EXPECT_NE(app.texts().find("Your mall bag"), std::string::npos);
+}
+
+TEST(TradeButtons, GoldStepsStayWithinZeroAndTheBag) {
+    const struct {
+        std::uint32_t offered;
+        std::int32_t step;
+        std::uint32_t bag, sent;
+    } cases[] = {{5, -10, 100, 0}, {95, 10, 100, 100}, {0, 1, 0, 0}, {20, -1, 100, 19},
+                 {4294967290u, 10, 4294967295u, 4294967295u}};
+    for (const auto& c : cases) EXPECT_EQ(trade_ui::gold_after_step(c.offered, c.step, c.bag), c.sent) << c.offered << c.step;
+
+    TradeApp app;
+    app.w().resource_mut<inventory::LocalInventory>().inventory.gold = 100;
+    TradeState state{"Nok", {}, {}, false, false};
+    state.mine.gold = 95;
+    app.receive(state);
+    app.frame();
+    app.pointer().click(app.button({TradeButton::Gold{10}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Gold{100}}}));
+    app.pointer().click(app.button({TradeButton::Ready{}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Ready{true}}}));
+
+    app.w().despawn(app.client());
+    app.clear_sounds();
+    engine::Entity cancel;  // the close button and "Cancel" both cancel
+    for (auto [e, b] : app.w().query<engine::Entity, const TradeButton>())
+        if (std::holds_alternative<TradeButton::Cancel>(b.action)) cancel = e;
+    app.pointer().click(cancel);
+    EXPECT_EQ(std::ranges::count(app.sound_keys(), "ui.click"), 0) << "nothing sent, nothing clicked";
+}
+
+TEST(TradeBot, AsksThreeTimesAtMostThenAcceptsOffersAndReadies) {
+    ::setenv("TOVEL_BOT", "trade", 1);
+    TradeApp app;
+    app.w().resource_mut<inventory::LocalInventory>().inventory.gold = 7;
+    app.w().resource_mut<inventory::LocalInventory>().inventory.bag[2] = ItemStack{app.item("herb"), 3, 0, 0, 0};
+    app.seconds(1.5);
+    EXPECT_TRUE(app.sent<TradeRequest>().empty()) << "nobody near: no attempt counted";
+    const engine::Entity nok = app.other(120, 100, "Nok");
+    app.seconds(10);
+    // Tries at 2 s, 3 s and 4 s (well, the frames that cross them): the first always, the others
+    // only in even seconds.
+    const auto asked = app.take_sent<TradeRequest>();
+    EXPECT_EQ(asked.size(), 2u);
+    for (const auto& r : asked) EXPECT_EQ(r, TradeRequest{net::to_wire(nok)});
+
+    app.receive(shared::trade::TradeInvite{"Nok"});
+    app.seconds(1);
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Accept{}}}));
+    TradeState state{"Nok", {}, {}, false, false};
+    app.receive(state);
+    app.seconds(1);
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Add{SlotRef{SlotRef::Bag{2}}}}}));
+    state.mine.items = {{SlotRef{SlotRef::Bag{2}}, ItemStack{app.item("herb"), 3, 0, 0, 0}}};
+    app.receive(state);
+    app.seconds(1);
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Gold{1}}}));
+    state.mine.gold = 1;
+    app.receive(state);
+    app.seconds(2);
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector(2, TradeEdit{TradeEdit::Ready{true}})));
+    state.mine_ready = true;
+    app.receive(state);
+    app.seconds(2);
+    EXPECT_TRUE(app.take_sent<TradeEdit>().empty());
+    EXPECT_TRUE(app.sounds().empty() || std::ranges::count(app.sound_keys(), "ui.click") == 0) << "the bot is silent";
+    ::unsetenv("TOVEL_BOT");
+}
+
+TEST(TradeBot, InMallModeOffersTheFirstMallItemAndNoGold) {
+    ::setenv("TOVEL_BOT", "trade:mall", 1);
+    TradeApp app;
+    auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;
+    inv.gold = 7;
+    inv.bag[0] = ItemStack{app.item("herb"), 3, 0, 0, 0};
+    app.w().resource_mut<mall::LocalMallBag>().slots[4] = ItemStack{app.item("mall_elixir"), 1, 0, 0, 0};
+    TradeState state{"Nok", {}, {}, false, false};
+    app.receive(state);
+    app.seconds(1.1);
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Add{SlotRef{SlotRef::MallBag{4}}}}}));
+    state.mine.items = {{SlotRef{SlotRef::MallBag{4}}, ItemStack{app.item("mall_elixir"), 1, 0, 0, 0}}};
+    app.receive(state);
+    app.seconds(1);
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Ready{true}}}));
+    ::unsetenv("TOVEL_BOT");
+}
+
+}  // namespace
