@@ -32,6 +32,9 @@ std::vector<M> take_all(Receivers<M>& receivers) {
     return out;
 }
 
+// How full a party member's health bar is, 0..1; empty without a positive maximum.
+float health_share(float hp, float max_hp);
+
 // Update
 void receive(Receivers<shared::chat::ChatLine> lines, Receivers<shared::chat::PartyInvite> party_invites,
              Receivers<shared::chat::PartyState> parties, Receivers<shared::chat::FriendList> friend_lists,

@@ -24,10 +24,9 @@ constexpr float kBarWidth = 160, kBarHeight = 6;
 void health_bar(float hp, float max_hp) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy({kBarWidth, kBarHeight});
-    const float share = max_hp > 0 ? std::clamp(hp / max_hp, 0.0f, 1.0f) : 0.0f;
+    const float share = health_share(hp, max_hp);
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddRectFilled(at, {at.x + kBarWidth, at.y + kBarHeight}, IM_COL32(0, 0, 0, 180), 1);
-    // NaN health fails every comparison above and would reach here: it shows empty.
     if (share > 0) list->AddRectFilled(at, {at.x + kBarWidth * share, at.y + kBarHeight}, IM_COL32(190, 40, 40, 255), 1);
 }
 
@@ -62,6 +61,12 @@ Answer answer_row(const shared::lang::Lang& lang) {
 }
 
 }  // namespace
+
+float health_share(float hp, float max_hp) {
+    if (!(max_hp > 0)) return 0;
+    const float share = hp / max_hp;
+    return share > 0 ? std::min(share, 1.0f) : 0.0f;  // NaN fails the test too: empty
+}
 
 void status_dot(bool online) {
     constexpr float kCell = 10, kRadius = 4;
