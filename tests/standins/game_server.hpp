@@ -25,6 +25,8 @@
 //   hurt ID|KIND|companion AMOUNT  damage a player, the first monster of a kind, or the
 //                           stand-in's own player, as everyone sees it
 //   say TEXT                the stand-in's own player says TEXT
+//   invite party|guild ID   the stand-in's own player invites a client's player to its party or
+//                           to its guild ("Wanderers' Lodge")
 //   stop                    ask the program to end
 #pragma once
 

@@ -209,8 +209,8 @@ void guild(Session& s, const shared::chat::GuildCommand& m) {
     const std::string mine = guild_of(s.world, me);
 
     if (const auto* create = std::get_if<C::Create>(&m.value)) {
-        // The server judges the name: 3 to 20 characters, not taken.
-        const std::size_t length = create->name.size();
+        // The server judges the name: 3 to 20 characters (code points), not taken.
+        const auto length = std::ranges::count_if(create->name, [](char c) { return (c & 0xC0) != 0x80; });
         if (!mine.empty() || length < 3 || length > 20 || social.guilds.contains(create->name) ||
             p->inventory.gold < kGuildPrice)
             return;

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "client/panels/social_systems.hpp"
@@ -28,6 +29,26 @@ void health_bar(float hp, float max_hp) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddRectFilled(at, {at.x + kBarWidth, at.y + kBarHeight}, IM_COL32(0, 0, 0, 180), 1);
     if (share > 0) list->AddRectFilled(at, {at.x + kBarWidth * share, at.y + kBarHeight}, IM_COL32(190, 40, 40, 255), 1);
+}
+
+// The leader's star, painted: the interface font has no star among its glyphs.
+void leader_star(float height) {
+    constexpr float kPi = 3.14159265f;
+    const float size = std::max(height, 1.0f);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({size, size});
+    const ImVec2 c{at.x + size / 2, at.y + size / 2 + size * 0.04f};
+    const float outer = size * 0.42f, inner = outer * 0.45f;
+    ImVec2 tips[5], dents[5];
+    for (int i = 0; i < 5; ++i) {
+        const float a = -kPi / 2 + static_cast<float>(i) * 2 * kPi / 5;
+        tips[i] = {c.x + outer * std::cos(a), c.y + outer * std::sin(a)};
+        dents[i] = {c.x + inner * std::cos(a + kPi / 5), c.y + inner * std::sin(a + kPi / 5)};
+    }
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImU32 gold = IM_COL32(240, 200, 110, 255);
+    list->AddConvexPolyFilled(dents, 5, gold);
+    for (int i = 0; i < 5; ++i) list->AddTriangleFilled(tips[i], dents[i], dents[(i + 4) % 5], gold);
 }
 
 // What one click in the friends window asks; the last click of a frame wins.
@@ -71,9 +92,11 @@ float health_share(float hp, float max_hp) {
 void status_dot(bool online) {
     constexpr float kCell = 10, kRadius = 4;
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy({kCell, kCell});
+    // As tall as the row's text, so the dot sits level with the name beside it.
+    const float row = std::max(kCell, gui::measure_text("Ag").y);
+    ImGui::Dummy({kCell, row});
     if (!ImGui::IsItemVisible()) return;
-    ImGui::GetWindowDrawList()->AddCircleFilled({at.x + kCell / 2, at.y + kCell / 2}, kRadius,
+    ImGui::GetWindowDrawList()->AddCircleFilled({at.x + kCell / 2, at.y + row / 2}, kRadius,
                                                 online ? IM_COL32(110, 210, 90, 255) : IM_COL32(120, 120, 120, 255));
 }
 
@@ -97,7 +120,11 @@ void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang
         ImGui::BeginGroup();
         gui::label(lang->get("party.title"), IM_COL32(255, 255, 255, 255), kText);
         for (const chat::PartyMember& m : social->party) {
-            gui::label((m.leader ? "\u2605 " : "") + m.name + "  Lv " + std::to_string(m.level), 0, kText);
+            if (m.leader) {
+                leader_star(gui::measure_text(m.name, kText).y);
+                ImGui::SameLine(0, 4);
+            }
+            gui::label(m.name + "  Lv " + std::to_string(m.level), 0, kText);
             health_bar(m.hp, m.max_hp);
         }
         leave = gui::small_button(lang->get("party.leave"));

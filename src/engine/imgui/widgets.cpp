@@ -146,7 +146,8 @@ bool small_button(std::string_view s, bool enabled) { return any_button(s, enabl
 
 const std::vector<DrawnButton>& drawn_buttons() {
     static const std::vector<DrawnButton> none;
-    return buttons().frame == ImGui::GetFrameCount() ? buttons().current : none;
+    // Read after a frame or during the next, before it draws buttons of its own.
+    return buttons().frame >= ImGui::GetFrameCount() - 1 ? buttons().current : none;
 }
 
 bool hyperlink(std::string_view s) {

@@ -82,7 +82,7 @@ struct FieldRect {
 std::optional<FieldRect> field_rect(std::string_view id);
 
 // The buttons (both sizes) of the last frame laid out, in the order they were drawn, with their
-// labels. For tests that click a button by its label.
+// labels; empty when the last frame drew none. For tests that click a button by its label.
 struct DrawnButton {
     std::string label;
     ImVec2 min, max;
