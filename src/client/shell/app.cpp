@@ -6,6 +6,9 @@
 #include "client/actors/effects_fx.hpp"
 #include "client/actors/mobs.hpp"
 #include "client/actors/npc.hpp"
+#include "client/actors/housing_view.hpp"
+#include "client/actors/townsfolk_view.hpp"
+#include "client/actors/workers.hpp"
 #include "client/hud/combat_feed.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/shell/audio.hpp"
@@ -153,6 +156,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
                     player::PlayerPlugin{}, map_view::PropStreamPlugin{});
     // The world's actors and the combat display's receivers that feed their effects.
     app.add_plugins(npc::NpcPlugin{}, mobs::MobViewPlugin{}, effects::EffectsPlugin{}, combat_ui::CombatUiPlugin{});
+    app.add_plugins(townsfolk_view::TownsfolkViewPlugin{}, workers::WorkerViewPlugin{}, housing_view::HousingViewPlugin{});
     // Step 7.
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});
