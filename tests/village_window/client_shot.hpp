@@ -17,7 +17,7 @@
 
 #include <stdlib.h>
 
-#include "../launcher/fixture.hpp"
+#include "../golden/app_shot.hpp"
 #include "client/actors/player.hpp"
 #include "client/login/login_flow.hpp"
 #include "client/shell/app.hpp"
@@ -67,37 +67,22 @@ inline window::image::Image shoot(const std::filesystem::path& shot, shared::Vec
                                 const engine::Entity player = w.spawn(client::player::LocalPlayer{}, shared::Position{at.x, at.y});
                                 if (stage) stage(w, player);
                             }));
-            const std::string path = shot.string();
-            app.add_systems(engine::Schedule::Last,
-                            engine::systems([path](engine::Local<int> frame, engine::ResMut<engine::AssetServer> server,
-                                                   engine::Query<const engine::Sprite> sprites,
-                                                   engine::ResMut<engine::ScreenshotRequests> shots,
-                                                   engine::MessageWriter<engine::AppExit> exit) {
-                                ++*frame;
-                                if (*frame > kShotFrame + 200) exit.write(engine::AppExit{2});
-                                // The props stream in over the first frames; their pictures arrive the frame after.
-                                if (*frame == 3 || *frame == 20) server->wait_idle();
-                                if (*frame != kShotFrame) return;
-                                for (const engine::Sprite& s : sprites)
-                                    if (server->load_state(s.image) == engine::LoadState::Loading) {
-                                        std::fprintf(stderr, "a picture is still loading\n");
-                                        exit.write(engine::AppExit{4});
-                                        return;
-                                    }
-                                shots->request(path);
-                            }));
-            app.add_observer([](engine::Trigger<engine::ScreenshotCaptured> t, engine::MessageWriter<engine::AppExit> exit) {
-                if (!t.event().save_error.empty()) std::fprintf(stderr, "%s\n", t.event().save_error.c_str());
-                exit.write(engine::AppExit{t.event().save_error.empty() ? 0 : 3});
+            // The props stream in over the first frames; their pictures arrive the frame after.
+            golden::screenshot_at(app, shot.string(), kShotFrame, [](engine::World& w, int frame, bool shot_frame) {
+                auto& server = w.resource_mut<engine::AssetServer>();
+                if (frame == 3 || frame == 20) server.wait_idle();
+                if (!shot_frame) return 0;
+                for (const engine::Sprite& s : w.query<const engine::Sprite>())
+                    if (server.load_state(s.image) == engine::LoadState::Loading) {
+                        std::fprintf(stderr, "a picture is still loading\n");
+                        return 4;
+                    }
+                return 0;
             });
-            const int code = app.run();
-            std::fflush(nullptr);
-            std::_Exit(code);
+            golden::run_and_exit(app);
         },
         ::testing::ExitedWithCode(0), "");
-    auto bytes = fixture::read(shot);
-    if (!bytes) return {};
-    auto decoded = window::image::decode_png(std::as_bytes(std::span(bytes->data(), bytes->size())), 64u << 20);
+    auto decoded = golden::read_png(shot);
     if (!decoded) return {};
     return std::move(decoded).value();
 }
