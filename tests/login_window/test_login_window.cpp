@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 void add_login_screen(engine::App& app, const std::string& code) {
     app.add_plugins(
         engine::DefaultPlugins{.window = {.title = "login", .width = 1280, .height = 720, .scale_factor_override = {},
-                                          .vsync = false, .resizable = false, .mode = engine::WindowMode::Windowed}},
+                                          .vsync = false, .resizable = false, .mode = engine::WindowMode::Windowed},
+                              .asset_root = fs::path(DM_SOURCE_DIR) / "assets"},
         engine::ui::UiWindowPlugin{}, ui_kit::UiKitPlugin{}, egui_kit::EguiKitPlugin{}, login::LoginPlugin{},
         account_ui::AccountUiPlugin{});
     auto lang = shared::lang::Lang::load(code);
@@ -61,7 +62,7 @@ void shoot(const std::string& code, const std::string& name, std::function<void(
     app.add_systems(engine::Schedule::Update,
                     engine::systems([shot](engine::Local<int> frame, engine::ResMut<engine::ScreenshotRequests> shots,
                                            engine::MessageWriter<engine::AppExit> exit) {
-                        if (++*frame == 12) shots->request(shot.string());
+                        if (++*frame == 40) shots->request(shot.string());
                         if (*frame > 200) exit.write(engine::AppExit{2});
                     }));
     app.add_observer([](engine::Trigger<engine::ScreenshotCaptured>, engine::MessageWriter<engine::AppExit> exit) {

@@ -40,6 +40,9 @@ struct Heard {
     std::vector<shared::combat::BossSlam> slams;
     std::vector<shared::chat::PartyState> parties;
     std::vector<shared::chat::FriendList> friends;
+    std::vector<shared::chat::PartyInvite> party_invites;
+    std::vector<shared::chat::GuildInvite> guild_invites;
+    std::vector<shared::chat::GuildState> guilds;
     std::vector<shared::trade::TradeState> trades;
     std::vector<shared::trade::TradeClosed> trades_closed;
     std::vector<shared::craft::GatherState> gathering;
@@ -73,6 +76,9 @@ struct TestClient {
         keep(app, &Heard::slams);
         keep(app, &Heard::parties);
         keep(app, &Heard::friends);
+        keep(app, &Heard::party_invites);
+        keep(app, &Heard::guild_invites);
+        keep(app, &Heard::guilds);
         keep(app, &Heard::trades);
         keep(app, &Heard::trades_closed);
         keep(app, &Heard::gathering);

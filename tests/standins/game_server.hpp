@@ -28,6 +28,8 @@
 //   trade decline on|off    the stand-in's own player declines trade requests, or invites back
 //   trade close ID REASON   end a client's trade with a reason (completed, cancelled, declined,
 //                           too_far, bag_full, busy, mall_guest, mall_failed)
+//   invite party|guild ID   the stand-in's own player invites a client's player to its party or
+//                           to its guild ("Wanderers' Lodge")
 //   stop                    ask the program to end
 #pragma once
 

@@ -5,10 +5,11 @@
 #include <imgui.h>
 
 #include "client/login/account_bind.hpp"
-#include "client/ui_kit/egui_kit.hpp"
 #include "client/login/login_guest.hpp"
 #include "client/actors/loot.hpp"
+#include "client/panels/login_panels.hpp"
 #include "client/panels/mall_topup.hpp"
+#include "client/panels/panel_kit.hpp"
 #include "client/actors/player.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
@@ -83,58 +84,16 @@ void finish(engine::ResMut<BindView> view, engine::ResMut<GuestAccount> guest, e
     }
 }
 
-gui::TextFieldOptions field(bool password) {
-    gui::TextFieldOptions o;
-    o.width = 360;
-    o.password = password;
-    return o;
-}
-
-// The form; true when a submission was asked for.
-bool bind_form(BindView& view, const shared::lang::Lang& lang, bool has_session) {
-    gui::label_wrapped(lang.get("account.bind.intro"), 360);
-    gui::label(lang.get("login.username"));
-    gui::text_field("bind_name", view.name, field(false));
-    gui::label(lang.get("login.password"));
-    gui::text_field("bind_password", view.password, field(true));
-    gui::label(lang.get("account.bind.confirm"));
-    const auto confirm = gui::text_field("bind_confirm", view.confirmation, field(true));
-    const bool clicked = gui::button(lang.get("account.bind.submit"), !view.busy() && has_session);
-    if (view.busy())
-        gui::label(lang.get("login.busy"));
-    else if (view.message)
-        gui::label_wrapped(lang.get(*view.message), 360, IM_COL32(240, 120, 100, 255));
-    return !view.busy() && (clicked || confirm.submitted);
-}
-
 void draw(engine::ResMut<BindView> view, engine::OptRes<mall::AuthSession> session,
-          engine::OptRes<egui_kit::EguiArt> art, engine::OptRes<login::AccountAccess> access,
+          engine::OptRes<panel_kit::PanelArt> art, engine::OptRes<login::AccountAccess> access,
           engine::Res<shared::lang::Lang> lang) {
-    if (!view->open) return;
+    if (!view->open || !art) return;
     BindView& v = *view;
-    const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    const std::string_view title = lang->get("account.bind.title");
-    gui::WindowOptions options;
-    options.anchored = true;
-    options.anchor = ImVec2(screen.x / 2, screen.y / 2 - 20);
-    options.pivot = ImVec2(0.5f, 0.5f);
-    bool submit = false, close = false;
-    if (art) {
-        // The UI kit's panel frame, title plate and close button, like every panel window.
-        options.title_bar = false;
-        options.frame = false;
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-        if (gui::begin_window("", "bind_account", options))
-            close = egui_kit::decorated_window(title, true, *art, [&] { submit = bind_form(v, *lang, static_cast<bool>(session)); });
-        gui::end_window();
-        ImGui::PopStyleVar();
-    } else {
-        bool open = true;
-        options.open = &open;
-        if (gui::begin_window(title, "bind_account", options)) submit = bind_form(v, *lang, static_cast<bool>(session));
-        gui::end_window();
-        close = !open;
-    }
+    bool submit = false;
+    const bool close = panel_kit::panel_window(*art, lang->get("account.bind.title"), panel_kit::ACCOUNT_BIND, [&] {
+        submit = login_panels::bind_content(*lang, {v.name, v.password, v.confirmation, v.message}, v.busy(),
+                                            static_cast<bool>(session));
+    });
     if (submit && session) v.submit(session->session, access_or_default(access));
     if (close && !v.busy()) v.reset();
 }

@@ -11,6 +11,8 @@
 
 #include "client/login/login_plugin.hpp"
 #include "client/login/login_screen.hpp"
+#include "client/panels/login_panels.hpp"
+#include "client/panels/panel_kit.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/imgui/widgets.hpp"
@@ -26,7 +28,6 @@ namespace gui = engine::imgui;
 
 const ImU32 kWeakTitle = gui::rgb(0x9E8F78);
 const ImU32 kError = gui::rgb(0xF07864);
-const ImU32 kGameTitle = gui::rgb(0xE8C476);
 const ImU32 kName = gui::rgb(0xF5CC73);
 
 // Everything a frame of the screen works with.
@@ -49,11 +50,15 @@ gui::TextFieldOptions field(float width, bool password = false, std::string_view
     return o;
 }
 
+// Puts the cursor so the next item, `width` wide, is centred on the window's content.
+void centre_next_in_window(float width) {
+    const float room = ImGui::GetContentRegionAvail().x;
+    if (room > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (room - width) / 2);
+}
+
 // Text centred on the window's content, on its own line.
 void centred_label(std::string_view text, ImU32 colour, float size) {
-    const ImVec2 sz = gui::measure_text(text, size);
-    const float room = ImGui::GetContentRegionAvail().x;
-    if (room > sz.x) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (room - sz.x) / 2);
+    centre_next_in_window(gui::measure_text(text, size).x);
     gui::label(text, colour, size);
 }
 
@@ -136,6 +141,8 @@ void anchored_window(const Frame& f, std::string_view title_key, std::string_vie
     options.anchored = true;
     options.anchor = ImVec2(f.screen.x / 2, f.screen.y - 40);
     options.pivot = ImVec2(0.5f, 1.0f);
+    // The title shows once, as the window's first line.
+    options.title_bar = false;
     const std::string_view title = f.lang.get(title_key);
     if (gui::begin_window(title, id, options)) {
         look.inside();
@@ -165,7 +172,8 @@ void blocked_notice(const Frame& f, const patcher::Blocked& blocked) {
 
 void login_window(Frame& f, const patcher::PatchStatus* patch) {
     anchored_window(f, "login.title", "login", [&] {
-        centred_label(f.lang.get("game.title"), kGameTitle, 30);
+        centre_next_in_window(gui::measure_text(f.lang.get("game.title"), 30).x);
+        login_panels::game_title(f.lang);
         ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
         const bool busy = f.form.busy();
         gui::label(f.lang.get("login.username"));
@@ -204,72 +212,84 @@ void log_out_button(Frame& f) {
     ImGui::PopStyleVar();
 }
 
-struct SlotGeometry {
-    float s;           // the screen scale
-    ImVec2 top_left;   // of the slot's rectangle
-    float width() const { return 130 * s; }
-    float height() const { return 100 * s + 26; }
-    float cx() const { return top_left.x + width() / 2; }
-    float u() const { return top_left.y + 26; }
-};
+// The part of a portrait cell (192 x 160 image pixels) the figure and its shadow stand in.
+constexpr float kCellW = 192, kCellH = 160, kSheetColumns = 9, kSheetRows = 32;
+constexpr float kCropX = 48, kCropY = 44, kCropW = 96, kCropH = 108;
+constexpr float kFeetY = 140;  // where the shadow lies, in the cell
 
-void paint_portrait(ImDrawList* dl, ImTextureID texture, const SlotGeometry& g, int frame, bool filled) {
+// The figure at `s` points per image pixel, centred in the card, over its shadow; dark for a
+// slot without a character.
+void portrait_item(const login_panels::Card& card, ImTextureID texture, float s, int frame, bool lit, bool filled) {
+    const ImVec2 size(kCropW * s, kCropH * s);
+    card.centre_next(size.x);
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(size);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    gui::fill_ellipse(dl, ImVec2(min.x + size.x / 2, min.y + (kFeetY - kCropY) * s), ImVec2(30 * s, 8 * s),
+                      lit ? gui::premultiplied(67, 56, 32, 70) : gui::premultiplied(0, 0, 0, 90));
     if (!texture) return;
-    const ImVec2 size(192 * g.s, 160 * g.s);
-    const ImVec2 min(g.cx() - size.x / 2, g.u() - 48 * g.s);
-    const float f = static_cast<float>(frame);
-    dl->AddImage(texture, min, ImVec2(min.x + size.x, min.y + size.y), ImVec2(f / 9, 0), ImVec2((f + 1) / 9, 1.0f / 32),
+    const float left = static_cast<float>(frame) * kCellW + kCropX;
+    dl->AddImage(texture, min, ImVec2(min.x + size.x, min.y + size.y),
+                 ImVec2(left / (kCellW * kSheetColumns), kCropY / (kCellH * kSheetRows)),
+                 ImVec2((left + kCropW) / (kCellW * kSheetColumns), (kCropY + kCropH) / (kCellH * kSheetRows)),
                  filled ? IM_COL32_WHITE : gui::premultiplied(0, 0, 0, 110));
 }
 
-// Text centred on cx with its bottom at `bottom`.
-void text_above(ImDrawList* dl, std::string_view text, float cx, float bottom, ImU32 colour, float size) {
-    const ImVec2 sz = gui::measure_text(text, size);
-    gui::paint_text(dl, text, ImVec2(cx - sz.x / 2, bottom - sz.y), colour, size);
+void centred_in(const login_panels::Card& card, std::string_view text, ImU32 colour, float size) {
+    card.centre_next(gui::measure_text(text, size).x);
+    gui::label(text, colour, size);
 }
 
-// Puts the cursor so an item `width` wide is centred on cx.
-void centre_next(float cx, float width) {
-    ImGui::SetCursorScreenPos(ImVec2(cx - width / 2, ImGui::GetCursorScreenPos().y));
-}
-
-void slot(Frame& f, std::size_t i, SlotKind kind, const SlotGeometry& g, ImTextureID portrait) {
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    // The portrait and the name reach above the slot and the window.
-    dl->PushClipRectFullScreen();
-    const ImVec2 max(g.top_left.x + g.width(), g.top_left.y + g.height());
-    bool lit = false;
-    ImGui::ItemSize(ImVec2(g.width(), g.height()));
-    if (kind == SlotKind::Character) {
-        // Only a slot with a character takes clicks.
-        const auto hit = gui::interact(g.top_left, max, "slot");
-        lit = hit.hovered && !f.form.busy();
-        if (hit.clicked) send(f, play_character(f.form, i));
-    }
-    gui::fill_ellipse(dl, ImVec2(g.cx(), g.u() + 92 * g.s), ImVec2(30 * g.s, 8 * g.s),
-                      lit ? gui::premultiplied(67, 56, 32, 70) : gui::premultiplied(0, 0, 0, 90));
-    paint_portrait(dl, portrait, g, portrait_frame(lit, ImGui::GetTime()), kind == SlotKind::Character);
-    if (kind == SlotKind::Character) {
-        const CharacterSummary& c = f.form.session->characters[i];
-        text_above(dl, c.name, g.cx(), g.u() - 2, lit ? IM_COL32_WHITE : kName, 18);
-        const std::string level = f.lang.format("login.level", {{"level", c.level}});
-        centre_next(g.cx(), gui::measure_text(level, 13).x);
-        gui::label(level, kWeakTitle, 13);
-    } else if (kind == SlotKind::NewCharacter) {
-        const float width = 130 * g.s - 40;
-        centre_next(g.cx(), width);
-        const auto name = gui::text_field("new_name", f.form.new_name, field(width, false, f.lang.get("login.new_name")));
-        const std::string_view create = f.lang.get("login.create");
-        centre_next(g.cx(), gui::measure_text(create).x + ImGui::GetStyle().FramePadding.x * 2);
-        const bool pressed = gui::button(create, !f.form.busy());
-        if (pressed || (name.submitted && !f.form.busy())) send(f, create_character(f.form));
+// One slot card: on its panel, the name, the figure and the level of a character; the name
+// field and Create in the first free slot; a dark figure in the others.
+void slot_card(Frame& f, const login_panels::Card& outer, std::size_t i, SlotKind kind, float s, ImTextureID portrait,
+               const panel_kit::PanelArt* art) {
+    constexpr float kGap = 4;  // between neighbouring cards
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID lit_key = ImGui::GetID("lit");
+    const bool lit = kind == SlotKind::Character && storage->GetBool(lit_key) && !f.form.busy();
+    const ImVec2 top_left(outer.left + kGap, ImGui::GetCursorScreenPos().y);
+    ImGui::SetCursorScreenPos(top_left);
+    const float inner_width = outer.width - 2 * kGap - 2 * panel_kit::INSET_MARGIN;
+    auto content = [&] {
+        const login_panels::Card card{ImGui::GetCursorScreenPos().x, inner_width};
+        ImGui::Dummy(ImVec2(inner_width, 0));
+        if (kind == SlotKind::Character) {
+            const CharacterSummary& c = f.form.session->characters[i];
+            centred_in(card, c.name, lit ? IM_COL32_WHITE : kName, 18);
+            portrait_item(card, portrait, s, portrait_frame(lit, ImGui::GetTime()), lit, true);
+            centred_in(card, f.lang.format("login.level", {{"level", c.level}}), kWeakTitle, 13);
+        } else if (kind == SlotKind::NewCharacter) {
+            portrait_item(card, portrait, s, 0, false, false);
+            const float width = std::min(inner_width, 130 * s - 40);
+            card.centre_next(width);
+            const auto name = gui::text_field("new_name", f.form.new_name, field(width, false, f.lang.get("login.new_name")));
+            const std::string_view create = f.lang.get("login.create");
+            card.centre_next(gui::measure_text(create).x + ImGui::GetStyle().FramePadding.x * 2);
+            const bool pressed = gui::button(create, !f.form.busy());
+            if (pressed || (name.submitted && !f.form.busy())) send(f, create_character(f.form));
+        } else {
+            portrait_item(card, portrait, s, 0, false, false);
+            centred_in(card, f.lang.get("login.empty_slot"), kWeakTitle, 15);
+        }
+    };
+    // The card's panel keeps the world from showing through an empty slot.
+    if (art) {
+        panel_kit::inset_panel(*art, content);
     } else {
-        text_above(dl, f.lang.get("login.empty_slot"), g.cx(), g.u() - 2, kWeakTitle, 15);
+        ImGui::SetCursorScreenPos({top_left.x + panel_kit::INSET_MARGIN, top_left.y + panel_kit::INSET_MARGIN});
+        ImGui::BeginGroup();
+        content();
+        ImGui::EndGroup();
     }
-    dl->PopClipRect();
+    if (kind != SlotKind::Character) return;
+    // Only a slot with a character takes clicks, anywhere on its card.
+    const auto hit = gui::interact(top_left, ImGui::GetItemRectMax(), "slot");
+    storage->SetBool(lit_key, hit.hovered);
+    if (hit.clicked) send(f, play_character(f.form, i));
 }
 
-void character_list(Frame& f, ImTextureID portrait) {
+void character_list(Frame& f, ImTextureID portrait, const panel_kit::PanelArt* art) {
     gui::fill_rect(gui::background(), ImVec2(0, 0), f.screen, gui::premultiplied(0, 0, 0, 130));
     log_out_button(f);
     if (!f.form.session) return;  // logged out just now
@@ -283,21 +303,16 @@ void character_list(Frame& f, ImTextureID portrait) {
     options.frame = false;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     if (gui::begin_window("", "characters", options)) {
+        const float card_width = 130 * s;
+        ImGui::Dummy(ImVec2(login_panels::kCardSlots * card_width, 0));
         centred_label(f.lang.get("login.characters"), kWeakTitle, 15);
         status_line(f);
-        ImGui::Dummy(ImVec2(3 * 130 * s, 6 - ImGui::GetStyle().ItemSpacing.y));
+        ImGui::Dummy(ImVec2(0, 6));
         const auto kinds = slot_kinds(f.form.session->characters.size());
-        const ImVec2 row = ImGui::GetCursorScreenPos();
-        for (std::size_t i = 0; i < kSlots; ++i) {
-            const SlotGeometry g{s, ImVec2(row.x + static_cast<float>(i) * 130 * s, row.y)};
-            ImGui::SetCursorScreenPos(g.top_left);
-            ImGui::PushID(static_cast<int>(i));
-            ImGui::BeginGroup();
-            slot(f, i, kinds[i], g, portrait);
-            ImGui::EndGroup();
-            ImGui::PopID();
-            if (!f.form.session) break;  // a click cannot log out, but keep the list safe
-        }
+        login_panels::slot_row(f.form.session->characters, card_width,
+                               [&](const login_panels::Card& card, std::size_t i, const CharacterSummary*) {
+                                   if (f.form.session) slot_card(f, card, i, kinds[i], s, portrait, art);
+                               });
     }
     gui::end_window();
     ImGui::PopStyleVar();
@@ -324,7 +339,7 @@ void draw_form(engine::World& world) {
         case Screen::Characters: {
             ImTextureID portrait = nullptr;
             if (const auto* p = world.get_resource<Portrait>()) portrait = engine::gui_texture_id(world, p->image);
-            character_list(f, portrait);
+            character_list(f, portrait, world.get_resource<panel_kit::PanelArt>());
             break;
         }
         case Screen::Nothing: break;

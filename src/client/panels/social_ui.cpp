@@ -1,20 +1,54 @@
-// Speech bubbles over characters.
+// The social plugin, and the speech bubbles over speaking characters.
 #include "client/panels/social_ui.hpp"
 
-#include "engine/ui/node.hpp"
+#include "client/panels/social_systems.hpp"
+#include "engine/imgui/gui.hpp"
 
 namespace client::social_ui {
 
-void spawn_bubble(engine::Commands& commands, engine::Entity owner, std::string text) {
+void spawn_bubble(engine::Commands& commands, engine::Entity speaker, std::string text) {
     using namespace engine::ui;
     Node node;
     node.position = Position::Absolute;
     node.max_width = px(220);
     node.padding = Edges::axes(px(6), px(3));
-    commands.spawn(Bubble{owner, 0}, Text{std::move(text)}, TextFont{"", 13},
+    commands.spawn(Bubble{speaker, 0}, Text{std::move(text)}, TextFont{"", 13},
                    TextColour{Colour::srgb(0.12f, 0.09f, 0.07f)},
                    TextLayout{Justify::Centre, LineBreak::WordBoundary}, node,
                    BackgroundColour{Colour::srgb(0.95f, 0.92f, 0.84f, 0.92f)});
+}
+
+void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, const engine::ui::ComputedNode> bubbles,
+                   engine::Query<const shared::Position> speakers, engine::Res<engine::Time> time,
+                   overhead::Cameras cameras, overhead::Canvases canvases, overhead::Windows windows,
+                   engine::OptRes<engine::ui::UiScale> ui_scale, engine::Commands commands) {
+    constexpr float kLift = 52, kGap = 4;
+    const auto view = overhead::Projection::of(cameras, canvases, windows, ui_scale ? &*ui_scale : nullptr);
+    const float dt = time->delta_secs();
+    for (auto [entity, bubble, node, computed] : bubbles) {
+        bubble->age += dt;
+        auto speaker = speakers.get(bubble.read().speaker);
+        if (!speaker || bubble.read().age > kBubbleSecs) {
+            commands.entity(entity).despawn();
+            continue;
+        }
+        const shared::Position& at = *speaker;
+        // Centred over the point, its lower edge a little above it.
+        const float w = computed.rect.width(), h = computed.rect.height();
+        if (auto p = view.at(at.x, at.y, kLift)) overhead::place(node, *p, w / 2, h + kGap);
+    }
+}
+
+void SocialUiPlugin::build(engine::App& app) const {
+    app.init_resource<Chat>().init_resource<Social>();
+    app.add_message<audio::Sfx>();
+    app.add_systems(engine::Schedule::Update, engine::systems(receive, open_keys, gm_say).chain());
+    app.add_systems(engine::Schedule::PostUpdate,
+                    engine::systems(place_bubbles).in_set(render::DrawPhase::Overlays));
+    app.add_systems(engine::Schedule::Gui,
+                    engine::systems(draw_chat, draw_party, draw_invites, draw_friends, draw_guild)
+                        .chain()
+                        .run_if(engine::imgui::gui_context_exists));
 }
 
 }  // namespace client::social_ui

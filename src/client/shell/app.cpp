@@ -32,6 +32,7 @@
 #include "client/shell/loading.hpp"
 #include "client/login/login_plugin.hpp"
 #include "client/panels/mall_topup.hpp"
+#include "client/panels/social_ui.hpp"
 #include "client/world_view/map_view.hpp"
 #include "client/shell/music.hpp"
 #include "client/actors/player.hpp"
@@ -180,6 +181,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(minimap::MinimapPlugin{}, stats_ui::StatsUiPlugin{});
     // Step 10.
     app.add_plugins(mall::TopUpPlugin{}, account_ui::AccountUiPlugin{});
+    app.add_plugins(social_ui::SocialUiPlugin{});
     // Step 11.
     app.add_plugins(reconnect::ReconnectPlugin{}, loading::LoadingPlugin{});
 

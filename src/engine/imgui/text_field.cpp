@@ -118,6 +118,8 @@ TextFieldResult text_field(std::string_view id_text, std::string& value, const T
     if (tabbed_in) {
         order.target = 0;
         take_keyboard();
+    } else if (!active && o.take_keyboard) {
+        take_keyboard();
     }
     const bool clicked = hovered && ImGui::IsMouseClicked(0);
     if (clicked && !active) {

@@ -43,6 +43,25 @@ std::unordered_map<ImGuiID, std::string>& number_edits() {
     return edits;
 }
 
+// The buttons of the frame being laid out, and of the one before it.
+struct DrawnButtons {
+    int frame = -1;
+    std::vector<DrawnButton> current;
+    void note(std::string_view label, ImVec2 min, ImVec2 max, bool enabled) {
+        const int now = ImGui::GetFrameCount();
+        if (now != frame) {
+            current.clear();
+            frame = now;
+        }
+        current.push_back({std::string(label), min, max, enabled});
+    }
+};
+
+DrawnButtons& buttons() {
+    static DrawnButtons drawn;
+    return drawn;
+}
+
 // A text item of its own size at the cursor.
 bool text_item(const window::text::Layout* l, ImU32 colour) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
@@ -85,7 +104,9 @@ void separator() { ImGui::Separator(); }
 
 // ---- buttons
 
-bool button(std::string_view s, bool enabled, float min_width, float size) {
+namespace {
+
+bool any_button(std::string_view s, bool enabled, float min_width, float size, float padding_y) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     if (w->SkipItems) return false;
     const ImGuiStyle& st = ImGui::GetStyle();
@@ -94,9 +115,10 @@ bool button(std::string_view s, bool enabled, float min_width, float size) {
     const auto* l = shape(s, points);
     const ImVec2 ts = size_of(l);
     const ImVec2 sz(std::max(ts.x + st.FramePadding.x * 2, min_width),
-                    std::max(ts.y, scaled(points)) + st.FramePadding.y * 2);
+                    std::max(ts.y, scaled(points)) + padding_y * 2);
     const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
-    ImGui::ItemSize(sz, st.FramePadding.y);
+    ImGui::ItemSize(sz, padding_y);
+    buttons().note(s, bb.Min, bb.Max, enabled);
     // A disabled button neither hovers nor presses.
     ImGui::BeginDisabled(!enabled);
     const bool added = ImGui::ItemAdd(bb, id);
@@ -112,6 +134,20 @@ bool button(std::string_view s, bool enabled, float min_width, float size) {
     draw(w->DrawList, l, ImVec2(bb.Min.x + (sz.x - ts.x) / 2, bb.Min.y + (sz.y - ts.y) / 2),
          enabled ? style_colour(ImGuiCol_Text) : weak_colour());
     return pressed && enabled;
+}
+
+}  // namespace
+
+bool button(std::string_view s, bool enabled, float min_width, float size) {
+    return any_button(s, enabled, min_width, size, ImGui::GetStyle().FramePadding.y);
+}
+
+bool small_button(std::string_view s, bool enabled) { return any_button(s, enabled, 0, 0, 0); }
+
+const std::vector<DrawnButton>& drawn_buttons() {
+    static const std::vector<DrawnButton> none;
+    // Read after a frame or during the next, before it draws buttons of its own.
+    return buttons().frame >= ImGui::GetFrameCount() - 1 ? buttons().current : none;
 }
 
 bool hyperlink(std::string_view s) {
@@ -198,7 +234,7 @@ std::vector<ImGuiID>& open_scroll_areas() {
     return ids;
 }
 
-void begin_scroll_area(std::string_view id, float max_height) {
+void begin_scroll_area(std::string_view id, float max_height, float width) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     const ImGuiID key = w->GetID(id.data(), id.data() + id.size());
     // The content's height from the last frame decides the height now.
@@ -206,7 +242,7 @@ void begin_scroll_area(std::string_view id, float max_height) {
     const float h = std::max(1.0f, std::min(max_height, content));
     open_scroll_areas().push_back(key);
     ImGui::PushID(static_cast<int>(key));
-    ImGui::BeginChild("scroll", ImVec2(0, h), false);
+    ImGui::BeginChild("scroll", ImVec2(width, h), false);
 }
 
 void end_scroll_area() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 
@@ -26,6 +27,9 @@ void separator();
 // ---- buttons
 // At least `min_width` wide; its text at `size` points (0: the body size).
 bool button(std::string_view label, bool enabled = true, float min_width = 0, float size = 0);
+// A button for a row beside a name or an item: no frame padding above and below, so it does not
+// make the row taller than its text.
+bool small_button(std::string_view label, bool enabled = true);
 // Underlined on hover with a hand cursor; true when clicked (opening the page is the caller's).
 bool hyperlink(std::string_view text);
 // A label that can be chosen; put several in a row with ImGui::SameLine().
@@ -34,8 +38,9 @@ bool selectable(std::string_view label, bool selected);
 bool collapsing_header(std::string_view title);
 
 // ---- containers
-// A vertical scroll area as tall as its content up to `max_height`; pair with end_scroll_area.
-void begin_scroll_area(std::string_view id, float max_height);
+// A vertical scroll area as tall as its content up to `max_height`, `width` wide (0: the room
+// left); pair with end_scroll_area.
+void begin_scroll_area(std::string_view id, float max_height, float width = 0);
 void end_scroll_area();
 // A grid of `columns` columns at least `min_column_width` wide; call grid_next() before each
 // cell. Returns false when nothing is to be drawn (then do not call end_grid).
@@ -55,6 +60,7 @@ struct TextFieldOptions {
     bool password = false;
     std::string_view hint;  // shown weak while the field is empty
     std::size_t max_bytes = 256;
+    bool take_keyboard = false;  // the field takes the keyboard in this frame (caret at the end)
 };
 struct TextFieldResult {
     bool changed = false;
@@ -74,5 +80,14 @@ struct FieldRect {
     ImVec2 min, max;
 };
 std::optional<FieldRect> field_rect(std::string_view id);
+
+// The buttons (both sizes) of the last frame laid out, in the order they were drawn, with their
+// labels; empty when the last frame drew none. For tests that click a button by its label.
+struct DrawnButton {
+    std::string label;
+    ImVec2 min, max;
+    bool enabled = true;
+};
+const std::vector<DrawnButton>& drawn_buttons();
 
 }  // namespace engine::imgui

@@ -3,13 +3,15 @@
 
 #include <imgui_internal.h>
 
+#include <span>
 #include <string>
 
 #include "engine/imgui/gui.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace harness {
 
-HeadlessGui::HeadlessGui(engine::App& app, ImVec2 display) : app_(app), context_(ImGui::CreateContext()) {
+HeadlessGui::HeadlessGui(ClientApp& app, ImVec2 display) : app_(app), context_(ImGui::CreateContext()) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -19,12 +21,19 @@ HeadlessGui::HeadlessGui(engine::App& app, ImVec2 display) : app_(app), context_
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
-    engine::imgui::set_text({});  // shaping draws through the GPU: no text here
+    // Glyphs are drawn through the GPU: no text here, in the toolkit's widgets nor in the
+    // retained tree, which the window glue paints into the toolkit's frame.
+    engine::imgui::set_text({});
+    if (auto* fonts = app.world().get_resource_mut<engine::ui::UiFonts>()) fonts->fonts = nullptr;
 }
 
 HeadlessGui::~HeadlessGui() { ImGui::DestroyContext(context_); }
 
 void HeadlessGui::frame(std::initializer_list<ImGuiKey> keys, std::string_view typed) {
+    hold(std::span<const ImGuiKey>(keys.begin(), keys.size()), typed);
+}
+
+void HeadlessGui::hold(std::span<const ImGuiKey> keys, std::string_view typed) {
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = pointer_;
     io.MouseDown[0] = down_;
@@ -77,6 +86,21 @@ void HeadlessGui::key(ImGuiKey key) {
 }
 
 void HeadlessGui::type(std::string_view utf8) { frame({}, utf8); }
+
+void HeadlessGui::press_key(engine::KeyCode key) {
+    using engine::KeyCode;
+    static constexpr ImGuiKey kEnter[] = {ImGuiKey_Enter}, kEscape[] = {ImGuiKey_Escape}, kTab[] = {ImGuiKey_Tab},
+                              kBackspace[] = {ImGuiKey_Backspace};
+    std::span<const ImGuiKey> held;
+    if (key == KeyCode::Enter) held = kEnter;
+    if (key == KeyCode::Escape) held = kEscape;
+    if (key == KeyCode::Tab) held = kTab;
+    if (key == KeyCode::Backspace) held = kBackspace;
+    app_.window_event(engine::KeyboardInput{key, engine::ButtonState::Pressed, false});
+    hold(held);
+    app_.window_event(engine::KeyboardInput{key, engine::ButtonState::Released, false});
+    frame();
+}
 
 namespace {
 

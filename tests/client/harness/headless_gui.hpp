@@ -8,16 +8,19 @@
 //   gui.frame();                          // one app frame inside a toolkit frame
 //   gui.click({640, 360});                // press and release there: two frames
 //
-// Toolkit keys are ImGuiKey values (the key map is the identity).
+// Toolkit keys are ImGuiKey values (the key map is the identity). press_key() presses a game key
+// as the window reports it, to the game and, for the keys the toolkit knows, to the toolkit.
 #pragma once
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <imgui.h>
 
-#include "engine/app.hpp"
+#include "client_app.hpp"
+#include "engine/scene/input.hpp"
 
 namespace harness {
 
@@ -31,7 +34,7 @@ struct GuiRect {
 
 class HeadlessGui {
 public:
-    explicit HeadlessGui(engine::App& app, ImVec2 display = {1280, 720});
+    explicit HeadlessGui(ClientApp& app, ImVec2 display = {1280, 720});
     ~HeadlessGui();
     HeadlessGui(const HeadlessGui&) = delete;
     HeadlessGui& operator=(const HeadlessGui&) = delete;
@@ -52,6 +55,8 @@ public:
     void key(ImGuiKey key);
     // Delivers typed text (UTF-8) in one frame.
     void type(std::string_view utf8);
+    // A game key pressed in one frame and released in the next, as the window reports it.
+    void press_key(engine::KeyCode key);
 
     // The window of that identity (the text after "###" in its name), as laid out last frame;
     // none when it was not shown.
@@ -61,7 +66,8 @@ public:
     ImVec2 pointer() const { return pointer_; }
 
 private:
-    engine::App& app_;
+    void hold(std::span<const ImGuiKey> keys, std::string_view typed = {});
+    ClientApp& app_;
     ImGuiContext* context_;
     ImVec2 pointer_{-1, -1};
     bool down_ = false;
