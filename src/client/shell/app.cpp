@@ -4,6 +4,8 @@
 
 #include "client/login/account_ui.hpp"
 #include "client/actors/effects_fx.hpp"
+#include "client/crafting/craft_ui.hpp"
+#include "client/crafting/forge_ui.hpp"
 #include "client/actors/mobs.hpp"
 #include "client/actors/npc.hpp"
 #include "client/hud/combat_feed.hpp"
@@ -159,6 +161,8 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{}, quickbar::QuickbarPlugin{});
     app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, egui_kit::EguiKitPlugin{});
+    // Step 9: the crafting stations.
+    app.add_plugins(craft_ui::CraftUiPlugin{}, forge_ui::ForgeUiPlugin{});
     // Step 10.
     app.add_plugins(mall::TopUpPlugin{}, account_ui::AccountUiPlugin{});
     // Step 11.
