@@ -88,15 +88,17 @@ engine::Entity material_slot(ForgeBuild& b, engine::Entity parent, std::uint16_t
     item_icon(b, slot, item, 42, present ? 1.0f : 0.35f);
     ui::Node count;
     count.position = ui::Position::Absolute;
+    count.left = count.right = px(0);  // across the slot, so the centred text sits mid-slot
     count.bottom = px(-3);
     const std::string shown = present ? std::to_string(have) + "/" + std::to_string(need) : std::to_string(need);
     const Colour c = present && have >= need ? colour::kGreen : colour::kRed;
-    spawn_in(b.commands, slot, text(shown, 13, c, count, {}, ui::TextShadow{{1.5f, 1.5f}, Colour::srgb(0, 0, 0, 0.75f)}));
+    spawn_in(b.commands, slot, centred_text(shown, 13, c, count, {}, ui::TextShadow{{1.5f, 1.5f}, Colour::srgb(0, 0, 0, 0.75f)}));
     if (label_key) {
         ui::Node top;
         top.position = ui::Position::Absolute;
+        top.left = top.right = px(0);
         top.top = px(-2);
-        spawn_in(b.commands, slot, text(b.t(*label_key), 11, colour::kLabel, top, {}, ui::TextShadow{}));
+        spawn_in(b.commands, slot, centred_text(b.t(*label_key), 11, colour::kLabel, top, {}, ui::TextShadow{}));
     }
     return slot;
 }

@@ -59,8 +59,13 @@ engine::Entity build_frame(ForgeBuild& b, bool wide, std::string_view subtitle) 
     ui::Node column;
     column.direction = ui::Direction::Column;
     const engine::Entity titles = spawn_parts(b.commands, head, std::tuple{ui::IgnorePicking{}, column});
-    spawn_in(b.commands, titles, text(b.t("craft.title"), 28, colour::kTitle, {}, b.font, ui::TextShadow{{2, 2}, Colour::srgb(0, 0, 0, 1)}));
-    spawn_in(b.commands, titles, text(b.t(subtitle), 14, colour::kMuted, {}, b.font, ui::TextShadow{}));
+    // Line heights a little under the font's own, so both lines fit the 60 px header.
+    auto title = text(b.t("craft.title"), 28, colour::kTitle, {}, b.font, ui::TextShadow{{2, 2}, Colour::srgb(0, 0, 0, 1)});
+    std::get<ui::TextFont>(title).line_height = 32;
+    spawn_in(b.commands, titles, std::move(title));
+    auto sub = text(b.t(subtitle), 14, colour::kMuted, {}, b.font, ui::TextShadow{});
+    std::get<ui::TextFont>(sub).line_height = 18;
+    spawn_in(b.commands, titles, std::move(sub));
     spawn_parts(b.commands, b.panel, std::tuple{ForgeButton{ForgeButton::Kind::Close}, ui::Interaction::None, absolute(388, 22, 40, 40)},
                 picture(b.art.at(art_role::kClose)));
     ui::UiImage divider;

@@ -1,0 +1,192 @@
+// The campfire's craft window and the forge's job chooser, crafting page, enhancement page and a
+// piece at its best, in Thai and in English, in a real window under Xvfb. The screenshots are
+// written to DM_SHOT_DIR for a person to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "client/actors/player.hpp"
+#include "client/crafting/craft_ui.hpp"
+#include "client/crafting/forge_ui.hpp"
+#include "client/inventory/inventory_plugin.hpp"
+#include "client/shell/audio.hpp"
+#include "client/actors/loot.hpp"
+#include "client/ui_kit/ui_kit.hpp"
+#include "client/ui_kit/ui_paint.hpp"
+#include "engine/imgui/gui.hpp"
+#include "engine/imgui/painting.hpp"
+#include "engine/scene/input.hpp"
+#include "engine/scene/window.hpp"
+#include "engine/ui/paint.hpp"
+#include "engine/ui/ui.hpp"
+#include "shared/data_pack.hpp"
+#include "shared/protocol/game_data.hpp"
+#include "window/host.hpp"
+#include "window/image.hpp"
+#include "window/texture.hpp"
+
+namespace {
+
+using namespace client;
+namespace gui = engine::imgui;
+namespace fs = std::filesystem;
+namespace ui = engine::ui;
+using shared::world::PropKind;
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CraftScreens : public testing::Test {
+protected:
+    void SetUp() override {
+        auto opened = window::host::Host::open({"craft", 1280, 720, false, IM_COL32(38, 52, 44, 255)});
+        ASSERT_TRUE(opened) << opened.error();
+        host_ = std::move(*opened);
+        font_ = file_bytes(std::string(DM_SOURCE_DIR) + "/assets/fonts/Kanit-Regular.ttf");
+        ASSERT_FALSE(font_.empty());
+        const std::span<const std::byte> files[] = {std::as_bytes(std::span(font_.data(), font_.size()))};
+        const float sizes[] = {16};
+        ASSERT_TRUE(gui::install_fonts(host_->fonts(), "ui", files, sizes));
+        gui::set_text({&host_->fonts(), "ui", 16, 22, 13, 1});
+        fs::create_directories(DM_SHOT_DIR);
+        const std::string icons = file_bytes(std::string(DM_SOURCE_DIR) + "/assets/game/items/icons.png");
+        auto decoded = window::image::decode_png(std::as_bytes(std::span(icons.data(), icons.size())), 64 << 20);
+        ASSERT_TRUE(decoded) << decoded.error();
+        auto tex = window::texture::Texture::upload(*decoded, window::texture::Filter::Nearest);
+        ASSERT_TRUE(tex) << tex.error();
+        icons_ = std::make_unique<window::texture::Texture>(std::move(*tex));
+    }
+
+    // The stations over the sample data in one language, with a bag to craft from.
+    void build(engine::App& app, const std::string& code) {
+        const shared::DataSource source(std::string(DM_SOURCE_DIR) + "/assets");
+        auto items = shared::items::ItemDb::load(source);
+        auto balance = shared::balance::Balance::load(source);
+        auto lang = shared::lang::Lang::load(code, source);
+        ASSERT_TRUE(items && balance && lang);
+        app.init_resource<engine::Assets<engine::Image>>().init_resource<ui::FontFiles>();
+        app.add_plugins(ui::UiPlugin{}, ui_kit::UiKitPlugin{});
+        app.add_message<audio::Sfx>().add_message<loot::LogMessage>().add_message<engine::MouseWheel>();
+        app.world().insert_resource(ui::UiFonts{&host_->fonts()});
+        app.insert_resource(std::move(*items)).insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
+        app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(ui::PointerInput{});
+        app.add_plugins(inventory::InventoryPlugin{}, craft_ui::CraftUiPlugin{}, forge_ui::ForgeUiPlugin{});
+        engine::Window window;
+        window.physical_width = 1280;
+        window.physical_height = 720;
+        app.world().spawn(window, engine::PrimaryWindow{});
+        app.insert_resource(shared::world::WorldMap{});
+        app.world().spawn(player::LocalPlayer{}, shared::Position{0, 0});
+        const auto& db = app.world().resource<shared::items::ItemDb>();
+        auto stack = [&](std::string_view key, std::uint32_t count, std::uint8_t level = 0) {
+            return shared::items::ItemStack{*db.index_of(key), count, level, 0, 0};
+        };
+        auto& inv = app.world().resource_mut<inventory::LocalInventory>().inventory;
+        inv.gold = 420;
+        inv.bag[0] = stack("fish", 3);
+        inv.bag[1] = stack("dry_branch", 6);
+        inv.bag[2] = stack("herb", 1);
+        inv.bag[3] = stack("iron_ingot", 7);
+        inv.bag[4] = stack("wood", 4);
+        inv.bag[5] = stack("crystal_shard", 3);
+        inv.bag[6] = stack("iron_sword", 1, 5);
+        inv.bag[7] = stack("hunting_bow", 1, 10);
+        app.world().resource_mut<gather::LocalProfessions>().xp[4] = 150;
+    }
+
+    // Runs frames (`each` before every update) until the screenshot of the twelfth is written.
+    void shoot(engine::App& app, const std::string& name, const std::function<void(int)>& each) {
+        const auto canvases = ui_paint::paint_art();
+        std::vector<window::texture::Texture> textures;
+        for (std::size_t i = 0; i < ui_paint::ART_COUNT; ++i) {
+            const ui_paint::Canvas& c = canvases.at(i);
+            const auto bytes = c.bytes();
+            auto tex = window::texture::Texture::upload({c.width, c.height, {bytes.begin(), bytes.end()}},
+                                                        window::texture::Filter::Nearest);
+            ASSERT_TRUE(tex) << tex.error();
+            textures.push_back(std::move(*tex));
+        }
+        bool saved = false;
+        for (int frame = 1; !saved && frame < 60 && host_->begin_frame(); ++frame) {
+            app.world().insert_resource(ui::UiViewport{{host_->size().x, host_->size().y}});
+            each(frame);
+            app.update();
+            const auto& art = app.world().resource<ui_paint::UiArt>();
+            const auto icons = app.world().resource<inventory::ItemIcons>().image;
+            for (auto [picture, icon] : app.world().query<ui::UiImage, const ui_kit::IconImage>()) {
+                if (icon.image == icons && picture->atlas_columns == 4) {
+                    picture->texture = {icons_->id(), static_cast<float>(icons_->width()), static_cast<float>(icons_->height())};
+                    continue;
+                }
+                for (std::size_t i = 0; i < ui_paint::ART_COUNT; ++i)
+                    if (art.at(i) == icon.image)
+                        picture->texture = {textures[i].id(), static_cast<float>(textures[i].width()),
+                                            static_cast<float>(textures[i].height())};
+            }
+            engine::ui::DrawListPainter painter(ImGui::GetBackgroundDrawList(), host_->fonts());
+            engine::ui::paint_ui(app.world(), painter);
+            if (frame == 12) host_->request_screenshot();
+            host_->end_frame();
+            if (auto shot = host_->take_screenshot()) {
+                ASSERT_TRUE(window::image::write_png(fs::path(DM_SHOT_DIR) / name, *shot));
+                saved = true;
+            }
+        }
+        EXPECT_TRUE(saved) << name;
+    }
+
+    std::unique_ptr<window::host::Host> host_;
+    std::unique_ptr<window::texture::Texture> icons_;
+    std::string font_;
+};
+
+void open_station(engine::App& app, PropKind kind) {
+    app.world().resource_mut<craft_ui::OpenStation>().station = craft_ui::Station{{0, 0}, kind};
+}
+
+// Lays bag slots on the forge, as clicks in the bag do.
+void lay(engine::App& app, std::initializer_list<std::uint8_t> slots) {
+    auto& forge = app.world().resource_mut<forge_ui::Forge>();
+    for (std::uint8_t s : slots)
+        EXPECT_TRUE(forge_ui::lay_item(forge, forge_ui::LaidSource::Bag, s, app.world().resource<inventory::LocalInventory>(),
+                                       app.world().resource<shared::items::ItemDb>()));
+}
+
+TEST_F(CraftScreens, CampfireAndForgePagesInThaiAndEnglish) {
+    for (const std::string code : {"th", "en"}) {
+        struct Shot {
+            std::string name;
+            std::function<void(engine::App&)> set_up;
+        };
+        const Shot shots[] = {
+            {"campfire", [](engine::App& app) { open_station(app, PropKind::Campfire); }},
+            {"forge_choose", [](engine::App& app) { open_station(app, PropKind::Workbench); }},
+            {"forge_craft", [](engine::App& app) { open_station(app, PropKind::Workbench); }},
+            {"forge_enhance", [](engine::App& app) { open_station(app, PropKind::Workbench); }},
+            {"forge_best", [](engine::App& app) { open_station(app, PropKind::Workbench); }},
+        };
+        for (const Shot& s : shots) {
+            engine::App app;
+            build(app, code);
+            s.set_up(app);
+            shoot(app, s.name + "_" + code + ".png", [&](int frame) {
+                if (frame != 3) return;
+                if (s.name == "forge_craft") lay(app, {3, 4});
+                if (s.name == "forge_enhance") {
+                    lay(app, {6});
+                    app.world().resource_mut<forge_ui::Forge>().catalysts = 2;
+                }
+                if (s.name == "forge_best") lay(app, {7});
+            });
+        }
+    }
+}
+
+}  // namespace
