@@ -3,10 +3,7 @@
 // written to DM_SHOT_DIR for a person to look at.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "client/actors/player.hpp"
 #include "client/crafting/craft_ui.hpp"
@@ -15,54 +12,22 @@
 #include "client/shell/audio.hpp"
 #include "client/actors/loot.hpp"
 #include "client/ui_kit/ui_kit.hpp"
-#include "client/ui_kit/ui_paint.hpp"
-#include "engine/imgui/gui.hpp"
-#include "engine/imgui/painting.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/scene/window.hpp"
-#include "engine/ui/paint.hpp"
 #include "engine/ui/ui.hpp"
 #include "shared/data_pack.hpp"
 #include "shared/protocol/game_data.hpp"
-#include "window/host.hpp"
-#include "window/image.hpp"
-#include "window/texture.hpp"
+#include "../window_kit/ui_shots.hpp"
 
 namespace {
 
 using namespace client;
-namespace gui = engine::imgui;
-namespace fs = std::filesystem;
 namespace ui = engine::ui;
 using shared::world::PropKind;
 
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class CraftScreens : public testing::Test {
+class CraftScreens : public window_kit::UiShots {
 protected:
-    void SetUp() override {
-        auto opened = window::host::Host::open({"craft", 1280, 720, false, IM_COL32(38, 52, 44, 255)});
-        ASSERT_TRUE(opened) << opened.error();
-        host_ = std::move(*opened);
-        font_ = file_bytes(std::string(DM_SOURCE_DIR) + "/assets/fonts/Kanit-Regular.ttf");
-        ASSERT_FALSE(font_.empty());
-        const std::span<const std::byte> files[] = {std::as_bytes(std::span(font_.data(), font_.size()))};
-        const float sizes[] = {16};
-        ASSERT_TRUE(gui::install_fonts(host_->fonts(), "ui", files, sizes));
-        gui::set_text({&host_->fonts(), "ui", 16, 22, 13, 1});
-        fs::create_directories(DM_SHOT_DIR);
-        const std::string icons = file_bytes(std::string(DM_SOURCE_DIR) + "/assets/game/items/icons.png");
-        auto decoded = window::image::decode_png(std::as_bytes(std::span(icons.data(), icons.size())), 64 << 20);
-        ASSERT_TRUE(decoded) << decoded.error();
-        auto tex = window::texture::Texture::upload(*decoded, window::texture::Filter::Nearest);
-        ASSERT_TRUE(tex) << tex.error();
-        icons_ = std::make_unique<window::texture::Texture>(std::move(*tex));
-    }
+    const char* title() const override { return "craft"; }
 
     // The stations over the sample data in one language, with a bag to craft from.
     void build(engine::App& app, const std::string& code) {
@@ -101,50 +66,6 @@ protected:
         app.world().resource_mut<gather::LocalProfessions>().xp[4] = 150;
     }
 
-    // Runs frames (`each` before every update) until the screenshot of the twelfth is written.
-    void shoot(engine::App& app, const std::string& name, const std::function<void(int)>& each) {
-        const auto canvases = ui_paint::paint_art();
-        std::vector<window::texture::Texture> textures;
-        for (std::size_t i = 0; i < ui_paint::ART_COUNT; ++i) {
-            const ui_paint::Canvas& c = canvases.at(i);
-            const auto bytes = c.bytes();
-            auto tex = window::texture::Texture::upload({c.width, c.height, {bytes.begin(), bytes.end()}},
-                                                        window::texture::Filter::Nearest);
-            ASSERT_TRUE(tex) << tex.error();
-            textures.push_back(std::move(*tex));
-        }
-        bool saved = false;
-        for (int frame = 1; !saved && frame < 60 && host_->begin_frame(); ++frame) {
-            app.world().insert_resource(ui::UiViewport{{host_->size().x, host_->size().y}});
-            each(frame);
-            app.update();
-            const auto& art = app.world().resource<ui_paint::UiArt>();
-            const auto icons = app.world().resource<inventory::ItemIcons>().image;
-            for (auto [picture, icon] : app.world().query<ui::UiImage, const ui_kit::IconImage>()) {
-                if (icon.image == icons && picture->atlas_columns == 4) {
-                    picture->texture = {icons_->id(), static_cast<float>(icons_->width()), static_cast<float>(icons_->height())};
-                    continue;
-                }
-                for (std::size_t i = 0; i < ui_paint::ART_COUNT; ++i)
-                    if (art.at(i) == icon.image)
-                        picture->texture = {textures[i].id(), static_cast<float>(textures[i].width()),
-                                            static_cast<float>(textures[i].height())};
-            }
-            engine::ui::DrawListPainter painter(ImGui::GetBackgroundDrawList(), host_->fonts());
-            engine::ui::paint_ui(app.world(), painter);
-            if (frame == 12) host_->request_screenshot();
-            host_->end_frame();
-            if (auto shot = host_->take_screenshot()) {
-                ASSERT_TRUE(window::image::write_png(fs::path(DM_SHOT_DIR) / name, *shot));
-                saved = true;
-            }
-        }
-        EXPECT_TRUE(saved) << name;
-    }
-
-    std::unique_ptr<window::host::Host> host_;
-    std::unique_ptr<window::texture::Texture> icons_;
-    std::string font_;
 };
 
 void open_station(engine::App& app, PropKind kind) {

@@ -80,17 +80,8 @@ auto atlas_icon(const inventory::ItemIcons& icons, int cell) {
     return std::tuple{p, ui_kit::IconImage{icons.image, true}};
 }
 
-template <class... Parts>
-engine::Entity spawn_in(engine::Commands& commands, engine::Entity parent, std::tuple<Parts...> parts) {
-    auto e = std::apply([&](auto&&... c) { return commands.spawn(std::move(c)...); }, std::move(parts));
-    if (parent) e.set_parent(parent);
-    return e.id();
-}
-
-template <class... Tuples>
-engine::Entity spawn_parts(engine::Commands& commands, engine::Entity parent, Tuples... parts) {
-    return spawn_in(commands, parent, std::tuple_cat(std::move(parts)...));
-}
+using ui_kit::spawn_in;
+using ui_kit::spawn_parts;
 
 engine::Entity icon_in(engine::Commands& commands, engine::Entity parent, const engine::Assets<engine::Image>& images,
                        Image image) {

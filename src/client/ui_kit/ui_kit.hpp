@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/app.hpp"
@@ -58,6 +60,20 @@ struct FloatingText {
     engine::ui::Node node;
 };
 FloatingText shadowed_text(float x, float y, std::string text, engine::ui::Colour colour, float size);
+
+// Spawns a node from a tuple of its components (or several tuples joined), as a child of
+// `parent` unless that is the null entity; the id is valid at once.
+template <class... Parts>
+engine::Entity spawn_in(engine::Commands& commands, engine::Entity parent, std::tuple<Parts...> parts) {
+    auto e = std::apply([&](auto&&... c) { return commands.spawn(std::move(c)...); }, std::move(parts));
+    if (parent) e.set_parent(parent);
+    return e.id();
+}
+
+template <class... Tuples>
+engine::Entity spawn_parts(engine::Commands& commands, engine::Entity parent, Tuples... parts) {
+    return spawn_in(commands, parent, std::tuple_cat(std::move(parts)...));
+}
 
 // Joins hints for the line: in order, four spaces apart.
 std::string join_hints(const std::vector<std::string>& hints);
