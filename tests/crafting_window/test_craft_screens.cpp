@@ -31,17 +31,8 @@ protected:
 
     // The stations over the sample data in one language, with a bag to craft from.
     void build(engine::App& app, const std::string& code) {
-        const shared::DataSource source(std::string(DM_SOURCE_DIR) + "/assets");
-        auto items = shared::items::ItemDb::load(source);
-        auto balance = shared::balance::Balance::load(source);
-        auto lang = shared::lang::Lang::load(code, source);
-        ASSERT_TRUE(items && balance && lang);
-        app.init_resource<engine::Assets<engine::Image>>().init_resource<ui::FontFiles>();
-        app.add_plugins(ui::UiPlugin{}, ui_kit::UiKitPlugin{});
-        app.add_message<audio::Sfx>().add_message<loot::LogMessage>().add_message<engine::MouseWheel>();
-        app.world().insert_resource(ui::UiFonts{&host_->fonts()});
-        app.insert_resource(std::move(*items)).insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
-        app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(ui::PointerInput{});
+        sample_ui(app, code);
+        app.add_message<engine::MouseWheel>();
         app.add_plugins(inventory::InventoryPlugin{}, craft_ui::CraftUiPlugin{}, forge_ui::ForgeUiPlugin{});
         engine::Window window;
         window.physical_width = 1280;

@@ -24,17 +24,7 @@ protected:
 
     // The app: the bag windows over the sample data in one language, the fake inventory in.
     void build(engine::App& app, const std::string& code) {
-        const shared::DataSource source(std::string(DM_SOURCE_DIR) + "/assets");
-        auto items = shared::items::ItemDb::load(source);
-        auto balance = shared::balance::Balance::load(source);
-        auto lang = shared::lang::Lang::load(code, source);
-        ASSERT_TRUE(items && balance && lang);
-        app.init_resource<engine::Assets<engine::Image>>().init_resource<ui::FontFiles>();
-        app.add_plugins(ui::UiPlugin{}, ui_kit::UiKitPlugin{});
-        app.add_message<audio::Sfx>().add_message<loot::LogMessage>();
-        app.world().insert_resource(ui::UiFonts{&host_->fonts()});
-        app.insert_resource(std::move(*items)).insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
-        app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(ui::PointerInput{});
+        sample_ui(app, code);
         app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{});
         app.world().spawn(engine::Window{}, engine::PrimaryWindow{});
         auto& bag = app.world().resource_mut<mall::LocalMallBag>();

@@ -14,13 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "client/actors/loot.hpp"
 #include "client/inventory/inventory_plugin.hpp"
+#include "client/shell/audio.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/ui/paint.hpp"
+#include "engine/scene/input.hpp"
 #include "engine/ui/ui.hpp"
+#include "shared/balance_rules.hpp"
+#include "shared/items.hpp"
+#include "shared/lang.hpp"
 #include "window/host.hpp"
 #include "window/image.hpp"
 #include "window/texture.hpp"
@@ -38,10 +44,11 @@ class UiShots : public testing::Test {
 protected:
     // The window's title; tests name their own.
     virtual const char* title() const = 0;
+    virtual int height() const { return 720; }
 
     void SetUp() override {
         namespace gui = engine::imgui;
-        auto opened = window::host::Host::open({title(), 1280, 720, false, IM_COL32(38, 52, 44, 255)});
+        auto opened = window::host::Host::open({title(), 1280, height(), false, IM_COL32(38, 52, 44, 255)});
         ASSERT_TRUE(opened) << opened.error();
         host_ = std::move(*opened);
         font_ = file_bytes(std::string(DM_SOURCE_DIR) + "/assets/fonts/Kanit-Regular.ttf");
@@ -59,8 +66,10 @@ protected:
         icons_ = std::make_unique<window::texture::Texture>(std::move(*tex));
     }
 
-    // Runs frames (`each` before every update) until the screenshot of the twelfth is written.
-    void shoot(engine::App& app, const std::string& name, const std::function<void(int)>& each) {
+    // Runs frames until the screenshot of frame `shot_frame` is written to `name`: `each` before
+    // every update, `after_paint` inside the GUI frame after the tree is painted.
+    void shoot(engine::App& app, const std::string& name, const std::function<void(int)>& each,
+               const std::function<void()>& after_paint = {}, int shot_frame = 12) {
         namespace ui = engine::ui;
         namespace ui_paint = client::ui_paint;
         const auto canvases = ui_paint::paint_art();
@@ -76,13 +85,13 @@ protected:
         bool saved = false;
         for (int frame = 1; !saved && frame < 60 && host_->begin_frame(); ++frame) {
             app.world().insert_resource(ui::UiViewport{{host_->size().x, host_->size().y}});
-            each(frame);
+            if (each) each(frame);
             app.update();
-            app.world().resource_mut<engine::ButtonInput<engine::KeyCode>>().clear_just();
+            if (auto* keys = app.world().get_resource_mut<engine::ButtonInput<engine::KeyCode>>()) keys->clear_just();
             const auto& art = app.world().resource<ui_paint::UiArt>();
-            const auto icons = app.world().resource<client::inventory::ItemIcons>().image;
+            const auto* icons = app.world().get_resource<client::inventory::ItemIcons>();
             for (auto [picture, icon] : app.world().query<ui::UiImage, const client::ui_kit::IconImage>()) {
-                if (icon.image == icons && picture->atlas_columns == 4) {
+                if (icons && icon.image == icons->image && picture->atlas_columns == 4) {
                     picture->texture = {icons_->id(), static_cast<float>(icons_->width()), static_cast<float>(icons_->height())};
                     continue;
                 }
@@ -93,7 +102,8 @@ protected:
             }
             ui::DrawListPainter painter(ImGui::GetBackgroundDrawList(), host_->fonts());
             ui::paint_ui(app.world(), painter);
-            if (frame == 12) host_->request_screenshot();
+            if (after_paint) after_paint();
+            if (frame == shot_frame) host_->request_screenshot();
             host_->end_frame();
             if (auto shot = host_->take_screenshot()) {
                 ASSERT_TRUE(window::image::write_png(std::filesystem::path(DM_SHOT_DIR) / name, *shot));
@@ -101,6 +111,23 @@ protected:
             }
         }
         EXPECT_TRUE(saved) << name;
+    }
+
+    // The retained UI and the interface art over the sample data in one language, with the
+    // sounds and log lines windows write, the keys and the pointer.
+    void sample_ui(engine::App& app, const std::string& code) {
+        namespace ui = engine::ui;
+        const shared::DataSource source(std::string(DM_SOURCE_DIR) + "/assets");
+        auto items = shared::items::ItemDb::load(source);
+        auto balance = shared::balance::Balance::load(source);
+        auto lang = shared::lang::Lang::load(code, source);
+        ASSERT_TRUE(items && balance && lang);
+        app.init_resource<engine::Assets<engine::Image>>().init_resource<ui::FontFiles>();
+        app.add_plugins(ui::UiPlugin{}, client::ui_kit::UiKitPlugin{});
+        app.add_message<client::audio::Sfx>().add_message<client::loot::LogMessage>();
+        app.world().insert_resource(ui::UiFonts{&host_->fonts()});
+        app.insert_resource(std::move(*items)).insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
+        app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(ui::PointerInput{});
     }
 
     std::unique_ptr<window::host::Host> host_;
