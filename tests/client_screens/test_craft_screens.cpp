@@ -17,7 +17,7 @@
 #include "engine/ui/ui.hpp"
 #include "shared/data_pack.hpp"
 #include "shared/protocol/game_data.hpp"
-#include "../window_kit/ui_shots.hpp"
+#include "screens.hpp"
 
 namespace {
 
@@ -25,9 +25,9 @@ using namespace client;
 namespace ui = engine::ui;
 using shared::world::PropKind;
 
-class CraftScreens : public window_kit::UiShots {
+class CraftScreens : public screens::Screens {
 protected:
-    const char* title() const override { return "craft"; }
+    void SetUp() override { open("craft"); }
 
     // The stations over the sample data in one language, with a bag to craft from.
     void build(engine::App& app, const std::string& code) {
@@ -73,22 +73,24 @@ void lay(engine::App& app, std::initializer_list<std::uint8_t> slots) {
 
 TEST_F(CraftScreens, CampfireAndForgePagesInThaiAndEnglish) {
     for (const std::string code : {"th", "en"}) {
-        struct Shot {
+        struct Page {
             std::string name;
             std::function<void(engine::App&)> set_up;
         };
-        const Shot shots[] = {
+        const Page pages[] = {
             {"campfire", [](engine::App& app) { open_station(app, PropKind::Campfire); }},
             {"forge_choose", [](engine::App& app) { open_station(app, PropKind::Workbench); }},
             {"forge_craft", [](engine::App& app) { open_station(app, PropKind::Workbench); }},
             {"forge_enhance", [](engine::App& app) { open_station(app, PropKind::Workbench); }},
             {"forge_best", [](engine::App& app) { open_station(app, PropKind::Workbench); }},
         };
-        for (const Shot& s : shots) {
+        for (const Page& s : pages) {
             engine::App app;
             build(app, code);
             s.set_up(app);
-            shoot(app, s.name + "_" + code + ".png", [&](int frame) {
+            screens::Shot shot;
+            shot.frame = 12;
+            shot.before_update = [&](int frame) {
                 if (frame != 3) return;
                 if (s.name == "forge_craft") lay(app, {3, 4});
                 if (s.name == "forge_enhance") {
@@ -96,7 +98,8 @@ TEST_F(CraftScreens, CampfireAndForgePagesInThaiAndEnglish) {
                     app.world().resource_mut<forge_ui::Forge>().catalysts = 2;
                 }
                 if (s.name == "forge_best") lay(app, {7});
-            });
+            };
+            shoot(app, s.name + "_" + code + ".png", shot);
         }
     }
 }

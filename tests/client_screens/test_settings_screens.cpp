@@ -8,24 +8,19 @@
 #include "client/shell/settings.hpp"
 #include "client/shell/settings_window.hpp"
 #include "client/ui_kit/ui_kit.hpp"
-#include "client/ui_kit/ui_paint.hpp"
 #include "engine/imgui/gui.hpp"
+#include "engine/imgui/painting.hpp"
 #include "engine/ui/ui.hpp"
-#include "../window_kit/ui_shots.hpp"
+#include "screens.hpp"
 
 namespace {
 
 using namespace client;
 namespace gui = engine::imgui;
 
-class Screens : public window_kit::UiShots {
+class SettingsScreens : public screens::Screens {
 protected:
-    const char* title() const override { return "settings"; }
-    int height() const override { return 800; }
-    void SetUp() override {
-        UiShots::SetUp();
-        engine::imgui::apply_look({});
-    }
+    void SetUp() override { open("settings", 1280, 800); }
 };
 
 void settings_app(engine::App& app, window::text::Fonts& fonts, const std::string& code) {
@@ -55,12 +50,12 @@ void settings_app(engine::App& app, window::text::Fonts& fonts, const std::strin
                     engine::systems(toggle_window, press_buttons, refresh, refresh_button).chain());
 }
 
-TEST_F(Screens, SettingsWindowInThaiAndEnglish) {
+TEST_F(SettingsScreens, SettingsWindowInThaiAndEnglish) {
     ::setenv("TOVEL_OPEN_SETTINGS", "1", 1);
     for (const std::string code : {"th", "en"}) {
         engine::App app;
         settings_app(app, host_->fonts(), code);
-        shoot(app, "settings_" + code + ".png", {}, {}, 10);
+        shoot(app, "settings_" + code + ".png");
         std::string zoom;
         for (auto [r, t] : app.world().query<const settings::Readout, const engine::ui::Text>())
             if (std::holds_alternative<settings::readout::Zoom>(r.what)) zoom = t.value;
@@ -69,7 +64,7 @@ TEST_F(Screens, SettingsWindowInThaiAndEnglish) {
     ::unsetenv("TOVEL_OPEN_SETTINGS");
 }
 
-TEST_F(Screens, FogPanel) {
+TEST_F(SettingsScreens, FogPanel) {
     engine::App app;
     app.init_resource<engine::Assets<engine::Image>>();
     app.add_plugins(engine::ui::UiPlugin{}, gui::GuiPlugin{}, ui_kit::UiKitPlugin{});
@@ -77,7 +72,8 @@ TEST_F(Screens, FogPanel) {
     fog::FogSettings settings;
     settings.amount = 5.0f;  // above its range: the shown slider holds it at 3
     fog_panel::PanelOpen panel{"saved /tmp/assets/data/fog.ron", true};
-    shoot(app, "fog_panel.png", {}, [&] {
+    screens::Shot shot;
+    shot.draw = [&] {
         gui::WindowOptions options;
         options.anchored = true;
         options.anchor = {40, 30};
@@ -85,7 +81,8 @@ TEST_F(Screens, FogPanel) {
         options.size = ImVec2(440, 740);
         if (gui::begin_window("Fog & wind (F9)", "fog_panel", options)) fog_panel::body(quality, settings, panel);
         gui::end_window();
-    }, 10);
+    };
+    shoot(app, "fog_panel.png", shot);
     EXPECT_EQ(settings.amount, 3.0f);
     EXPECT_EQ(settings.dusk, fog::FogSettings{}.dusk);
 }

@@ -4,23 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "client/inventory/inventory_ui_systems.hpp"
 #include "client/inventory/quickbar_ui.hpp"
 #include "client/ui_kit/ui_kit.hpp"
-#include "client/ui_kit/ui_paint.hpp"
 #include "engine/ui/ui.hpp"
+#include "screens.hpp"
 #include "shared/protocol/game_data.hpp"
-#include "../window_kit/ui_shots.hpp"
 
 namespace {
 
 using namespace client;
 namespace ui = engine::ui;
 
-class BagScreens : public window_kit::UiShots {
+class BagScreens : public screens::Screens {
 protected:
-    const char* title() const override { return "bag"; }
+    void SetUp() override { open("bag"); }
 
     // The app: the bag windows over the sample data in one language, the fake inventory in.
     void build(engine::App& app, const std::string& code) {
@@ -35,9 +35,12 @@ protected:
         bag.slots[2] = shared::items::ItemStack{*db.index_of("mall_bag_page"), 2, 0, 0, 0};
     }
 
-    ui::Vec2 centre_of(engine::App& app, engine::Entity e) {
-        const ui::Rect r = app.world().get<ui::ComputedNode>(e)->screen_rect();
-        return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+    // Frame 12 of the app; `each` runs before every update.
+    void shoot_bag(engine::App& app, const std::string& name, std::function<void(int)> each = [](int) {}) {
+        screens::Shot shot;
+        shot.frame = 12;
+        shot.before_update = std::move(each);
+        shoot(app, name, shot);
     }
 };
 
@@ -57,7 +60,7 @@ TEST_F(BagScreens, BagInThaiAndEnglish) {
     for (const std::string code : {"th", "en"}) {
         engine::App app;
         build(app, code);
-        shoot(app, "bag_" + code + ".png", [](int) {});
+        shoot_bag(app, "bag_" + code + ".png");
         std::string gold;
         for (auto [footer, text] : app.world().query<const inventory_ui::FooterText, const ui::Text>())
             if (footer.kind == inventory_ui::FooterKind::Gold) gold = text.value;
@@ -70,7 +73,7 @@ TEST_F(BagScreens, TooltipOverAnEnhancedSword) {
     engine::App app;
     build(app, "en");
     engine::Entity sword;
-    shoot(app, "bag_tooltip.png", [&](int frame) {
+    shoot_bag(app, "bag_tooltip.png", [&](int frame) {
         if (frame < 3) return;
         if (!sword)
             for (auto [e, cell] : app.world().query<engine::Entity, const inventory_ui::Cell>())
@@ -89,7 +92,7 @@ TEST_F(BagScreens, MallBag) {
     Env env;
     engine::App app;
     build(app, "th");
-    shoot(app, "mall_bag.png", [&](int frame) {
+    shoot_bag(app, "mall_bag.png", [&](int frame) {
         if (frame == 3) {
             app.world().resource_mut<engine::ButtonInput<engine::KeyCode>>().press(engine::KeyCode::KeyB);
             app.world().resource_mut<engine::ButtonInput<engine::KeyCode>>().press(engine::KeyCode::KeyI);
