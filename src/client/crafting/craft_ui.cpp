@@ -209,7 +209,7 @@ void rebuild_window(engine::Res<OpenStation> open, engine::Res<inventory::LocalI
     root.width = ui::percent(100);
     root.height = ui::percent(100);
     const engine::Entity window =
-        spawn_parts(commands, {}, std::tuple{CraftWindow{}, ui::GlobalZIndex{6}, ui::Interaction::None, root});
+        spawn_parts(commands, {}, std::tuple{CraftWindow{}, ui::GlobalZIndex{6}, ui::IgnorePicking{}, root});
 
     ui::Node panel;
     panel.width = px(720);

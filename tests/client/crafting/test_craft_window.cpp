@@ -157,6 +157,17 @@ TEST(CraftWindow, TheListKeepsItsScrollAcrossRebuilds) {
     EXPECT_FLOAT_EQ(app.world().resource<craft_ui::ListScroll>().y, 0.0f) << "never above the top";
 }
 
+TEST(CraftWindow, OnlyThePanelTakesThePointerAndTheWorldAroundItStaysClickable) {
+    for (const shared::Vec2 station : {kCampfire, kWorkbench}) {
+        CraftApp app(station);
+        app.use();
+        app.pointer().move_to({5, 5});
+        EXPECT_FALSE(app.world().resource<engine::InterfaceFocus>().pointer()) << station.x;
+        app.pointer().over(app.node<ui_kit::UiPanel>());
+        EXPECT_TRUE(app.world().resource<engine::InterfaceFocus>().pointer()) << station.x;
+    }
+}
+
 TEST(CraftWindow, TheWorkbenchShowsTheForgeNotTheCraftWindow) {
     CraftApp app(kWorkbench);
     app.use();
