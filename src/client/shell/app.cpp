@@ -8,7 +8,12 @@
 #include "client/crafting/forge_ui.hpp"
 #include "client/actors/mobs.hpp"
 #include "client/actors/npc.hpp"
+#include "client/actors/housing_view.hpp"
+#include "client/actors/townsfolk_view.hpp"
+#include "client/actors/workers.hpp"
 #include "client/hud/combat_feed.hpp"
+#include "client/hud/minimap.hpp"
+#include "client/hud/stats_ui.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/shell/audio.hpp"
 #include "client/shell/broken.hpp"
@@ -154,6 +159,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
                     player::PlayerPlugin{}, map_view::PropStreamPlugin{});
     // The world's actors and the combat display's receivers that feed their effects.
     app.add_plugins(npc::NpcPlugin{}, mobs::MobViewPlugin{}, effects::EffectsPlugin{}, combat_ui::CombatUiPlugin{});
+    app.add_plugins(townsfolk_view::TownsfolkViewPlugin{}, workers::WorkerViewPlugin{}, housing_view::HousingViewPlugin{});
     // Step 7.
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});
@@ -161,6 +167,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{}, quickbar::QuickbarPlugin{});
     app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, egui_kit::EguiKitPlugin{});
+    app.add_plugins(minimap::MinimapPlugin{}, stats_ui::StatsUiPlugin{});
     // Step 9: the crafting stations.
     app.add_plugins(craft_ui::CraftUiPlugin{}, forge_ui::ForgeUiPlugin{});
     // Step 10.
