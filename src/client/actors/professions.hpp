@@ -13,7 +13,6 @@ namespace client::gather {
 // Resource: the total experience per profession, indexed by shared::craft::Profession.
 struct LocalProfessions {
     std::array<std::uint32_t, 5> xp{};
-    std::uint32_t of(shared::craft::Profession p) const { return xp[static_cast<std::size_t>(p)]; }
     bool operator==(const LocalProfessions&) const = default;
 };
 
