@@ -12,6 +12,15 @@ using namespace craft_app;
 using craft_ui::CraftButton;
 using harness::heard;
 
+TEST(CraftingLevel, BandsStartAt25TimesASquareUpToTheTopOfTheRange) {
+    struct Case {
+        std::uint32_t xp, level;
+    };
+    for (const Case c : {Case{0, 1}, Case{24, 1}, Case{25, 2}, Case{99, 2}, Case{100, 3}, Case{224, 3}, Case{225, 4},
+                         Case{25u * 13107u * 13107u - 1, 13107}, Case{25u * 13107u * 13107u, 13108}, Case{4294967295u, 13108}})
+        EXPECT_EQ(gather::profession_level(c.xp), c.level) << c.xp;
+}
+
 TEST(StationFinder, FindsAStationAt72AndClosesItPast88) {
     struct Case {
         float open_from;  // distance east of the campfire when E is pressed
