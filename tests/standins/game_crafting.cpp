@@ -17,11 +17,6 @@ using shared::items::ItemNotice;
 // The client closes a station beyond this; the stand-in allows no more.
 constexpr float kStationReach = 88.0f;
 
-// Component on a server-side player: its crafting experience.
-struct CraftingXp {
-    std::uint32_t xp = 0;
-};
-
 std::uint32_t crafting_level(std::uint32_t xp) {
     std::uint32_t level = 1;
     while (25ull * level * level <= xp) ++level;
@@ -57,8 +52,7 @@ void craft(Session& s, const shared::craft::Craft& m) {
     if (m.recipe >= db.recipes.size() || m.times == 0) return;
     const shared::craft::Recipe& recipe = db.recipes[m.recipe];
     if (!near_station(s.world, s.player, recipe.station)) return s.reply(ItemNotice{ItemNotice::TooFar{}});
-    if (!s.world.get<CraftingXp>(s.player)) s.world.insert(s.player, CraftingXp{});
-    const std::uint32_t xp = s.world.get<CraftingXp>(s.player)->xp;
+    const std::uint32_t xp = profession_xp(s.world, s.client_id, shared::craft::Profession::Crafting);
     if (crafting_level(xp) < recipe.level) return s.reply(ItemNotice{ItemNotice::NeedLevel{recipe.level}});
     if (shared::craft::max_crafts(p->inventory, db, recipe) < m.times)
         return s.reply(ItemNotice{ItemNotice::MissingMaterials{}});
@@ -71,11 +65,8 @@ void craft(Session& s, const shared::craft::Craft& m) {
     const shared::items::ItemStack made{*output, recipe.output.second * m.times, 0, 0, 0};
     if (!add_to_bag(after, made, db)) return s.reply(ItemNotice{ItemNotice::BagFull{}});
     p->inventory = std::move(after);
-    auto gained = s.world.get_mut<CraftingXp>(s.player);
-    const std::uint32_t before = crafting_level(gained->xp);
-    gained->xp += recipe.xp * m.times;
     s.reply(shared::items::InventorySnapshot{p->inventory});
-    s.reply(shared::craft::ProfessionXp{shared::craft::Profession::Crafting, gained->xp, crafting_level(gained->xp) > before});
+    gain_profession_xp(s.world, s.client_id, s.link, shared::craft::Profession::Crafting, recipe.xp * m.times);
     s.reply(ItemNotice{ItemNotice::Crafted{made}});
 }
 

@@ -52,7 +52,7 @@ bool shift_held(const engine::ButtonInput<engine::KeyCode>* keys) {
 // ---- rules ---------------------------------------------------------------------------------------
 
 std::uint32_t crafting_level(const gather::LocalProfessions& professions) {
-    return gather::profession_level(professions.xp[static_cast<std::size_t>(shared::craft::Profession::Crafting)]);
+    return gather::level_of(professions.xp[static_cast<std::size_t>(shared::craft::Profession::Crafting)]);
 }
 
 bool craftable(const shared::craft::Recipe& recipe, std::uint32_t level, const shared::items::Inventory& inventory,

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "client/actors/professions.hpp"
+#include "client/actors/gather.hpp"
 #include "engine/app.hpp"
 #include "shared/enums.hpp"
 #include "shared/geometry.hpp"

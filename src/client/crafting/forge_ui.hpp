@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "client/actors/professions.hpp"
+#include "client/actors/gather.hpp"
 #include "client/inventory/inventory.hpp"
 #include "engine/app.hpp"
 #include "shared/balance_rules.hpp"

@@ -60,6 +60,10 @@ struct FloatingText {
     engine::ui::Node node;
 };
 FloatingText shadowed_text(float x, float y, std::string text, engine::ui::Colour colour, float size);
+// Spawns the parts of a floating text as one entity.
+inline engine::Entity spawn_floating(engine::Commands& commands, FloatingText t) {
+    return commands.spawn(t.floater, std::move(t.text), std::move(t.font), t.colour, t.shadow, t.node).id();
+}
 
 // Spawns a node from a tuple of its components (or several tuples joined), as a child of
 // `parent` unless that is the null entity; the id is valid at once.

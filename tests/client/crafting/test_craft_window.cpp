@@ -18,7 +18,7 @@ TEST(CraftingLevel, BandsStartAt25TimesASquareUpToTheTopOfTheRange) {
     };
     for (const Case c : {Case{0, 1}, Case{24, 1}, Case{25, 2}, Case{99, 2}, Case{100, 3}, Case{224, 3}, Case{225, 4},
                          Case{25u * 13107u * 13107u - 1, 13107}, Case{25u * 13107u * 13107u, 13108}, Case{4294967295u, 13108}})
-        EXPECT_EQ(gather::profession_level(c.xp), c.level) << c.xp;
+        EXPECT_EQ(gather::level_of(c.xp), c.level) << c.xp;
 }
 
 TEST(StationFinder, FindsAStationAt72AndClosesItPast88) {
