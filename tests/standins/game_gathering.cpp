@@ -161,6 +161,10 @@ void gain_profession_xp(World& w, std::uint64_t client, Entity link, Profession 
     send(w, link, shared::craft::ProfessionXp{p, xp, level_of(xp) > before});
 }
 
+std::uint32_t profession_xp(World& w, std::uint64_t client, Profession p) {
+    return w.resource_mut<Experience>().by_client[client][static_cast<std::size_t>(p)];
+}
+
 void chop_trees(Session& s, const shared::combat::Attack& a) {
     if (a.weapon != shared::combat::Weapon::Axe) return;
     Player* p = s.player_state();

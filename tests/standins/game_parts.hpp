@@ -268,6 +268,8 @@ void chop_trees(Session& s, const shared::combat::Attack& a);
 // Adds to a player's profession experience and tells its client the new total.
 void gain_profession_xp(engine::World& w, std::uint64_t client, engine::Entity link, shared::craft::Profession p,
                         std::uint32_t amount);
+// A player's experience in a profession (0 before any).
+std::uint32_t profession_xp(engine::World& w, std::uint64_t client, shared::craft::Profession p);
 
 // Combat (game_combat.cpp): a monster's health from the monster numbers, its level and the
 // difficulty in force.

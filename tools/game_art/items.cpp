@@ -206,8 +206,18 @@ void paint_item_icon(Canvas& c, int cell) {
             break;
         case 32: sword(c, ramp::stone_warm, ramp::wood); break;  // rusty sword
         case 33: sword(c, ramp::iron, ramp::gold); break;        // iron sword
-        case 34: bow(c, ramp::wood_light); break;
-        case 35: bow(c, ramp::bark); break;
+        case 34:  // the food buff: a steaming bowl
+            c.ellipse(0.5f, 0.56f, 0.34f, 0.1f, ramp::fire, 0.2f);
+            c.poly({{0.14f, 0.56f}, {0.86f, 0.56f}, {0.7f, 0.84f}, {0.3f, 0.84f}}, ramp::wood_light, 0.05f);
+            for (float u : {0.38f, 0.5f, 0.62f}) c.line(u, 0.42f, u + 0.04f, 0.16f, 1, ramp::plaster[2]);
+            break;
+        case 35:  // the forge: an anvil with a hammer across it
+            c.poly({{0.12f, 0.4f}, {0.88f, 0.4f}, {0.78f, 0.52f}, {0.64f, 0.56f}, {0.64f, 0.72f}, {0.76f, 0.86f}, {0.24f, 0.86f},
+                    {0.36f, 0.72f}, {0.36f, 0.56f}, {0.2f, 0.5f}},
+                   ramp::iron, 0.1f);
+            c.stick(0.3f, 0.36f, 0.78f, 0.1f, 2, ramp::wood, 0);
+            c.rect(0.62f, 0.06f, 0.84f, 0.22f, ramp::stone_dark, 0.1f);
+            break;
         case 36: axe(c, ramp::stone); break;
         case 37: axe(c, ramp::iron); break;
         case 38: rod(c, ramp::wood); break;
@@ -257,6 +267,8 @@ void paint_item_icon(Canvas& c, int cell) {
             c.ellipse(0.5f, 0.64f, 0.2f, 0.22f, ramp::gold, 0.1f);
             gem(c, ramp::crystal_yellow, 0.45f);
             break;
+        case 52: bow(c, ramp::wood_light); break;  // training bow
+        case 53: bow(c, ramp::bark); break;        // hunting bow
         case 126: gem(c, ramp::crystal_blue, 1.2f); break;  // the mall currency
         default: return;
     }

@@ -5,6 +5,8 @@
 #include "client/login/account_ui.hpp"
 #include "client/actors/chop_fx.hpp"
 #include "client/actors/effects_fx.hpp"
+#include "client/crafting/craft_ui.hpp"
+#include "client/crafting/forge_ui.hpp"
 #include "client/actors/fishing.hpp"
 #include "client/actors/gather.hpp"
 #include "client/actors/loot.hpp"
@@ -179,6 +181,8 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, egui_kit::EguiKitPlugin{});
     app.add_plugins(minimap::MinimapPlugin{}, stats_ui::StatsUiPlugin{});
+    // Step 9: the crafting stations.
+    app.add_plugins(craft_ui::CraftUiPlugin{}, forge_ui::ForgeUiPlugin{});
     // Step 10.
     app.add_plugins(mall::TopUpPlugin{}, account_ui::AccountUiPlugin{});
     app.add_plugins(social_ui::SocialUiPlugin{});

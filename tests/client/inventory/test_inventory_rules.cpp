@@ -197,9 +197,9 @@ TEST(ForgeLaying, PiecesReplaceMaterialsStackUpToFourAndAFailedLayChangesNothing
     EXPECT_TRUE(forge_ui::lay_item(forge, LaidSource::Bag, 0, inv, db));  // laid already: no change
     ASSERT_EQ(forge.laid.size(), 4u);
     EXPECT_EQ(forge.laid[0], (LaidItem{LaidSource::Material, 0, item("iron_ore")}));
-    EXPECT_EQ(forge.job, 1);
+    EXPECT_TRUE(forge.forging);
 
-    forge.choice = 3, forge.amount = 7, forge.catalysts = 2, forge.confirm = true;
+    forge.pick = 3, forge.count = 7, forge.catalysts = 2, forge.confirming = true;
     const forge_ui::Forge before = forge;
     EXPECT_FALSE(forge_ui::lay_item(forge, LaidSource::Bag, 4, inv, db));  // a fifth material
     EXPECT_EQ(forge, before);
@@ -210,10 +210,10 @@ TEST(ForgeLaying, PiecesReplaceMaterialsStackUpToFourAndAFailedLayChangesNothing
 
     EXPECT_TRUE(forge_ui::lay_item(forge, LaidSource::Bag, 5, inv, db));  // a tool replaces them
     EXPECT_EQ(forge.laid, (std::vector{LaidItem{LaidSource::Bag, 5, item("iron_sword")}}));
-    EXPECT_EQ(forge.choice, 0u);
-    EXPECT_EQ(forge.amount, 1u);
+    EXPECT_EQ(forge.pick, 0u);
+    EXPECT_EQ(forge.count, 1u);
     EXPECT_EQ(forge.catalysts, 0u);
-    EXPECT_FALSE(forge.confirm);
+    EXPECT_FALSE(forge.confirming);
     EXPECT_TRUE(forge_ui::lay_item(forge, LaidSource::Bag, 1, inv, db));  // a material replaces the tool
     EXPECT_EQ(forge.laid, (std::vector{LaidItem{LaidSource::Material, 0, item("wood")}}));
     EXPECT_TRUE(forge_ui::lay_item(forge, LaidSource::Equipment, 0, inv, db));
