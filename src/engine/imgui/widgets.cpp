@@ -155,13 +155,13 @@ bool selectable(std::string_view s, bool selected) {
     return pressed;
 }
 
-bool collapsing_header(std::string_view title) {
+bool collapsing_header(std::string_view title, bool default_open) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     if (w->SkipItems) return false;
     const ImGuiStyle& st = ImGui::GetStyle();
     const ImGuiID id = w->GetID(title.data(), title.data() + title.size());
     ImGuiStorage* storage = w->DC.StateStorage;
-    bool open = storage->GetInt(id, 1) != 0;
+    bool open = storage->GetInt(id, default_open ? 1 : 0) != 0;
     const auto* l = shape(title, text().body);
     const ImVec2 ts = size_of(l);
     const float arrow = scaled(text().body) * 0.7f;

@@ -30,8 +30,8 @@ bool button(std::string_view label, bool enabled = true, float min_width = 0, fl
 bool hyperlink(std::string_view text);
 // A label that can be chosen; put several in a row with ImGui::SameLine().
 bool selectable(std::string_view label, bool selected);
-// Open by default; the state is remembered by title within the window.
-bool collapsing_header(std::string_view title);
+// Open by default (or closed); the state is remembered by title within the window.
+bool collapsing_header(std::string_view title, bool default_open = true);
 
 // ---- containers
 // A vertical scroll area as tall as its content up to `max_height`; pair with end_scroll_area.
