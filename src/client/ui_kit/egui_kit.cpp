@@ -2,6 +2,8 @@
 // registration of the painted art as toolkit textures.
 #include "client/ui_kit/egui_kit.hpp"
 
+#include <algorithm>
+
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/imgui/widgets.hpp"
 #include "engine/render/render.hpp"
@@ -89,15 +91,15 @@ void EguiKitPlugin::build(engine::App& app) const {
 
 // ---- windows and cards ------------------------------------------------------------------------
 
-DecoratedFrame::DecoratedFrame(std::string_view title, bool closable)
+DecoratedFrame::DecoratedFrame(std::string_view title, bool closable, float min_content)
     : title_(title), closable_(closable), origin_(ImGui::GetCursorScreenPos()) {
     const ImVec2 title_size = engine::imgui::measure_text(title, TITLE_SIZE);
     title_height_ = title_size.y;
     ImGui::SetCursorScreenPos({origin_.x + SIDE_MARGIN, origin_.y + TOP_MARGIN});
     ImGui::BeginGroup();
     // The header: room for the title (and the close button), then the content 70 points down.
-    ImGui::Dummy(
-        {min_content_width(title_size.x, closable), HEADER_HEIGHT - ImGui::GetStyle().ItemSpacing.y});
+    ImGui::Dummy({std::max(min_content_width(title_size.x, closable), min_content),
+                  HEADER_HEIGHT - ImGui::GetStyle().ItemSpacing.y});
 }
 
 bool DecoratedFrame::finish(const EguiArt& art) {

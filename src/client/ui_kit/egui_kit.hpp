@@ -97,7 +97,8 @@ struct EguiKitPlugin {
 // decorated_window. The window itself should have no title bar, background or padding.
 class DecoratedFrame {
 public:
-    DecoratedFrame(std::string_view title, bool closable);
+    // The content is at least `min_content` points wide (and always room for the title).
+    DecoratedFrame(std::string_view title, bool closable, float min_content = 0);
     // Paints the frame under the content; true when the close button was clicked.
     bool finish(const EguiArt& art);
 
