@@ -46,8 +46,7 @@ std::string unicode_lower(std::string_view s) {
         }
         std::uint8_t buf[U8_MAX_LENGTH];
         std::int32_t len = 0;
-        UBool error = false;
-        U8_APPEND(buf, len, U8_MAX_LENGTH, u_tolower(c), error);
+        U8_APPEND_UNSAFE(buf, len, u_tolower(c));
         out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
     }
     return out;

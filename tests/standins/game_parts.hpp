@@ -244,6 +244,8 @@ void add_shops(engine::App& app);
 void add_trade(engine::App& app);
 void add_social(engine::App& app);
 void add_housing(engine::App& app);
+void add_land(engine::App& app);
+void add_travel(engine::App& app);
 void add_mall(engine::App& app);
 void add_market(engine::App& app);
 void add_stats(engine::App& app);
@@ -291,6 +293,11 @@ shared::Vec2 resident_place(engine::World& w, std::size_t index, shared::townsfo
 void companion_says(engine::World& w, std::string text);
 // The player of a client id; null entity without one.
 engine::Entity player_of(engine::World& w, std::uint64_t client_id);
+
+// Market (game_market.cpp): gold for a player to collect at the auctioneer's mailbox, by name.
+void credit_mailbox(engine::World& w, const std::string& name, std::uint32_t gold);
+// The connected player of that name; null entity without one.
+engine::Entity player_by_name(engine::World& w, std::string_view name);
 
 // ---- conditions on what is sent -------------------------------------------------------------
 

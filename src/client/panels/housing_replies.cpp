@@ -7,6 +7,7 @@
 #include "engine/log.hpp"
 #include "shared/env.hpp"
 #include "shared/housing_rules.hpp"
+#include "shared/text.hpp"
 
 namespace client::housing_ui {
 

@@ -35,7 +35,7 @@ void align_right(float width) {
 }
 
 struct Frame {
-    Tab tab;
+    Tab tab = Tab::Shop;
     std::optional<Pending> confirm;
     bool topup = false;
     bool storage = false;
@@ -135,7 +135,9 @@ void draw(engine::ResMut<MallView> view, engine::Res<LocalMallBag> bag, engine::
           panel_io::Senders<MallAction> senders) {
     if (!icons || !art) return;
     if (!view.read().open && !view.read().confirm) return;
-    Frame f{view.read().tab, view.read().confirm};
+    Frame f;
+    f.tab = view.read().tab;
+    f.confirm = view.read().confirm;
     if (view.read().open) {
         const bool pending = topup.read().pending.has_value();
         const bool closed = panel_kit::panel_window(*art, lang->get("mall.title"), panel_kit::MALL, [&] {
