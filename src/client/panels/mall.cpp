@@ -162,8 +162,9 @@ void register_icons(engine::World& world) {
     world.insert_resource(PanelIcons{icons ? engine::gui_texture_id(world, icons->image) : nullptr});
 }
 
-void spawn_button(engine::Res<ui_paint::UiArt> art, engine::Res<engine::Assets<engine::Image>> images,
+void spawn_button(engine::OptRes<ui_paint::UiArt> art, engine::OptRes<engine::Assets<engine::Image>> images,
                   engine::Commands commands) {
+    if (!art || !images) return;  // an app without the interface art has no buttons
     ui::Node n;
     n.position = ui::Position::Absolute;
     n.border = ui::Edges::all(ui::px(1));
