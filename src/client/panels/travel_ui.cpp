@@ -118,6 +118,7 @@ std::vector<Stop> stops(const shared::world::WorldMap& map, shared::Vec2 coachma
 std::optional<std::uint32_t> bot_coach(std::string_view text) { return shared::parse_u32(text); }
 
 void TravelUiPlugin::build(engine::App& app) const {
+    app.init_resource<npc::OpenService>().init_resource<inventory::LocalInventory>();
     app.add_message<loot::LogMessage>();
     app.add_systems(engine::Schedule::Update, engine::systems(receive, bot_ride));
     app.add_systems(engine::Schedule::Gui, engine::systems(draw).run_if(gui::gui_context_exists));
