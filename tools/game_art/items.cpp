@@ -257,6 +257,10 @@ void paint_item_icon(Canvas& c, int cell) {
             c.ellipse(0.5f, 0.64f, 0.2f, 0.22f, ramp::gold, 0.1f);
             gem(c, ramp::crystal_yellow, 0.45f);
             break;
+        case 52:  // carpenter's hammer: a wooden handle under an iron head
+            c.stick(0.22f, 0.88f, 0.58f, 0.36f, 4, ramp::wood_light, 0.1f);
+            c.poly({{0.36f, 0.16f}, {0.86f, 0.46f}, {0.76f, 0.6f}, {0.26f, 0.3f}}, ramp::iron, 0.15f);
+            break;
         case 126: gem(c, ramp::crystal_blue, 1.2f); break;  // the mall currency
         default: return;
     }

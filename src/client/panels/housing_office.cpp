@@ -158,6 +158,7 @@ void draw_office(engine::ResMut<npc::OpenOffice> office, engine::ResMut<OfficeVi
         gui::label(lang->format("house.office.treasury", {Arg("gold", view.treasury.gold)}), kTreasury);
         gui::label(lang->format("house.office.purse", {Arg("gold", inventory->inventory.gold)}));
         ImGui::Dummy(ImVec2(0, 4));
+        const float row_left = ImGui::GetCursorScreenPos().x;
         ImGui::BeginGroup();
         panel_kit::inset_panel(*art, [&] { plot_map(sorted, *map, my_name, view, *lang); });
         ImGui::EndGroup();
@@ -193,7 +194,8 @@ void draw_office(engine::ResMut<npc::OpenOffice> office, engine::ResMut<OfficeVi
             }
         });
         ImGui::EndGroup();
-        if (!view.treasury.entries.empty() && gui::collapsing_header(lang->get("house.office.recent"), false)) {
+        const float row_width = ImGui::GetItemRectMax().x - row_left;
+        if (!view.treasury.entries.empty() && gui::collapsing_header(lang->get("house.office.recent"), false, row_width)) {
             for (const auto& entry : view.treasury.entries)
                 gui::label(lang->format("house.office.line", {Arg("gold", entry.gold),
                                                               Arg("reason", lang->get("house.reason." + entry.reason)),

@@ -28,10 +28,15 @@ void icon(const PanelIcons& icons, std::uint32_t cell, float size) {
     ImGui::Image(icons.texture, ImVec2(size, size), ImVec2(col / 4, row / 38), ImVec2((col + 1) / 4, (row + 1) / 38));
 }
 
-// Puts the next widget of `width` at the right end of the current row.
-void align_right(float width) {
-    const float x = ImGui::GetWindowContentRegionMax().x - width;
-    ImGui::SameLine(std::max(x, ImGui::GetCursorPosX()));
+// The content's width: the window's 560 points less its margins. Rows end here rather than at
+// the room left in the window, which an auto-sized window would grow every frame.
+constexpr float kContent = 560.0f - 60.0f;
+constexpr float kInset = kContent - 32.0f;
+
+// Puts the next widget, `width` wide, at the right end of a row that began at `row_left` (window
+// x) and is `row_width` wide.
+void align_right(float row_left, float row_width, float width) {
+    ImGui::SameLine(std::max(row_left + row_width - width, ImGui::GetCursorPosX()));
 }
 
 struct Frame {
@@ -43,7 +48,8 @@ struct Frame {
 };
 
 void history(const MallView& view, const shared::items::ItemDb& db, const shared::lang::Lang& lang) {
-    gui::begin_scroll_area("history", 320);
+    gui::begin_scroll_area("history", 320, kContent);
+    const float left = ImGui::GetCursorPosX();
     if (view.history.empty()) gui::label(lang.get("mall.history_empty"), kGreyBrown);
     for (std::size_t i = 0; i < view.history.size(); ++i) {
         const auto& entry = view.history[i];
@@ -52,7 +58,7 @@ void history(const MallView& view, const shared::items::ItemDb& db, const shared
         ImGui::SameLine();
         gui::label(history_text(entry, db, lang));
         const std::string delta = gem_delta(entry.gems);
-        align_right(gui::measure_text(delta).x);
+        align_right(left, kContent - 16, gui::measure_text(delta).x);
         gui::label(delta, entry.gems >= 0 ? kCyan : kGreyBrown);
         ImGui::PopID();
     }
@@ -68,6 +74,7 @@ void shop(Frame& f, const LocalMallBag& bag, const PanelIcons& icons, const pane
         const auto* def = db.def(*item);
         ImGui::PushID(static_cast<int>(i));
         panel_kit::inset_panel(art, [&] {
+            const float left = ImGui::GetCursorPosX();
             icon(icons, def ? def->icon : 0, 48);
             ImGui::SameLine();
             ImGui::BeginGroup();
@@ -77,7 +84,10 @@ void shop(Frame& f, const LocalMallBag& bag, const PanelIcons& icons, const pane
             ImGui::EndGroup();
             const std::string price = lang.format("mall.price", {Arg("price", product.price)});
             const std::string buy(lang.get("mall.buy"));
-            align_right(gui::measure_text(price, 17).x + gui::measure_text(buy).x + 40);
+            const ImGuiStyle& style = ImGui::GetStyle();
+            align_right(left, kInset,
+                        gui::measure_text(price, 17).x + gui::measure_text(buy).x + style.FramePadding.x * 2 +
+                            style.ItemSpacing.x);
             gui::label(price, kCyan, 17);
             ImGui::SameLine();
             if (gui::button(buy, !bag.locked)) f.confirm = PendingBuy{i};
@@ -95,16 +105,17 @@ void shop(Frame& f, const LocalMallBag& bag, const PanelIcons& icons, const pane
 void content(Frame& f, const MallView& view, const LocalMallBag& bag, bool has_session, bool topup_pending,
              const PanelIcons& icons, const panel_kit::PanelArt& art, const shared::items::ItemDb& db,
              const shared::lang::Lang& lang) {
+    const float left = ImGui::GetCursorPosX();
     icon(icons, kGemIcon, 28);
     ImGui::SameLine();
     gui::label(lang.format("mall.cash", {Arg("cash", bag.balance)}), kCyan, 18);
     if (has_session) {
         const std::string text(lang.get("mall.topup"));
-        align_right(gui::measure_text(text).x + 24);
+        align_right(left, kContent, gui::measure_text(text).x + ImGui::GetStyle().FramePadding.x * 2);
         if (gui::button(text, !topup_pending)) f.topup = true;
     } else {
         const std::string_view text = lang.get("mall.topup_web");
-        align_right(gui::measure_text(text, kSmall).x);
+        align_right(left, kContent, gui::measure_text(text, kSmall).x);
         gui::label(text, kGreyBrown, kSmall);
     }
     if (bag.locked) gui::label(lang.get("mall.notice.locked"), kRed);

@@ -25,6 +25,8 @@ using shared::market::MarketAction;
 using shared::market::MarketNotice;
 
 constexpr ImU32 kGold = IM_COL32(240, 200, 110, 255);
+// Each column's width: half the window's 760 points less its margins and the gap between them.
+constexpr float kColumn = (760.0f - 60.0f - 8.0f) / 2;
 
 bool auctioneer_open(const npc::OpenService& service) {
     return service.service && service.service->kind == shared::world::NpcKind::Auctioneer;
@@ -59,7 +61,7 @@ void left_column(MarketView& view, const shared::lang::Lang& lang, const shared:
     search.width = 220;
     search.hint = lang.get("market.search");
     gui::text_field("market_search", view.search, search);
-    gui::begin_scroll_area("listings", 300);
+    gui::begin_scroll_area("listings", 300, kColumn);
     const auto rows = for_sale(view.state, view.search, lang, db);
     for (const auto* listing : rows) {
         ImGui::PushID(static_cast<int>(listing->id));
@@ -91,7 +93,7 @@ void right_column(MarketView& view, const shared::items::Inventory& bag, const s
     }
     gui::separator();
     panel_kit::section_heading(lang.get("market.sell_from"));
-    gui::begin_scroll_area("bag", 150);
+    gui::begin_scroll_area("bag", 150, kColumn);
     for (std::size_t i = 0; i < bag.bag.size() && i <= 255; ++i) {
         if (!bag.bag[i]) continue;
         const auto slot = static_cast<std::uint8_t>(i);
@@ -138,14 +140,15 @@ void draw(engine::ResMut<npc::OpenService> service, engine::ResMut<MarketView> v
         gui::label_weak("|");
         ImGui::SameLine();
         gui::label(lang->format("market.tax", {Arg("percent", kFeePercent)}));
-        const float half = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2;
-        ImGui::BeginChild("market_left", ImVec2(half, 0), false, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBackground);
+        ImGui::BeginGroup();
+        ImGui::Dummy(ImVec2(kColumn, 0));
         left_column(view, *lang, *db, actions);
-        ImGui::EndChild();
-        ImGui::SameLine();
-        ImGui::BeginChild("market_right", ImVec2(half, 0), false, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBackground);
+        ImGui::EndGroup();
+        ImGui::SameLine(0, 8);
+        ImGui::BeginGroup();
+        ImGui::Dummy(ImVec2(kColumn, 0));
         right_column(view, inventory->inventory, *lang, *db, actions);
-        ImGui::EndChild();
+        ImGui::EndGroup();
     });
     if (view != view_res.read()) *view_res = std::move(view);
     if (closed) {

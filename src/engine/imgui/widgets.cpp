@@ -155,7 +155,7 @@ bool selectable(std::string_view s, bool selected) {
     return pressed;
 }
 
-bool collapsing_header(std::string_view title, bool default_open) {
+bool collapsing_header(std::string_view title, bool default_open, float fixed_width) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     if (w->SkipItems) return false;
     const ImGuiStyle& st = ImGui::GetStyle();
@@ -165,7 +165,8 @@ bool collapsing_header(std::string_view title, bool default_open) {
     const auto* l = shape(title, text().body);
     const ImVec2 ts = size_of(l);
     const float arrow = scaled(text().body) * 0.7f;
-    const float width = std::max(ImGui::GetContentRegionAvail().x, ts.x + arrow + st.FramePadding.x * 3);
+    const float width = std::max(fixed_width > 0 ? fixed_width : ImGui::GetContentRegionAvail().x,
+                                 ts.x + arrow + st.FramePadding.x * 3);
     const ImVec2 sz(width, ts.y + st.FramePadding.y * 2);
     const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
     ImGui::ItemSize(sz, st.FramePadding.y);
@@ -198,7 +199,7 @@ std::vector<ImGuiID>& open_scroll_areas() {
     return ids;
 }
 
-void begin_scroll_area(std::string_view id, float max_height) {
+void begin_scroll_area(std::string_view id, float max_height, float width) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     const ImGuiID key = w->GetID(id.data(), id.data() + id.size());
     // The content's height from the last frame decides the height now.
@@ -206,7 +207,7 @@ void begin_scroll_area(std::string_view id, float max_height) {
     const float h = std::max(1.0f, std::min(max_height, content));
     open_scroll_areas().push_back(key);
     ImGui::PushID(static_cast<int>(key));
-    ImGui::BeginChild("scroll", ImVec2(0, h), false);
+    ImGui::BeginChild("scroll", ImVec2(width, h), false);
 }
 
 void end_scroll_area() {
