@@ -75,6 +75,11 @@ int main(int argc, char** argv) {
         server_cpu += thread_cpu_seconds() - before;
     };
     double ignored = 0;
+    auto rollbacks_now = [&] {
+        std::uint64_t n = 0;
+        for (auto& app : apps) n += app->world().resource<net::PredictionStats>().rollbacks;
+        return n;
+    };
     const auto connect_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (server.counters().connections < static_cast<std::uint64_t>(clients) && std::chrono::steady_clock::now() < connect_by) {
         step(ignored);
@@ -82,30 +87,42 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t connected = server.counters().connections;
 
+    // Each client walks a square of its own phase, a new leg every 1.5 s.
+    const auto walk_start = std::chrono::steady_clock::now();
+    auto walk_until = [&](std::chrono::steady_clock::time_point end, double& server_cpu) {
+        std::uint64_t frames = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - walk_start).count();
+            for (std::size_t c = 0; c < apps.size(); ++c) {
+                static constexpr shared::MoveInput legs[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, -1}};
+                const auto leg = (static_cast<std::size_t>(t / 1.5) + c) % std::size(legs);
+                apps[c]->world().resource_mut<net::LocalInput<shared::MoveInput>>().value = legs[leg];
+            }
+            step(server_cpu);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return frames;
+    };
+    // The clocks settle first: a client's tick starts where the server's was and is moved ahead
+    // by the round trip, and the rollbacks of that time say nothing about steady play.
+    const std::uint64_t settling_rollbacks_before = rollbacks_now();
+    walk_until(walk_start + std::chrono::seconds(5), ignored);
+    const std::uint64_t settling_rollbacks = rollbacks_now() - settling_rollbacks_before;
+
     engine::World& sw = server.app().world();
     const std::uint32_t tick0 = sw.resource<net::SimTick>().value;
     const std::uint64_t bytes0 = bytes_sent(sw);
+    const std::uint64_t rollbacks0 = rollbacks_now();
     double server_cpu = 0;
     const auto start = std::chrono::steady_clock::now();
-    const auto end = start + std::chrono::duration<double>(seconds);
-    std::uint64_t frames = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        // Each client walks a square of its own phase, a new leg every 1.5 s.
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (std::size_t c = 0; c < apps.size(); ++c) {
-            static constexpr shared::MoveInput legs[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, -1}};
-            const auto leg = (static_cast<std::size_t>(t / 1.5) + c) % std::size(legs);
-            apps[c]->world().resource_mut<net::LocalInput<shared::MoveInput>>().value = legs[leg];
-        }
-        step(server_cpu);
-        ++frames;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const std::uint64_t frames = walk_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                        std::chrono::duration<double>(seconds)),
+                                            server_cpu);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::uint32_t ticks = sw.resource<net::SimTick>().value - tick0;
     const std::uint64_t bytes = bytes_sent(sw) - bytes0;
-    std::uint64_t rollbacks = 0;
-    for (auto& app : apps) rollbacks += app->world().resource<net::PredictionStats>().rollbacks;
+    const std::uint64_t rollbacks = rollbacks_now() - rollbacks0;
     const standins::GameCounters counters = server.counters();
 
     std::printf("game stand-in: %llu of %d clients connected, %.1f s, %u server ticks, %llu frames\n",
@@ -114,8 +131,11 @@ int main(int argc, char** argv) {
     std::printf("server CPU per tick (whole frames over ticks): %.3f ms\n", server_cpu * 1000.0 / ticks);
     std::printf("server bytes sent per tick: %.0f (%.0f per client)\n", static_cast<double>(bytes) / ticks,
                 static_cast<double>(bytes) / ticks / std::max<std::uint64_t>(connected, 1));
-    std::printf("resends %llu, decode errors %llu, client rollbacks %llu, server-seen rollbacks %llu\n",
+    std::printf("resends %llu, decode errors %llu, server-seen rollbacks %llu\n",
                 static_cast<unsigned long long>(counters.resends), static_cast<unsigned long long>(counters.decode_errors),
-                static_cast<unsigned long long>(rollbacks), static_cast<unsigned long long>(counters.rollbacks));
+                static_cast<unsigned long long>(counters.rollbacks));
+    std::printf("client rollbacks: %llu while the clocks settled (5 s), %llu after (%.2f per client-minute)\n",
+                static_cast<unsigned long long>(settling_rollbacks), static_cast<unsigned long long>(rollbacks),
+                static_cast<double>(rollbacks) * 60.0 / wall / std::max<std::uint64_t>(connected, 1));
     return 0;
 }

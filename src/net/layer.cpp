@@ -189,7 +189,7 @@ void server_receive(World& w) {
     host->transport->update(std::chrono::duration<double>(now).count());
     for (const auto& ev : host->transport->take_events()) {
         if (ev.kind == ServerTransport::Event::Kind::Connected) {
-            Entity e = w.spawn(ClientOf{ev.client_id}, Link(nullptr));
+            Entity e = w.spawn(ClientOf{ev.client_id}, ClientUserData{ev.user_data}, Link(nullptr));
             w.get_resource_mut<ServerHost>()->links[ev.client_id] = e;
             open_connection(w, e, Side::Server);
             engine::log::info("net", "client {} connected", ev.client_id);

@@ -34,6 +34,11 @@ struct ClientMarker {};
 struct ClientOf {
     std::uint64_t client_id = 0;
 };
+// Beside ClientOf on a server's client entity: the user data its connect token carried, which
+// the backend that issued the token wrote for the game server (empty where the transport has none).
+struct ClientUserData {
+    std::vector<std::uint8_t> bytes;
+};
 // Present while the link is connected (added when the connection is made: observers of its
 // addition see each new connection).
 struct Connected {};

@@ -48,10 +48,12 @@ public:
     std::vector<Event> take_events() override {
         std::vector<Event> out;
         while (auto ev = server_->poll_event()) {
-            if (ev->kind == netcode::ServerEvent::Kind::connected)
-                out.push_back({Event::Kind::Connected, ev->client_id, {}});
-            else
-                out.push_back({Event::Kind::Disconnected, ev->client_id, netcode::to_string(ev->reason)});
+            if (ev->kind == netcode::ServerEvent::Kind::connected) {
+                const auto& data = server_->client_user_data(ev->client_index);
+                out.push_back({Event::Kind::Connected, ev->client_id, {}, Bytes(data.begin(), data.end())});
+            } else {
+                out.push_back({Event::Kind::Disconnected, ev->client_id, netcode::to_string(ev->reason), {}});
+            }
         }
         return out;
     }

@@ -274,6 +274,10 @@ void declare_interpolated(engine::App& app, InterpolateFn<C> fn) {
 template <class I>
 struct InputChannel {};
 
+// The fixed-first system that files LocalInput<I> under the tick. A game that writes its input
+// in the fixed schedule does so before this set, so the tick predicts and sends that input.
+enum class InputSet : std::uint8_t { File };
+
 struct InputSettings {
     Duration send_interval{0};
     std::uint32_t redundancy = 5;
@@ -296,7 +300,7 @@ struct InputPlugin {
             +[](engine::World& w) { w.resource_mut<InputHistory<I>>() = InputHistory<I>{}; });
         std::uint32_t redundancy = std::max<std::uint32_t>(1, settings.redundancy);
         // Both sides: the tick's input into ActionState (client: from the local input).
-        app.add_systems(engine::Schedule::FixedFirst, [](engine::World& w) {
+        app.add_systems(engine::Schedule::FixedFirst, engine::SystemConfigs([](engine::World& w) {
             std::uint32_t tick = w.resource<SimTick>().value;
             auto& history = w.resource_mut<InputHistory<I>>();
             if (!w.resource<engine::FixedTime>().rollback) history.put(tick, w.resource<LocalInput<I>>().value);
@@ -306,7 +310,7 @@ struct InputPlugin {
             // A tick whose input is missing holds the input of the tick before it.
             for (auto [state, buffer] : w.query<ActionState<I>, const InputHistory<I>, engine::Without<Controlled>>())
                 if (auto v = buffer.held(tick)) state->value = *v;
-        });
+        }).in_set(InputSet::File));
         // Client: controlled entities get an ActionState.
         app.add_observer([](engine::Trigger<engine::OnAdd<Controlled>> t, engine::Commands commands) {
             commands.entity(t.target()).insert(ActionState<I>{});

@@ -26,7 +26,7 @@ public:
         slot_->client_id = id_;
         slot_->connected = true;
         hub_->slots_.push_back(slot_);
-        hub_->events_.push_back({MemoryHub::Event::Kind::Connected, id_, {}});
+        hub_->events_.push_back({MemoryHub::Event::Kind::Connected, id_, {}, {}});
         state_ = State::Connected;
     }
     void update(double) override {
@@ -52,7 +52,7 @@ public:
         if (state_ != State::Connected) return;
         state_ = State::Disconnected;
         slot_->ended = true;
-        hub_->events_.push_back({MemoryHub::Event::Kind::Disconnected, id_, "the client disconnected"});
+        hub_->events_.push_back({MemoryHub::Event::Kind::Disconnected, id_, "the client disconnected", {}});
         std::erase(hub_->slots_, slot_);
     }
 
@@ -92,7 +92,7 @@ void MemoryHub::disconnect(std::uint64_t client_id) {
             s->reason = "disconnected by the server";
         }
     std::erase_if(slots_, [&](const auto& s) { return s->client_id == client_id; });
-    events_.push_back({Event::Kind::Disconnected, client_id, "disconnected by the server"});
+    events_.push_back({Event::Kind::Disconnected, client_id, "disconnected by the server", {}});
 }
 
 }  // namespace net

@@ -39,6 +39,7 @@ public:
         enum class Kind : std::uint8_t { Connected, Disconnected } kind;
         std::uint64_t client_id;
         std::string reason;  // for a disconnection
+        Bytes user_data;     // for a connection: what the client's token carried for the server
     };
     virtual ~ServerTransport() = default;
     virtual void update(double now_seconds) = 0;

@@ -165,7 +165,7 @@ struct AccountService::Impl {
             for (auto& c : a->characters)
                 if (c.id == id) chosen = &c;
             if (!chosen) return status = 400, json();
-            auto token = mint_token(options.game, static_cast<std::uint64_t>(id) * 1000003u + tokens);
+            auto token = mint_token(options.game, static_cast<std::uint64_t>(id) * 1000003u + tokens, chosen->name);
             if (!token) return status = 500, json();
             ++tokens;
             json r{{"character_id", id}, {"name", chosen->name}, {"token", *token}};

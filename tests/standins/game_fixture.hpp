@@ -56,7 +56,7 @@ struct TestClient {
     engine::Entity link;
 
     TestClient(const GameServer& server, std::uint64_t client_id, const shared::world::CollisionMap& collision,
-               std::uint32_t protocol = 37) {
+               std::uint32_t protocol = 37, std::string_view character = {}) {
         app.init_resource<Heard>();
         keep(app, &Heard::welcomes);
         keep(app, &Heard::lines);
@@ -69,7 +69,7 @@ struct TestClient {
         keep(app, &Heard::friends);
         keep(app, &Heard::trades);
         keep(app, &Heard::trades_closed);
-        auto token = server.token(client_id);
+        auto token = server.token(client_id, character);
         EXPECT_TRUE(token) << token.error();
         auto started = start_game_client(app, *token, collision, {protocol, kFrame});
         EXPECT_TRUE(started) << started.error();
@@ -100,9 +100,9 @@ struct Loopback {
         auto st = server->start();
         EXPECT_TRUE(st) << st.error();
     }
-    TestClient& join(std::uint64_t client_id, std::uint32_t protocol = 37) {
+    TestClient& join(std::uint64_t client_id, std::uint32_t protocol = 37, std::string_view character = {}) {
         const auto& collision = server->app().world().resource<shared::world::CollisionMap>();
-        clients.push_back(std::make_unique<TestClient>(*server, client_id, collision, protocol));
+        clients.push_back(std::make_unique<TestClient>(*server, client_id, collision, protocol, character));
         return *clients.back();
     }
     void step(int frames = 1) {

@@ -152,10 +152,10 @@ GameCounters GameServer::counters() {
     return c;
 }
 
-base::Result<std::string> GameServer::token(std::uint64_t client_id) const {
+base::Result<std::string> GameServer::token(std::uint64_t client_id, std::string_view character) const {
     GameServerTarget target = impl_->options.target;
     if (impl_->started) target.address = impl_->address;
-    return mint_token(target, client_id);
+    return mint_token(target, client_id, character);
 }
 
 base::Result<std::string> GameServer::command(std::string_view line) {

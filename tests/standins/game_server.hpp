@@ -91,8 +91,9 @@ public:
     // One control line (see the list above); the answer text, or an error naming what was wrong.
     [[nodiscard]] base::Result<std::string> command(std::string_view line);
     bool stop_requested() const;
-    // A Base64 connect token for `client_id` to this server.
-    [[nodiscard]] base::Result<std::string> token(std::uint64_t client_id) const;
+    // A Base64 connect token for `client_id` to this server; its player is named `character`,
+    // or "Player N" without one.
+    [[nodiscard]] base::Result<std::string> token(std::uint64_t client_id, std::string_view character = {}) const;
 
     struct Impl;
 

@@ -1,5 +1,9 @@
 #include "game_token.hpp"
 
+#include <algorithm>
+
+#include "base/utf8.hpp"
+
 namespace standins {
 
 net::netcode::Key development_key() {
@@ -26,8 +30,12 @@ std::optional<net::netcode::Key> parse_key(std::string_view hex) {
     return key;
 }
 
-base::Result<std::string> mint_token(const GameServerTarget& target, std::uint64_t client_id) {
+base::Result<std::string> mint_token(const GameServerTarget& target, std::uint64_t client_id,
+                                     std::string_view character) {
     net::netcode::TokenParams params;
+    const std::size_t n = std::min<std::size_t>(character.size(), 255);
+    params.user_data[0] = static_cast<std::uint8_t>(n);
+    std::copy_n(character.begin(), n, params.user_data.begin() + 1);
     params.protocol_id = target.protocol_id;
     params.client_id = client_id;
     params.private_key = target.private_key;
@@ -37,6 +45,12 @@ base::Result<std::string> mint_token(const GameServerTarget& target, std::uint64
     auto token = net::netcode::generate_connect_token(params);
     if (!token) return base::error(token.error());
     return net::netcode::to_base64(*token);
+}
+
+std::string character_of(std::span<const std::uint8_t> user_data) {
+    if (user_data.empty() || user_data[0] >= user_data.size()) return {};
+    std::string name(user_data.begin() + 1, user_data.begin() + 1 + user_data[0]);
+    return base::valid_utf8(name) ? name : std::string();
 }
 
 }  // namespace standins

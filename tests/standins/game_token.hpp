@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ struct GameServerTarget {
 
 // A token for `client_id` naming the target's address, as standard Base64; the client's own
 // settings: a 3 s time-out, expiry after 30 s. Fails only on an address without a family.
-[[nodiscard]] base::Result<std::string> mint_token(const GameServerTarget& target, std::uint64_t client_id);
+// `character` (at most 255 bytes of it) rides in the token's user data as a length byte and the
+// name, so the game stand-in names the player as the account service does.
+[[nodiscard]] base::Result<std::string> mint_token(const GameServerTarget& target, std::uint64_t client_id,
+                                                   std::string_view character = {});
+// The character name in a token's user data as mint_token writes it; empty when there is none
+// or it is not UTF-8.
+[[nodiscard]] std::string character_of(std::span<const std::uint8_t> user_data);
 
 }  // namespace standins

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "game_parts.hpp"
+#include "game_token.hpp"
 #include "net/prediction.hpp"
 #include "shared/env.hpp"
 #include "shared/movement.hpp"
@@ -44,8 +45,11 @@ void spawn_player(World& w, Entity link, std::uint64_t client_id) {
     const Vec2 at = w.resource<shared::world::WorldMap>().spawn;
     shared::items::Inventory inventory = starting_inventory(w.resource<shared::items::ItemDb>());
     const std::uint64_t n = ++state.players_made;
+    const auto* data = w.get<net::ClientUserData>(link);
+    std::string name = data ? character_of(data->bytes) : std::string();
+    if (name.empty()) name = "Player " + std::to_string(n);
     Entity player = w.spawn(net::Replicate{client_id, true}, shared::PlayerId{{shared::PeerId::Netcode{client_id}}},
-                            shared::PlayerName{"Player " + std::to_string(n)}, Position{at.x, at.y},
+                            shared::PlayerName{std::move(name)}, Position{at.x, at.y},
                             shared::Facing::Down, shared::combat::Health{kPlayerHealth}, shared::combat::Level{1, 0},
                             shared::stats::StatSheet{}, Player{client_id, link, inventory, {}, {}, false, std::nullopt});
     w.resource_mut<GameState>().players[client_id] = player;

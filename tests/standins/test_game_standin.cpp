@@ -97,6 +97,18 @@ TEST(GameStandin, APlayerIsWelcomedSpawnedAndEndsWhereTheMovementStepSays) {
     EXPECT_EQ(w.get<net::Confirmed<Position>>(me)->value, expected);
 }
 
+TEST(GameStandin, TheCharacterNamedInTheTokenNamesThePlayer) {
+    Loopback net;
+    TestClient& a = net.join(102, 37, "Traveller");
+    ASSERT_TRUE(net.settle(a));
+    EXPECT_EQ(a.world().get<shared::PlayerName>(a.me())->name, "Traveller");
+    // Bytes a token's issuer did not write as a name fall back to the numbered name.
+    const std::uint8_t not_utf8[] = {2, 0xC3, 0x28};
+    const std::uint8_t overlong[] = {9, 'a'};
+    EXPECT_EQ(standins::character_of(not_utf8), "");
+    EXPECT_EQ(standins::character_of(overlong), "");
+}
+
 TEST(GameStandin, ASecondClientSeesTheFirstAndTheBotInterpolated) {
     Loopback net;
     TestClient& a = net.join(201);

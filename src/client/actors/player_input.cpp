@@ -182,11 +182,16 @@ void detail::add_input_systems(engine::App& app) {
         app.insert_resource(parse_bot(value ? std::optional<std::string_view>(*value) : std::nullopt));
     }
     app.init_resource<net::LocalInput<shared::MoveInput>>();
-    // Filed by the layer at the start of the next tick, so the input sent is the one predicted.
-    app.add_systems(engine::Schedule::FixedPreUpdate,
-                    engine::SystemConfigs([](engine::World& w, engine::Local<shared::path::Walker> walker) {
-                        if (!w.resource<engine::FixedTime>().rollback) buffer_input(w, *walker);
-                    }));
+    // Written just before the layer files it under this tick, so the tick predicts and sends the
+    // input of its own frame rather than the one before. Without the layer (tests of the view
+    // alone) nothing files it and the order does not matter.
+    auto buffer = engine::SystemConfigs([](engine::World& w, engine::Local<shared::path::Walker> walker) {
+        if (!w.resource<engine::FixedTime>().rollback) buffer_input(w, *walker);
+    });
+    if (app.world().get_resource<net::InputHistory<shared::MoveInput>>())
+        app.add_systems(engine::Schedule::FixedFirst, std::move(buffer).before(net::InputSet::File));
+    else
+        app.add_systems(engine::Schedule::FixedFirst, std::move(buffer));
     app.add_systems(engine::Schedule::FixedUpdate, engine::systems(predict_movement));
 }
 

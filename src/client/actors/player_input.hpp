@@ -1,7 +1,7 @@
 // The local player's input: each network tick, the developer script, the keyboard or a
 // click-to-move target becomes one MoveInput, and the predicted player takes the shared movement
-// step. Registered by PlayerPlugin: the input in the fixed pre-update (it is filed and sent with
-// the tick after), the prediction in the fixed update (which a rollback replays).
+// step. Registered by PlayerPlugin: the input first in each fixed tick, before the networking
+// layer files it under that tick; the prediction in the fixed update (which a rollback replays).
 #pragma once
 
 #include <cstdint>

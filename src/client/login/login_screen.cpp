@@ -101,9 +101,10 @@ void hide_hud(engine::Res<LoginForm> form, engine::Query<engine::Entity, engine:
 }
 
 void claim_input(engine::Res<LoginForm> form, engine::OptRes<patcher::PatchStatus> patch,
-                 engine::OptResMut<engine::InterfaceFocus> focus) {
+                 engine::OptRes<loading::Loading> curtain, engine::OptResMut<engine::InterfaceFocus> focus) {
     if (!focus) return;
-    const bool shown = screen_of(*form, patch ? &*patch : nullptr) != Screen::Nothing;
+    const bool covered = curtain && curtain->text.has_value();
+    const bool shown = covered || screen_of(*form, patch ? &*patch : nullptr) != Screen::Nothing;
     if (focus.read().screen != shown) focus->screen = shown;
 }
 

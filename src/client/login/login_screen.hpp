@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "client/login/login_flow.hpp"
+#include "client/shell/loading.hpp"
 #include "client/shell/patcher.hpp"
 #include "client/actors/player.hpp"
 #include "client/world_view/render.hpp"
@@ -75,10 +76,11 @@ void load_portrait(engine::OptResMut<engine::AssetServer> server, engine::OptRes
                    engine::Commands commands);
 void hide_hud(engine::Res<LoginForm> form, engine::Query<engine::Entity, engine::With<engine::ui::IsDefaultUiCamera>> cameras,
               engine::Commands commands);
-// First: while a login screen shows (anything but Nothing), it has the game's pointer and keys,
-// so a press made there acts there or not at all, never on the world once it is entered.
+// First: while a login screen shows (anything but Nothing) or the loading curtain covers the
+// world, they have the game's pointer and keys, so a press made there acts there or not at all,
+// never on a world the player cannot see.
 void claim_input(engine::Res<LoginForm> form, engine::OptRes<patcher::PatchStatus> patch,
-                 engine::OptResMut<engine::InterfaceFocus> focus);
+                 engine::OptRes<loading::Loading> curtain, engine::OptResMut<engine::InterfaceFocus> focus);
 void show_hud(engine::Res<LoginForm> form, engine::Query<engine::Entity, engine::With<HudHidden>> hidden,
               engine::Query<engine::Entity, engine::With<render::WindowCamera>> window_cameras, engine::Commands commands);
 void frame_spawn(engine::Res<LoginForm> form, engine::OptRes<shared::world::WorldMap> world,

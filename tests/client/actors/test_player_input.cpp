@@ -129,9 +129,8 @@ struct InputTest : testing::Test {
 TEST_F(InputTest, TheInputSentForATickIsTheOneThePredictionMovedBy) {
     app.keys().press(KeyCode::KeyD);
     const float x0 = app.world().get<shared::Position>(me)->x;
-    app.update();  // chosen in this tick, filed and predicted from the next
+    app.update();  // chosen, filed and predicted in the same tick: no tick of lag
     EXPECT_EQ(app.input(), (MoveInput{1, 0}));
-    app.update();
     EXPECT_FLOAT_EQ(app.world().get<shared::Position>(me)->x, x0 + 3.2f);
     const auto& history = app.world().resource<net::InputHistory<MoveInput>>();
     EXPECT_EQ(history.at(app.world().resource<net::SimTick>().value), (MoveInput{1, 0}));

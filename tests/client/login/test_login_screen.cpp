@@ -139,6 +139,25 @@ TEST_F(LoginScreenApp, the_hud_is_bound_to_a_hidden_camera_until_play_begins) {
     EXPECT_TRUE(engine::ui::ui_camera_shows(world));
 }
 
+TEST_F(LoginScreenApp, the_login_screen_and_then_the_loading_curtain_hold_the_game_s_keys_and_pointer) {
+    engine::App app;
+    app.add_plugins(LoginPlugin{});
+    auto& world = app.world();
+    world.insert_resource(engine::InterfaceFocus{});
+    world.insert_resource(loading::Loading{});
+    app.update();
+    EXPECT_TRUE(world.resource<engine::InterfaceFocus>().screen);
+
+    world.resource_mut<LoginForm>().playing = true;
+    world.resource_mut<loading::Loading>().text = "Entering the world";
+    app.update();
+    EXPECT_TRUE(world.resource<engine::InterfaceFocus>().screen) << "the curtain covers the world";
+
+    world.resource_mut<loading::Loading>().text.reset();
+    app.update();
+    EXPECT_FALSE(world.resource<engine::InterfaceFocus>().screen);
+}
+
 TEST_F(LoginScreenApp, a_development_connection_never_hides_the_hud) {
     ::setenv("TOVEL_GUEST", "1", 1);
     engine::App app;
