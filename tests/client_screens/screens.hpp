@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ui_kit/egui_kit.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "engine/app.hpp"
 #include "engine/ui/ui.hpp"
@@ -46,6 +47,10 @@ protected:
     void shoot(engine::App& app, const std::string& name, const Shot& shot = {});
     // A PNG of the sample installation as a texture; a test failure (and null) when it does not load.
     [[nodiscard]] std::unique_ptr<window::texture::Texture> upload_asset(const std::string& relative);
+    // The immediate-mode panel art (frame, title plate, inset, divider, close) as the uploaded
+    // textures, for the panel windows; and the item icon atlas's texture.
+    [[nodiscard]] client::egui_kit::EguiArt panel_art() const;
+    [[nodiscard]] void* icons_texture() const;
     // The middle of a laid-out node, where a pointer aims at it.
     [[nodiscard]] static engine::ui::Vec2 centre_of(engine::App& app, engine::Entity e);
 

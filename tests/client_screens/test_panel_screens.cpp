@@ -3,11 +3,7 @@
 // DM_SHOT_DIR for a person to look at.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <string>
 
 #include "client/actors/housing_view.hpp"
 #include "client/actors/loot.hpp"
@@ -21,6 +17,7 @@
 #include "client/panels/panel_kit.hpp"
 #include "client/panels/travel_ui.hpp"
 #include "client/shell/audio.hpp"
+#include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/scene/input.hpp"
@@ -28,59 +25,19 @@
 #include "net/protocol_plugin.hpp"
 #include "shared/protocol/game_data.hpp"
 #include "shared/protocol/housing.hpp"
-#include "window/host.hpp"
-#include "window/image.hpp"
-#include "window/texture.hpp"
+#include "engine/scene/window.hpp"
+#include "engine/ui/ui.hpp"
+#include "screens.hpp"
 
 namespace {
 
 using namespace client;
 namespace gui = engine::imgui;
-namespace fs = std::filesystem;
 using shared::items::ItemStack;
 
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class PanelScreens : public testing::Test {
+class PanelScreens : public screens::Screens {
 protected:
-    void SetUp() override {
-        auto opened = window::host::Host::open({"panels", 1280, 800, false, IM_COL32(38, 52, 44, 255)});
-        ASSERT_TRUE(opened) << opened.error();
-        host_ = std::move(*opened);
-        font_ = file_bytes(std::string(DM_SOURCE_DIR) + "/assets/fonts/Kanit-Regular.ttf");
-        ASSERT_FALSE(font_.empty());
-        const std::span<const std::byte> files[] = {std::as_bytes(std::span(font_.data(), font_.size()))};
-        const float sizes[] = {16};
-        ASSERT_TRUE(gui::install_fonts(host_->fonts(), "ui", files, sizes));
-        gui::set_text({&host_->fonts(), "ui", 16, 22, 13, 1});
-        gui::apply_look({});
-        fs::create_directories(DM_SHOT_DIR);
-        const auto canvases = ui_paint::paint_art();
-        for (std::size_t i = 0; i < ui_paint::ART_COUNT; ++i) {
-            const ui_paint::Canvas& c = canvases.at(i);
-            const auto bytes = c.bytes();
-            auto tex = window::texture::Texture::upload({c.width, c.height, {bytes.begin(), bytes.end()}},
-                                                        window::texture::Filter::Nearest);
-            ASSERT_TRUE(tex) << tex.error();
-            art_.push_back(std::move(*tex));
-        }
-        const std::string icons = file_bytes(std::string(DM_SOURCE_DIR) + "/assets/game/items/icons.png");
-        auto decoded = window::image::decode_png(std::as_bytes(std::span(icons.data(), icons.size())), 64 << 20);
-        ASSERT_TRUE(decoded) << decoded.error();
-        auto tex = window::texture::Texture::upload(*decoded, window::texture::Filter::Nearest);
-        ASSERT_TRUE(tex) << tex.error();
-        icons_ = std::make_unique<window::texture::Texture>(std::move(*tex));
-    }
-
-    gui::FramedImage framed(std::size_t slot, float mx, float my) {
-        const auto& t = art_.at(slot);
-        return {t.id(), {static_cast<float>(t.width()), static_cast<float>(t.height())}, {mx, my}};
-    }
+    void SetUp() override { open("panels", 1280, 800); }
 
     // An app with the game's data, the texts of `code`, the panel art and a local player "Ann".
     void build(engine::App& app, const std::string& code) {
@@ -90,17 +47,14 @@ protected:
         ASSERT_TRUE(data && lang);
         shared::insert_game_data(app, std::move(*data));
         app.insert_resource(std::move(*lang));
-        app.add_plugins(gui::GuiPlugin{});
+        // The retained UI and its painted art, which the window's frame loop binds.
+        app.init_resource<engine::Assets<engine::Image>>().init_resource<engine::ui::FontFiles>();
+        app.add_plugins(engine::ui::UiPlugin{}, ui_kit::UiKitPlugin{}, gui::GuiPlugin{});
+        app.world().insert_resource(engine::ui::UiFonts{&host_->fonts()});
+        app.world().spawn(engine::Window{}, engine::PrimaryWindow{});
         app.add_message<audio::Sfx>().add_message<loot::LogMessage>();
         app.insert_resource(engine::ButtonInput<engine::KeyCode>{});
-        using ui_paint::ArtSet;
-        panel_kit::PanelArt kit;
-        kit.panel = framed(0, 14, 14);   // window_frame
-        kit.plate = framed(13, 6, 6);    // dark_plate
-        kit.inset = framed(14, 8, 8);    // plated_inset
-        kit.bar = framed(6, 6, 0);       // header_bar
-        kit.close = framed(5, 0, 0);     // close_button
-        app.insert_resource(kit);
+        app.insert_resource(panel_art());
         const auto& db = app.world().resource<shared::items::ItemDb>();
         inventory::LocalInventory inv;
         inv.inventory.gold = 2480;
@@ -113,25 +67,13 @@ protected:
                           shared::Position{224, 700});
     }
 
-    void shoot(engine::App& app, const std::string& name, const std::function<void(int)>& each = {}) {
-        bool saved = false;
-        for (int frame = 1; !saved && frame < 60 && host_->begin_frame(); ++frame) {
-            if (each) each(frame);
-            app.update();
-            if (frame == 10) host_->request_screenshot();
-            host_->end_frame();
-            if (auto shot = host_->take_screenshot()) {
-                ASSERT_TRUE(window::image::write_png(fs::path(DM_SHOT_DIR) / name, *shot));
-                saved = true;
-            }
-        }
-        EXPECT_TRUE(saved) << name;
+    // The mall's icon texture is the fixture's item atlas, in place of the one it registers.
+    void shoot_mall(engine::App& app, const std::string& name) {
+        screens::Shot shot;
+        void* icons = icons_texture();
+        shot.before_update = [&app, icons](int) { app.world().insert_resource(mall::PanelIcons{icons}); };
+        shoot(app, name, shot);
     }
-
-    std::unique_ptr<window::host::Host> host_;
-    std::vector<window::texture::Texture> art_;
-    std::unique_ptr<window::texture::Texture> icons_;
-    std::string font_;
 };
 
 const char* const kLanguages[] = {"th", "en"};
@@ -220,10 +162,7 @@ TEST_F(PanelScreens, MallAndItsConfirmation) {
             auto& view = app.world().resource_mut<mall::MallView>();
             view.open = true;
             if (confirm) view.confirm = mall::PendingBuy{0};
-            const void* icons = icons_->id();
-            shoot(app, std::string(confirm ? "mall_confirm_" : "mall_") + code + ".png", [&](int) {
-                app.world().insert_resource(mall::PanelIcons{const_cast<void*>(icons)});
-            });
+            shoot_mall(app, std::string(confirm ? "mall_confirm_" : "mall_") + code + ".png");
         }
         engine::App history;
         build(history, code);
@@ -232,9 +171,7 @@ TEST_F(PanelScreens, MallAndItsConfirmation) {
         view.open = true;
         view.tab = mall::Tab::History;
         view.history = {{1'741'331'100, -90, "mall_buy", std::string("bag_page")}, {1'741'000'000, 1000, "topup", {}}};
-        const void* icons = icons_->id();
-        shoot(history, "mall_history_" + code + ".png",
-              [&](int) { history.world().insert_resource(mall::PanelIcons{const_cast<void*>(icons)}); });
+        shoot_mall(history, "mall_history_" + code + ".png");
     }
 }
 
