@@ -1,7 +1,8 @@
 // The panel windows' requests against the game stand-in over real UDP on 127.0.0.1, both on
 // stepped clocks: the housing bot buys a free plot and builds a cottage on it, the ride switch
 // takes a coach to another stop, the mall bot buys a bag page (a repeated request number is not
-// charged twice), and a market listing is bought back and its gold collected.
+// charged twice) and the page moves between mall-bag slots, and a market listing is bought back
+// and its gold collected.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -175,6 +176,11 @@ TEST(PanelsAgainstTheStandIn, AHouseIsBuiltACoachRiddenAMallPageBoughtAndAListin
         w.send(shared::mall::MallAction{shared::mall::MallAction::Buy{0, request}});
         w.step(30);
         EXPECT_EQ(w.client.world().resource<client::mall::LocalMallBag>().balance, after - 90u);
+        // The bag windows' drag between mall-bag slots moves the page.
+        const auto& slots = w.client.world().resource<client::mall::LocalMallBag>().slots;
+        ASSERT_TRUE(slots.at(0) && slots.at(0)->item == page);
+        w.send(shared::mall::MallAction{shared::mall::MallAction::Move{0, 10}});
+        ASSERT_TRUE(w.step_until([&] { return slots.at(10) && slots.at(10)->item == page; }, 5 * 60));
     }
 
     // The market: talking to the auctioneer browses; a listing of the player's own is bought
