@@ -2,7 +2,8 @@
 // in circles, each player with its body, shadow and name label placed every frame, and a hit
 // lands on a monster every few frames (impact, sparks, lunge, shake). Headless: the frame holds
 // only the actors' plugins and the walk animation, so its time is theirs. Prints the mean and the
-// worst frame, beside the same frame without any actor.
+// worst frame, beside the same frame without any actor. Then, with a display, the whole village
+// frame in a window (village_frames.cpp).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "engine/scene/window.hpp"
 #include "net/replication.hpp"
 #include "shared/protocol/session.hpp"
+#include "village_frames.hpp"
 
 namespace {
 
@@ -108,5 +110,6 @@ int main() {
     std::printf("at the end: %zu bodies, %zu name labels, %zu effects and sparks alive\n", actors.bodies, actors.labels,
                 actors.effects);
     std::printf("actors' own share                    mean %6.3f ms  (goal: under 1 ms)\n", actors.mean - empty.mean);
+    bench_actors::village_frames();
     return 0;
 }

@@ -247,10 +247,10 @@ std::vector<Golden> table() {
              "00 00 00 05 00 00 00 00 00 00"),
         refuses<housing::HousingNotice>("housing notice 28", "1C", Error::Rejected),
         both("tax due -1 months", housing::HousingNotice{housing::HousingNotice::TaxDue{0, -1}}, "1A 00 01"),
-        refuses<townsfolk::Townsfolk>("staffed 2", "00 00 02 00", Error::Bool),
+        refuses<townsfolk::Townsfolk>("arrived 2", "00 00 02 00", Error::Bool),
         refuses<townsfolk::Townsfolk>("carrying 2", "00 00 00 02", Error::Bool),
         refuses<townsfolk::Townsfolk>("activity 6", "00 06", Error::Rejected),
-        both("walking worker", workers::Worker{1, {workers::WorkerState::Walking{true}}, 9}, "01 02 01 09"),
+        both("working worker", workers::Worker{1, {workers::WorkerState::Working{true}}, 9}, "01 02 01 09"),
         refuses<workers::Worker>("worker state 4", "00 04", Error::Rejected),
     };
     return t;

@@ -1,8 +1,8 @@
-// The game stand-in's land office and building sites: every housing action on plots in every
-// state (buy free or listed land, pay and automate the land tax, list and call off a sale,
-// choose a style, put materials in, hammer a stage, set who helps), the town treasury the office
-// shows, and the GM command "land" (the level, gold, a hammer and a cottage's materials, and the
-// office opened) that gets a new player ready to buy and build.
+// The game stand-in's land office: every housing action on plots in every state but the hammer's
+// (buy free or listed land, pay and automate the land tax, list and call off a sale, choose a
+// style, put materials in, set who helps), the town treasury the office shows, and the GM
+// command "land" (the level, gold, a hammer and a cottage's materials, and the office opened)
+// that gets a new player ready to buy and build.
 #include <algorithm>
 #include <map>
 
@@ -159,25 +159,6 @@ void deposit(Ctx& c, Plot& plot) {
     c.s.reply(shared::items::InventorySnapshot{c.p.inventory});
 }
 
-// The stand-in builds a whole stage per Hammer, so a house goes up in a few requests.
-void hammer(Ctx& c, Plot& plot) {
-    if (!plot.current_stage(c.houses)) return notice(c.s, HousingNotice::Taken{});
-    if (!plot.stage_complete(c.houses)) return notice(c.s, HousingNotice::NeedMaterials{});
-    const auto hammer_item = c.items.index_of("hammer");
-    if (!hammer_item || c.p.inventory.count_item(*hammer_item) == 0) return notice(c.s, HousingNotice::NeedHammer{});
-    if (plot.owner && plot.paid_until + c.housing.lock_months * kMonth <= now() + kMonth)
-        return notice(c.s, HousingNotice::Locked{});
-    plot.stage += 1;
-    plot.work = 0;
-    plot.delivered.clear();
-    if (const auto* next = plot.current_stage(c.houses)) {
-        plot.delivered.assign(next->materials.size(), 0);
-        notice(c.s, HousingNotice::StageDone{plot.stage});
-    } else {
-        notice(c.s, HousingNotice::HouseDone{});
-    }
-}
-
 std::optional<std::uint16_t> plot_of(const HousingAction& a) {
     return std::visit(
         [](const auto& v) -> std::optional<std::uint16_t> {
@@ -187,7 +168,9 @@ std::optional<std::uint16_t> plot_of(const HousingAction& a) {
         a.value);
 }
 
-void act(Session& s, const HousingAction& action) {
+}  // namespace
+
+void land_action(Session& s, const HousingAction& action) {
     Player* p = s.player_state();
     if (!p) return;
     if (std::holds_alternative<HousingAction::OpenOffice>(action.value)) return s.reply(treasury_state(s.world, false));
@@ -202,11 +185,12 @@ void act(Session& s, const HousingAction& action) {
                 using A = std::decay_t<decltype(a)>;
                 if constexpr (std::is_same_v<A, HousingAction::Buy>) {
                     buy(c, plot, a.price);
-                } else if constexpr (std::is_same_v<A, HousingAction::Deposit> || std::is_same_v<A, HousingAction::Work>) {
-                    const bool helper = mine || (plot.owner && plot.helpers == shared::housing::Helpers::Everyone);
+                } else if constexpr (std::is_same_v<A, HousingAction::Deposit>) {
+                    const bool helper = mine || (plot.owner && plot.helpers != shared::housing::Helpers::Owner);
                     if (!helper) return notice(s, HousingNotice::NotYours{});
-                    if constexpr (std::is_same_v<A, HousingAction::Deposit>) deposit(c, plot);
-                    else hammer(c, plot);
+                    deposit(c, plot);
+                } else if constexpr (std::is_same_v<A, HousingAction::Work>) {
+                    // game_housing.cpp hands the hammer to the building site's blows.
                 } else if (!mine) {
                     notice(s, HousingNotice::NotYours{});
                 } else if constexpr (std::is_same_v<A, HousingAction::List>) {
@@ -228,6 +212,8 @@ void act(Session& s, const HousingAction& action) {
     });
     if (!found) notice(s, HousingNotice::Taken{});
 }
+
+namespace {
 
 // "land": what a new player needs to buy a small plot and build a cottage on it.
 void gm(Session& s, const shared::chat::GmCommand& m) {
@@ -254,7 +240,6 @@ void gm(Session& s, const shared::chat::GmCommand& m) {
 
 void add_land(engine::App& app) {
     app.world().init_resource<Treasury>();
-    answer(app, act);
     answer(app, gm);
 }
 

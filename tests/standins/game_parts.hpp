@@ -31,6 +31,7 @@
 #include "net/netcode.hpp"
 #include "net/transport.hpp"
 #include "shared/balance_rules.hpp"
+#include "shared/housing_rules.hpp"
 #include "shared/items_rules.hpp"
 #include "shared/path.hpp"
 #include "shared/protocol/session.hpp"
@@ -293,6 +294,15 @@ shared::Vec2 resident_place(engine::World& w, std::size_t index, shared::townsfo
 void companion_says(engine::World& w, std::string text);
 // The player of a client id; null entity without one.
 engine::Entity player_of(engine::World& w, std::uint64_t client_id);
+
+// Housing (game_housing_build.cpp): a hammer blow of the session's player on plot `index`,
+// answered with a hit for everyone or a notice why not; the plot's house walls in the collision
+// map as the plot now stands; the control line `plot`.
+void hammer_plot(Session& s, std::uint16_t index);
+void wall_in(engine::World& w, const shared::housing::Plot& plot);
+void add_housing_build(engine::App& app);
+// The land office (game_land.cpp): every housing action but the hammer's.
+void land_action(Session& s, const shared::housing::HousingAction& m);
 
 // Market (game_market.cpp): gold for a player to collect at the auctioneer's mailbox, by name.
 void credit_mailbox(engine::World& w, const std::string& name, std::uint32_t gold);

@@ -74,7 +74,7 @@ void live_the_day(engine::Query<Position, shared::Facing, shared::townsfolk::Tow
     using shared::townsfolk::Activity;
     const float hour = day_hour(world_clock(*state));
     for (auto [pos, facing, folk, resident] : residents) {
-        const std::size_t index = folk.read().spawn;
+        const std::size_t index = folk.read().index;
         if (index >= world->townsfolk.size()) continue;
         const auto& spawn = world->townsfolk[index];
         auto def = db->townsfolk.find(spawn.id);
@@ -87,7 +87,7 @@ void live_the_day(engine::Query<Position, shared::Facing, shared::townsfolk::Tow
         const bool there = resident.read().arrived_at == target || walk_to(pos, facing, resident->walker, target, *map);
         if (there && resident.read().arrived_at != target) resident->arrived_at = target;
         if (there && (now.activity == Activity::Work || now.activity == Activity::Shop)) facing.set_if_neq(spawn.work_facing);
-        now.staffed = there && now.activity == Activity::Shop;
+        now.arrived = there;
         now.carrying = !there && now.activity == Activity::Deliver && !def->second.delivers.empty();
         folk.set_if_neq(now);
     }
@@ -115,8 +115,8 @@ void go_rounds(World& w) {
     const auto& map = w.resource<shared::world::CollisionMap>();
     std::vector<std::string> unloaded;
     for (auto [pos, facing, worker, round] : w.query<Position, shared::Facing, shared::workers::Worker, WorkerRound>()) {
-        if (worker.read().spawn >= spawns.size()) continue;
-        const auto& spawn = spawns[worker.read().spawn];
+        if (worker.read().index >= spawns.size()) continue;
+        const auto& spawn = spawns[worker.read().index];
         State state = worker.read().state;
         switch (round.read().leg) {
             case Leg::Resting:
@@ -135,14 +135,14 @@ void go_rounds(World& w) {
                 }
                 break;
             case Leg::Working:
-                state.value = State::Walking{(round.read().ticks / 30) % 2 == 1};
+                state.value = State::Working{(round.read().ticks / 30) % 2 == 1};
                 if (++round->ticks >= kWorkTicks) {
                     round->leg = Leg::ToUnload;
                     round->ticks = 0;
                 }
                 break;
             case Leg::ToUnload:
-                state.value = State::Fourth{};
+                state.value = State::Carrying{};
                 if (walk_to(pos, facing, round->walker, spawn.unload, map) || ++round->ticks > kWorkTicks * 4) {
                     unloaded.push_back(spawn.shop);
                     round->leg = Leg::Resting;

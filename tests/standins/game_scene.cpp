@@ -147,9 +147,9 @@ void spawn_townsfolk(World& w, std::vector<std::string>& kept) {
     for (auto [i, at, activity] : who) {
         const auto& spawn = w.resource<shared::world::WorldMap>().townsfolk[i];
         const auto& def = w.resource<shared::items::ItemDb>().townsfolk.at(spawn.id);
-        const bool at_stall = activity == shared::townsfolk::Activity::Shop;
+        // It starts at the place of what it does: arrived.
         Entity e = w.spawn(everyone(), Position{at.x, at.y}, spawn.work_facing,
-                           shared::townsfolk::Townsfolk{i, activity, at_stall, false}, Resident{});
+                           shared::townsfolk::Townsfolk{i, activity, true, false}, Resident{});
         const auto& shops = w.resource<shared::items::ItemDb>().shops;
         if (auto shop = shops.find(def.shop); shop != shops.end()) {
             w.insert(e, shop_stock(shop->first, shop->second));
@@ -214,13 +214,10 @@ void spawn_plots(World& w) {
                 plot.paid_until = now - 40 * 86400;  // overdue
                 break;
         }
-        if (plot.style) {
-            if (auto stage = plot.current_stage(houses)) plot.delivered.assign(stage->materials.size(), 1);
-        }
-        const Rect& r = sites[i].rect;
-        if (auto walls = shared::housing::house_colliders(plot, {r.min.x, r.min.y, r.max.x, r.max.y}, houses))
-            w.resource_mut<shared::world::CollisionMap>().set_blockers(
-                plot.index, {Rect::from_corners({walls->x0, walls->y0}, {walls->x1, walls->y1})});
+        // The site being built has its stage's materials laid out, so anyone may hammer on.
+        if (auto stage = plot.current_stage(houses))
+            for (const auto& material : stage->materials) plot.delivered.push_back(material.second);
+        wall_in(w, plot);
         w.spawn(everyone(), std::move(plot));
     }
 }

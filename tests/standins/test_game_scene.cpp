@@ -83,9 +83,9 @@ TEST_F(Scene, TheWorldsDataArrivesWithTheProtocolsComponents) {
     std::set<std::uint8_t> folk;
     std::size_t ledgers = 0;
     for (auto [e, t] : a.world().query<engine::Entity, const shared::townsfolk::Townsfolk>()) {
-        folk.insert(t.spawn);
+        folk.insert(t.index);
         EXPECT_TRUE(a.world().get<Position>(e) && a.world().get<shared::Facing>(e));
-        const auto& def = db().townsfolk.at(map().townsfolk.at(t.spawn).id);
+        const auto& def = db().townsfolk.at(map().townsfolk.at(t.index).id);
         const auto* stock = a.world().get<shared::workers::ShopStock>(e);
         ASSERT_TRUE(stock);
         EXPECT_EQ(stock->shop, def.shop);
@@ -141,7 +141,7 @@ TEST_F(Scene, TownsfolkFollowTheirDayPlanByTheWorldClock) {
             const float now = game::day_hour(a.heard().times.back().time);
             std::size_t right = 0;
             for (auto t : a.world().query<const shared::townsfolk::Townsfolk>()) {
-                const auto& def = db().townsfolk.at(map().townsfolk.at(t.spawn).id);
+                const auto& def = db().townsfolk.at(map().townsfolk.at(t.index).id);
                 right += t.activity == shared::townsfolk::activity_at(def.day, now);
             }
             return right == map().townsfolk.size();
@@ -150,7 +150,7 @@ TEST_F(Scene, TownsfolkFollowTheirDayPlanByTheWorldClock) {
     }
     // At ten every keeper of the sample shops; one walks to its stall and opens it.
     EXPECT_TRUE(net.step_until(
-        [&] { return a.world().alive(find<shared::townsfolk::Townsfolk>(a, [](const auto& t) { return t.staffed; })); },
+        [&] { return a.world().alive(find<shared::townsfolk::Townsfolk>(a, [](const auto& t) { return t.arrived && t.activity == shared::townsfolk::Activity::Shop; })); },
         60 * 30));
 }
 

@@ -19,6 +19,7 @@
 
 #include "../golden/golden.hpp"
 #include "../launcher/fixture.hpp"
+#include "client_shot.hpp"
 #include "client/shell/app.hpp"
 #include "client/world_view/lighting.hpp"
 #include "client/login/login_flow.hpp"
@@ -38,86 +39,20 @@ using engine::Vec2;
 
 const fs::path kShots = DM_SHOT_DIR;
 
-// A world clock (Unix seconds on the server's clock) at which the day is at `fraction`: the day
-// starts 0.35 in at a multiple of its length, and this one lies in 2027.
-double clock_at(float fraction) {
-    const double days = 1'500'000.0 + std::fmod(static_cast<double>(fraction) - 0.35 + 1.0, 1.0);
-    return days * client::lighting::kDaySecs;
-}
-
 struct Scene {
     const char* name;
     Vec2 at;         // the player stands here; the camera follows it as in the game
     float day;       // fraction of the day, 0 midnight
 };
 
-// The frames: the loading curtain holds 0.45 s once the player appears and fades over a third of
-// a second; the pictures are waited for well before that, and the fire has burnt a while.
-constexpr int kShotFrame = 90;
-
-// Runs the game's application on the scene in a child process (which ends as the program does,
-// leaving the window system's libraries to the operating system), compares its screenshot with
-// the stored picture of the scene's name and returns it.
+// Runs the game's application on the scene, compares its screenshot with the stored picture of
+// the scene's name and returns it.
 window::image::Image shoot(const Scene& scene) {
     const fs::path shot = kShots / (std::string(scene.name) + ".png");
-    fs::create_directories(kShots);
-    fs::remove(shot);
-    // The developer switches that would change the picture.
-    for (const char* name : {"TOVEL_TIME", "TOVEL_ISO", "TOVEL_ZOOM", "TOVEL_FOG", "TOVEL_TOUCH", "TOVEL_SHOT", "TOVEL_OPEN_SETTINGS"}) ::unsetenv(name);
-    EXPECT_EXIT(
-        {
-            engine::App app;
-            client::app::add_engine(app);
-            client::app::build(app, client::patcher::PatchStatus::unchecked());
-            engine::World& world = app.world();
-            // A developer connection's state: the login screen has ended, the HUD shows.
-            world.resource_mut<client::login::LoginForm>().playing = true;
-            world.resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
-            const double start = clock_at(scene.day);
-            app.add_systems(engine::Schedule::First,
-                            engine::systems([start](engine::Res<engine::Time> time,
-                                                    engine::ResMut<client::lighting::ClockOffset> offset) {
-                                offset->seconds = start + time->elapsed_secs() - shared::unix_time();
-                            }));
-            const Vec2 at = scene.at;
-            app.add_systems(engine::Schedule::PostStartup,
-                            engine::systems([at](engine::Commands commands) {
-                                commands.spawn(client::player::LocalPlayer{}, shared::Position{at.x, at.y});
-                            }));
-            const std::string path = shot.string();
-            app.add_systems(engine::Schedule::Last,
-                            engine::systems([path](engine::Local<int> frame, engine::ResMut<engine::AssetServer> server,
-                                                   engine::Query<const engine::Sprite> sprites,
-                                                   engine::ResMut<engine::ScreenshotRequests> shots,
-                                                   engine::MessageWriter<engine::AppExit> exit) {
-                                ++*frame;
-                                if (*frame > kShotFrame + 200) exit.write(engine::AppExit{2});
-                                // The props stream in over the first frames; their pictures arrive the frame after.
-                                if (*frame == 3 || *frame == 20) server->wait_idle();
-                                if (*frame != kShotFrame) return;
-                                for (const engine::Sprite& s : sprites)
-                                    if (server->load_state(s.image) == engine::LoadState::Loading) {
-                                        std::fprintf(stderr, "a picture is still loading\n");
-                                        exit.write(engine::AppExit{4});
-                                        return;
-                                    }
-                                shots->request(path);
-                            }));
-            app.add_observer([](engine::Trigger<engine::ScreenshotCaptured> t, engine::MessageWriter<engine::AppExit> exit) {
-                if (!t.event().save_error.empty()) std::fprintf(stderr, "%s\n", t.event().save_error.c_str());
-                exit.write(engine::AppExit{t.event().save_error.empty() ? 0 : 3});
-            });
-            const int code = app.run();
-            std::fflush(nullptr);
-            std::_Exit(code);
-        },
-        ::testing::ExitedWithCode(0), "");
-    auto bytes = fixture::read(shot);
-    if (!bytes) return {};
-    auto decoded = window::image::decode_png(std::as_bytes(std::span(bytes->data(), bytes->size())), 64u << 20);
-    if (!decoded) return {};
-    EXPECT_TRUE(golden::matches(*decoded, fs::path(DM_GOLDEN_DIR) / shot.filename(), kShots));
-    return std::move(decoded).value();
+    auto decoded = client_shot::shoot(shot, {scene.at.x, scene.at.y}, scene.day);
+    if (decoded.width == 0) return {};
+    EXPECT_TRUE(golden::matches(decoded, fs::path(DM_GOLDEN_DIR) / shot.filename(), kShots));
+    return decoded;
 }
 
 struct Rgb {

@@ -168,6 +168,7 @@ void add_world(std::map<std::string, Picture>& out) {
     add("game/items/tools.png", 4 * 32, 2 * 32, 1, Picture::Job::Tools, "");
     // The hero, the monsters, the keepers and the combat effects.
     for (const auto& a : tools::art::actor_pictures()) add(a.path, a.width, a.height, a.detail, Picture::Job::Actor, a.name);
+    for (const auto& a : tools::art::folk_pictures()) add(a.path, a.width, a.height, a.detail, Picture::Job::Actor, a.name);
 }
 
 void paint(const Picture& p, Canvas& c) {
@@ -193,7 +194,9 @@ void paint(const Picture& p, Canvas& c) {
         case Job::Ground: tools::art::paint_ground(c, p.name); break;
         case Job::Cliff: tools::art::paint_cliff(c, p.flag); break;
         case Job::Wall: tools::art::paint_wall(c, p.flag, p.name == "top"); break;
-        case Job::Actor: tools::art::paint_actor(c, p.name); break;
+        case Job::Actor:
+            if (!tools::art::paint_folk(c, p.name)) tools::art::paint_actor(c, p.name);
+            break;
         case Job::Icons:
         case Job::Tools: {
             const int cells = p.width / 32 * (p.height / 32);

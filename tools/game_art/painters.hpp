@@ -39,5 +39,9 @@ struct ActorPicture {
 };
 std::vector<ActorPicture> actor_pictures();
 void paint_actor(Canvas& c, std::string_view name);
+// The village's life (folk.cpp): townsfolk and worker sheets, housing pictures; paint_folk is
+// false for a name that is not one of them.
+std::vector<ActorPicture> folk_pictures();
+bool paint_folk(Canvas& c, std::string_view name);
 
 }  // namespace tools::art

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "client/actors/player.hpp"
 #include "client/world_view/iso.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/app.hpp"
@@ -47,6 +50,39 @@ inline void place(engine::Mut<engine::ui::Node>& node, engine::Vec2 point, float
     n.left = engine::ui::px(point.x - dx);
     n.top = engine::ui::px(point.y - dy);
     node.set_if_neq(n);
+}
+
+// Where the one local player stands; none without exactly one.
+using LocalAt = engine::Query<const shared::Position, engine::With<player::LocalPlayer>>;
+inline std::optional<shared::Vec2> local_at(LocalAt& players) {
+    if (players.count() != 1) return std::nullopt;
+    for (const shared::Position& p : players) return shared::Vec2{p.x, p.y};
+    return std::nullopt;
+}
+
+// An absolute label node `width` px wide, its point `dy` below its top edge and centred across
+// it; at the window's corner while there is no point yet.
+inline engine::ui::Node label_node(float width, std::optional<engine::Vec2> point, float dy) {
+    engine::ui::Node node;
+    node.position = engine::ui::Position::Absolute;
+    node.width = engine::ui::px(width);
+    if (point) {
+        node.left = engine::ui::px(point->x - width / 2);
+        node.top = engine::ui::px(point->y - dy);
+    }
+    return node;
+}
+
+// Spawns an overhead label: a centred, shadowed text of the default font in `node`, with the
+// extra components (its marker first).
+template <class... Extra>
+engine::Entity spawn_label(engine::Commands& commands, std::string text, float size, engine::ui::Colour colour,
+                           engine::ui::Node node, Extra&&... extra) {
+    return commands
+        .spawn(std::forward<Extra>(extra)..., engine::ui::Text{std::move(text)}, engine::ui::TextFont{"", size},
+               engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
+               engine::ui::TextColour{colour}, engine::ui::TextShadow{}, std::move(node))
+        .id();
 }
 
 }  // namespace client::overhead

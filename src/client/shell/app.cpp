@@ -6,7 +6,12 @@
 #include "client/actors/effects_fx.hpp"
 #include "client/actors/mobs.hpp"
 #include "client/actors/npc.hpp"
+#include "client/actors/housing_view.hpp"
+#include "client/actors/townsfolk_view.hpp"
+#include "client/actors/workers.hpp"
 #include "client/hud/combat_feed.hpp"
+#include "client/hud/minimap.hpp"
+#include "client/hud/stats_ui.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/shell/audio.hpp"
 #include "client/shell/broken.hpp"
@@ -156,6 +161,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
                     player::PlayerPlugin{}, map_view::PropStreamPlugin{});
     // The world's actors and the combat display's receivers that feed their effects.
     app.add_plugins(npc::NpcPlugin{}, mobs::MobViewPlugin{}, effects::EffectsPlugin{}, combat_ui::CombatUiPlugin{});
+    app.add_plugins(townsfolk_view::TownsfolkViewPlugin{}, workers::WorkerViewPlugin{}, housing_view::HousingViewPlugin{});
     // Step 7.
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});
@@ -163,6 +169,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{}, quickbar::QuickbarPlugin{});
     app.add_plugins(touch::TouchPlugin{}, fire::FirePlugin{}, sway::SwayPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, egui_kit::EguiKitPlugin{});
+    app.add_plugins(minimap::MinimapPlugin{}, stats_ui::StatsUiPlugin{});
     // Step 10.
     app.add_plugins(mall::MallPlugin{}, account_ui::AccountUiPlugin{});
     app.add_plugins(travel_ui::TravelUiPlugin{}, housing_ui::HousingUiPlugin{}, market_ui::MarketUiPlugin{});

@@ -218,29 +218,30 @@ struct BuildHit {
 
 namespace shared::workers {
 
-// The server's animation state of a worker; only the walking variant's flag (which of two walks)
-// matters to the client, so the other names are placeholders.
+// The server's animation state of a worker. The client draws the first two alike (walking or
+// standing), the working one by its flag (which of two work rows) and the carrying one loaded;
+// the first two names are placeholders.
 struct WorkerState {
     struct First : wire::NoFields<First> {};
     struct Second : wire::NoFields<Second> {};
-    struct Walking {
+    struct Working {
         bool alternate = false;
-        bool operator==(const Walking&) const = default;
-        friend constexpr auto wire_fields(const Walking*) { return std::tuple{&Walking::alternate}; }
+        bool operator==(const Working&) const = default;
+        friend constexpr auto wire_fields(const Working*) { return std::tuple{&Working::alternate}; }
     };
-    struct Fourth : wire::NoFields<Fourth> {};
-    std::variant<First, Second, Walking, Fourth> value;
+    struct Carrying : wire::NoFields<Carrying> {};
+    std::variant<First, Second, Working, Carrying> value;
     bool operator==(const WorkerState&) const = default;
     friend constexpr auto wire_fields(const WorkerState*) { return std::tuple{&WorkerState::value}; }
 };
 
 // Component.
 struct Worker {
-    std::uint8_t spawn = 0;  // position in the world's worker spawns
+    std::uint8_t index = 0;  // position in the world's worker spawns
     WorkerState state;
     std::uint8_t extra = 0;  // the server's
     bool operator==(const Worker&) const = default;
-    friend constexpr auto wire_fields(const Worker*) { return std::tuple{&Worker::spawn, &Worker::state, &Worker::extra}; }
+    friend constexpr auto wire_fields(const Worker*) { return std::tuple{&Worker::index, &Worker::state, &Worker::extra}; }
 };
 
 // Component: what a worker's or keeper's shop shows, as (item key, count).
@@ -259,13 +260,13 @@ constexpr std::uint32_t wire_enum_size(const Activity*) { return 6; }
 
 // Component.
 struct Townsfolk {
-    std::uint8_t spawn = 0;  // position in the world's townsfolk spawns
+    std::uint8_t index = 0;  // position in the world's townsfolk spawns
     Activity activity = Activity::Sleep;
-    bool staffed = false;
+    bool arrived = false;  // at the place of its activity: in bed, at the stall, at work
     bool carrying = false;
     bool operator==(const Townsfolk&) const = default;
     friend constexpr auto wire_fields(const Townsfolk*) {
-        return std::tuple{&Townsfolk::spawn, &Townsfolk::activity, &Townsfolk::staffed, &Townsfolk::carrying};
+        return std::tuple{&Townsfolk::index, &Townsfolk::activity, &Townsfolk::arrived, &Townsfolk::carrying};
     }
 };
 

@@ -122,13 +122,19 @@ TEST(PanelsAgainstTheStandIn, AHouseIsBuiltACoachRiddenAMallPageBoughtAndAListin
     ASSERT_TRUE(w.step_until([&] { return w.plot(0) != nullptr; }, 5 * 60));
     ASSERT_FALSE(w.plot(0)->owner) << "the stand-in's first plot is free";
 
-    // The housing bot: "land" readies the player, then it buys plot 0 and builds a cottage.
+    // The housing bot: "land" readies the player, then it buys plot 0 and builds a cottage,
+    // standing on the plot, where the hammer reaches.
     {
+        const auto& site = map.plots[0].rect;
+        auto pos = w.server->app().world().get_mut<shared::Position>(w.server_player());
+        ASSERT_TRUE(pos);
+        pos->x = (site.min.x + site.max.x) / 2;
+        pos->y = site.min.y + 4;
         fixture::EnvGuard bot("TOVEL_BOT", "house:" + map.plots[0].key);
         ASSERT_TRUE(w.step_until([&] { return w.plot(0)->owner == w.my_name(); }, 20 * 60)) << "bought";
         EXPECT_EQ(w.client.world().resource<client::npc::OpenOffice>().state, client::npc::OpenOffice::State::Open)
             << "the GM command's treasury state opened the office";
-        ASSERT_TRUE(w.step_until([&] { return w.plot(0)->stage >= 5; }, 90 * 60)) << "stage " << int(w.plot(0)->stage);
+        ASSERT_TRUE(w.step_until([&] { return w.plot(0)->stage >= 5; }, 240 * 60)) << "stage " << int(w.plot(0)->stage);
         EXPECT_EQ(w.plot(0)->style, shared::housing::HouseStyle::Cottage);
         w.step(4 * 60);
         EXPECT_EQ(w.client.world().resource<client::housing_ui::OfficeView>().selected, std::optional<std::uint16_t>(0));

@@ -1,0 +1,167 @@
+// The village frame in a real 1280 x 720 window with the client's own plugin table: the village
+// alone; with 100 players and 100 monsters walking, each with its body, shadow and label; and
+// with every townsfolk, worker and plot of the sample world beside 100 walkers. Each scene runs
+// in a child process of its own (a window system per process) and prints its mean and worst
+// frame, wall clock from one frame's start to the next (drawing included).
+#include "village_frames.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "client/actors/player.hpp"
+#include "client/login/login_flow.hpp"
+#include "client/shell/app.hpp"
+#include "client/world_view/lighting.hpp"
+#include "net/replication.hpp"
+#include "shared/env.hpp"
+#include "shared/protocol/housing.hpp"
+#include "shared/protocol/session.hpp"
+
+namespace bench_actors {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWarmup = 90;  // the loading curtain lifts and the pictures arrive
+constexpr int kMeasured = 300;
+constexpr shared::Vec2 kAt{960, 560};  // the market street
+
+struct Walking {
+    float cx = 0, cy = 0, r = 0, phase = 0;
+};
+
+void spawn_walkers(engine::World& w, int players, int monsters) {
+    for (int i = 0; i < players + monsters; ++i) {
+        const float fi = static_cast<float>(i);
+        const Walking wk{kAt.x - 300 + static_cast<float>(i % 20) * 30, kAt.y - 150 + static_cast<float>(i / 20) * 30,
+                         12 + static_cast<float>(i % 7), fi};
+        engine::Entity e;
+        if (i < players) {
+            shared::PlayerId id;
+            id.peer.value = shared::PeerId::Netcode{static_cast<std::uint64_t>(i + 1)};
+            e = w.spawn(net::Replicated{}, id, shared::PlayerName{"Walker " + std::to_string(i)}, shared::Position{kAt.x, kAt.y},
+                        shared::Facing{}, wk);
+            w.insert(e, net::Interpolated{});
+        } else {
+            e = w.spawn(net::Replicated{}, shared::Position{kAt.x, kAt.y}, shared::Facing{},
+                        static_cast<shared::combat::MobKind>(i % 7), wk);
+        }
+    }
+}
+
+void spawn_village_life(engine::World& w) {
+    const auto& map = w.resource<shared::world::WorldMap>();
+    const auto& houses = w.resource<shared::housing::HouseDb>();
+    for (std::size_t i = 0; i < map.townsfolk.size() && i < 256; ++i) {
+        const shared::Vec2 stall = map.townsfolk[i].stall;
+        w.spawn(shared::Position{stall.x, stall.y - 18}, shared::Facing::Down,
+                shared::townsfolk::Townsfolk{static_cast<std::uint8_t>(i), shared::townsfolk::Activity::Shop, true, false});
+    }
+    for (std::size_t i = 0; i < map.workers.size() && i < 256; ++i) {
+        const shared::Vec2 at = map.workers[i].unload;
+        w.spawn(shared::Position{at.x, at.y}, shared::Facing::Left,
+                shared::workers::Worker{static_cast<std::uint8_t>(i), {shared::workers::WorkerState::Carrying{}}, 0},
+                Walking{at.x, at.y, 10, 0});
+        w.spawn(shared::workers::ShopStock{map.workers[i].shop, {{"wood", 60}, {"dry_branch", 20}}});
+    }
+    for (std::size_t i = 0; i < map.plots.size() && i <= 0xFFFF; ++i) {
+        shared::housing::Plot plot;
+        plot.index = static_cast<std::uint16_t>(i);
+        plot.owner = "Mali";
+        plot.style = shared::housing::HouseStyle::Cottage;
+        plot.stage = static_cast<std::uint8_t>(2 + i % 4);
+        if (const auto* s = plot.current_stage(houses))
+            for (const auto& m : s->materials) plot.delivered.push_back(m.second / 2);
+        w.spawn(std::move(plot));
+    }
+}
+
+void walk(engine::Res<engine::Time> time, engine::Query<shared::Position, shared::Facing, const Walking> walkers) {
+    const float t = static_cast<float>(time->elapsed_secs());
+    for (auto [pos, facing, wk] : walkers) {
+        pos->x = wk.cx + wk.r * std::cos(t + wk.phase);
+        pos->y = wk.cy + wk.r * std::sin(t + wk.phase);
+        facing.set_if_neq(std::cos(t + wk.phase) > 0 ? shared::Facing::Up : shared::Facing::Down);
+    }
+}
+
+// Runs one scene's app to its end; prints its line. Called in the child.
+int run_scene(VillageScene scene) {
+    engine::App app;
+    client::app::add_engine(app);
+    client::app::build(app, client::patcher::PatchStatus::unchecked());
+    app.world().resource_mut<client::login::LoginForm>().playing = true;
+    app.world().resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
+    app.insert_resource(client::lighting::ClockOffset{600.0 - std::fmod(shared::unix_time(), 1200.0)});  // midday-ish
+    app.add_systems(engine::Schedule::PostStartup, engine::systems([scene](engine::World& w) {
+                        w.spawn(client::player::LocalPlayer{}, shared::Position{kAt.x, kAt.y}, shared::PlayerName{"Mali"});
+                        if (scene == VillageScene::PlayersAndMonsters) spawn_walkers(w, 100, 100);
+                        if (scene == VillageScene::VillageLife) {
+                            spawn_walkers(w, 100, 0);
+                            spawn_village_life(w);
+                        }
+                    }));
+    app.add_systems(engine::Schedule::First, engine::systems(walk));
+    struct Timing {
+        int frame = 0;
+        Clock::time_point last;
+        std::vector<double> ms;
+    };
+    app.add_systems(engine::Schedule::First,
+                    engine::systems([](engine::Local<Timing> timing, engine::MessageWriter<engine::AppExit> exit) {
+                        const auto now = Clock::now();
+                        if (timing->frame > kWarmup)
+                            timing->ms.push_back(std::chrono::duration<double, std::milli>(now - timing->last).count());
+                        timing->last = now;
+                        if (++timing->frame <= kWarmup + kMeasured) return;
+                        double sum = 0;
+                        for (double m : timing->ms) sum += m;
+                        std::sort(timing->ms.begin(), timing->ms.end());
+                        std::printf("mean %6.2f ms  95th %6.2f ms  worst %6.2f ms  (%zu frames)\n",
+                                    sum / static_cast<double>(timing->ms.size()),
+                                    timing->ms[timing->ms.size() * 95 / 100], timing->ms.back(), timing->ms.size());
+                        exit.write(engine::AppExit{0});
+                    }));
+    return app.run();
+}
+
+}  // namespace
+
+void village_frames() {
+    if (!std::getenv("DISPLAY")) {
+        std::printf("village frames: no display (run under cmake/xvfb_run.sh with LIBGL_ALWAYS_SOFTWARE=1)\n");
+        return;
+    }
+    const struct {
+        VillageScene scene;
+        const char* name;
+    } scenes[] = {
+        {VillageScene::Alone, "village alone                         "},
+        {VillageScene::PlayersAndMonsters, "village + 100 players + 100 monsters  "},
+        {VillageScene::VillageLife, "village + townsfolk, workers, plots + 100 walkers"},
+    };
+    for (const auto& s : scenes) {
+        std::printf("%s ", s.name);
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int code = run_scene(s.scene);
+            std::fflush(nullptr);
+            std::_Exit(code);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("(failed: status %d)\n", status);
+    }
+    std::printf("goal: the village frame with its life under 16 ms on llvmpipe\n");
+}
+
+}  // namespace bench_actors

@@ -1,0 +1,114 @@
+// The full map: opening and closing by M, Escape, the close button and a click on the minimap;
+// the whole-number fit of small regions and the shrinking of large ones; labels and markers
+// limited to the region; labels built again on each opening.
+#include <gtest/gtest.h>
+
+#include "engine/scene/input.hpp"
+#include "engine/ui/ui.hpp"
+#include "map_app.hpp"
+#include "shared/combat.hpp"
+
+namespace {
+
+using namespace client::minimap;
+using harness::heard;
+using map_app::MapApp;
+using shared::world::WorldMap;
+namespace ui = engine::ui;
+
+WorldMap field(float w, float h) {
+    WorldMap map;
+    map.sections.push_back(map_app::section("village", 0, 0, w, h));
+    map.npcs.push_back({shared::world::NpcKind::Mayor, {w / 2, h / 2}, std::nullopt});
+    map.size = {w, h};
+    return map;
+}
+
+bool open(MapApp& app) { return app.visible(app.node<FullMap>()); }
+
+TEST(FullMap, OpensAndClosesByKeyButtonAndMinimapClick) {
+    MapApp app(field(2000, 1000), {1000, 500});
+    app.frames(2);
+    EXPECT_FALSE(open(app));
+    app.key(engine::KeyCode::Escape);
+    EXPECT_FALSE(open(app)) << "Escape does nothing while closed";
+    EXPECT_TRUE(app.sounds().empty());
+
+    app.key(engine::KeyCode::KeyM);
+    EXPECT_TRUE(open(app));
+    EXPECT_FALSE(app.visible(app.node<Minimap>()));
+    app.key(engine::KeyCode::KeyM);
+    EXPECT_FALSE(open(app));
+    EXPECT_EQ(app.sounds(), (std::vector{heard("ui.window_open"), heard("ui.window_close")}));
+
+    app.pointer().click(app.node<MinimapFrame>());
+    app.frame();
+    EXPECT_TRUE(open(app)) << "a click on the minimap opens it";
+    app.key(engine::KeyCode::Escape);
+    EXPECT_FALSE(open(app));
+    app.key(engine::KeyCode::KeyM);
+    app.pointer().click(app.node<FullMapClose>());
+    app.frame();
+    EXPECT_FALSE(open(app));
+}
+
+TEST(FullMap, KeysBelongToATextFieldWhileItHasThem) {
+    MapApp app(field(2000, 1000), {1000, 500});
+    app.frames(2);
+    app.world().resource_mut<engine::InterfaceFocus>().typing = true;
+    app.key(engine::KeyCode::KeyM);
+    EXPECT_FALSE(open(app));
+    EXPECT_TRUE(app.sounds().empty());
+}
+
+TEST(FullMap, FitsTheRegionByWholeFactorsOrShrinksIt) {
+    struct Case {
+        float w, h;
+        float scale;
+        float node_w, node_h;
+    };
+    // 2000 x 1000 with the 64-unit margin is 266 x 141 pixels: min(3.38, 2.84) down to 2.
+    // 8000 x 3000 is 1016 x 391: 900 / 1016, not rounded.
+    const Case cases[] = {{2000, 1000, 2, 532, 282}, {8000, 3000, 900.0f / 1016, 900, 391 * (900.0f / 1016)}};
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(fit_scale((c.w + 128) / 8, (c.h + 128) / 8), c.scale);
+        MapApp app(field(c.w, c.h), {c.w / 2, c.h / 2});
+        app.key(engine::KeyCode::KeyM);
+        const auto& node = *app.world().get<ui::Node>(app.node<FullMapPicture>());
+        EXPECT_FLOAT_EQ(node.width.value, c.node_w) << c.w;
+        EXPECT_FLOAT_EQ(node.height.value, c.node_h) << c.w;
+    }
+}
+
+TEST(FullMap, ShowsMarkersAndLabelsOfTheRegionOnly) {
+    WorldMap map = field(2000, 1000);
+    map.sections.push_back(map_app::section("forest", 2000, 0, 3000, 1000));  // touches: same region
+    map.sections.push_back(map_app::section("cave", 5000, 0, 6000, 1000));    // apart
+    map.npcs.push_back({shared::world::NpcKind::Guard, {5500, 500}, std::nullopt});
+    MapApp app(map, {1000, 500});
+    for (const float x : {3000.0f, 3030.0f, 5500.0f})
+        app.world().spawn(shared::Position{x, 500}, shared::combat::MobKind::Wolf, shared::combat::Health{5, 5});
+    app.key(engine::KeyCode::KeyM);
+    app.frame();
+    // The mayor, the wolf on the region's edge, the arrow: not the wolf in the margin or the cave's.
+    EXPECT_EQ(app.markers<OnFullMap>().size(), 3u);
+    std::vector<std::string> labels;
+    for (engine::Entity e : app.world().children(app.node<FullMapLabels>())) labels.push_back(app.text(e));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Starting village", "Whisperwood", "Mayor"}));
+}
+
+TEST(FullMap, LabelsAreBuiltAgainOnEachOpeningOnly) {
+    MapApp app(field(2000, 1000), {1000, 500});
+    app.key(engine::KeyCode::KeyM);
+    const auto first = app.world().children(app.node<FullMapLabels>())[0];
+    app.frames(3);
+    EXPECT_EQ(app.world().children(app.node<FullMapLabels>())[0], first) << "kept while the view stays";
+    app.key(engine::KeyCode::KeyM);
+    app.key(engine::KeyCode::KeyM);
+    const auto again = app.world().children(app.node<FullMapLabels>());
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_NE(again[0], first);
+    EXPECT_FALSE(app.world().alive(first));
+}
+
+}  // namespace

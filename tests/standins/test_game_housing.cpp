@@ -1,0 +1,93 @@
+// The game stand-in's house building against a client of the networking layer on real UDP over
+// 127.0.0.1: the plot control line, hammer blows that finish a stage and raise its walls, and
+// the refusals.
+#include <gtest/gtest.h>
+
+#include "game_fixture.hpp"
+#include "game_parts.hpp"
+#include "shared/protocol/housing.hpp"
+
+namespace standins::testing {
+namespace {
+
+using shared::housing::HousingAction;
+using shared::housing::Plot;
+
+struct Housing : ::testing::Test {
+    Loopback net;
+    TestClient& a = net.join(3101);
+    engine::World& server() { return net.server->app().world(); }
+    void SetUp() override { ASSERT_TRUE(net.settle(a)); }
+    const Plot* client_plot(std::uint16_t index) {
+        for (const Plot& p : a.world().query<const Plot>())
+            if (p.index == index) return &p;
+        return nullptr;
+    }
+    void stand_on(std::uint16_t index) {
+        const auto& r = server().resource<shared::world::WorldMap>().plots.at(index).rect;
+        const engine::Entity me = server().resource<game::GameState>().players.at(3101);
+        *server().get_mut<shared::Position>(me) = shared::Position{(r.min.x + r.max.x) / 2, r.min.y - 4};
+    }
+    std::size_t walls(std::uint16_t index) {
+        std::size_t n = 0;
+        for (const auto& b : server().resource<shared::world::CollisionMap>().owner_blockers) n += b.owner == index;
+        return n;
+    }
+};
+
+TEST_F(Housing, HammerBlowsFinishAStageAndItsWallsStand) {
+    auto r = net.server->command("plot 0 1 cottage");
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(net.step_until([&] { return client_plot(0) && client_plot(0)->stage == 1 && client_plot(0)->style; }));
+    EXPECT_TRUE(client_plot(0)->stage_complete(server().resource<shared::housing::HouseDb>()));
+    EXPECT_EQ(walls(0), 0u);
+
+    stand_on(0);
+    net.step(5);
+    const std::uint32_t work = server().resource<shared::housing::HouseDb>().style(shared::housing::HouseStyle::Cottage).stages[1].work;
+    for (std::uint32_t blow = 0; blow * 5 < work; ++blow) {
+        a.send(HousingAction{HousingAction::Work{0}});
+        net.step(2);
+    }
+    ASSERT_TRUE(net.step_until([&] { return client_plot(0)->stage == 2; }));
+    EXPECT_EQ(client_plot(0)->work, 0u);
+    EXPECT_FALSE(client_plot(0)->stage_complete(server().resource<shared::housing::HouseDb>()));
+    EXPECT_EQ(walls(0), 1u);
+
+    // Nothing laid out for the next stage: a blow asks for materials and builds nothing.
+    a.send(HousingAction{HousingAction::Work{0}});
+    net.step(10);
+    EXPECT_EQ(client_plot(0)->work, 0u);
+}
+
+TEST_F(Housing, ThePlotLineSetsEveryStateAndRefusesNonsense) {
+    for (const char* line : {"plot 1 free", "plot 1 sale", "plot 1 5 thaihouse", "plot 1 0"}) {
+        auto r = net.server->command(line);
+        EXPECT_TRUE(r) << line << ": " << r.error();
+    }
+    ASSERT_TRUE(net.step_until([&] { return client_plot(1) && client_plot(1)->stage == 0 && client_plot(1)->style; }));
+    for (const char* line : {"plot 1", "plot 99 free", "plot 1 6", "plot 1 2 castle", "plot x free"})
+        EXPECT_FALSE(net.server->command(line)) << line;
+}
+
+TEST_F(Housing, ABlowOnAnOwnersOnlyPlotByAnotherPlayerOrFromAfarBuildsNothing) {
+    ASSERT_TRUE(net.server->command("plot 0 1"));
+    net.step(5);
+    for (auto [e, p] : server().query<engine::Entity, const Plot>())
+        if (p.index == 0) server().get_mut<Plot>(e)->helpers = shared::housing::Helpers::Owner;
+    stand_on(0);
+    net.step(5);
+    a.send(HousingAction{HousingAction::Work{0}});  // not the owner
+    net.step(10);
+    EXPECT_EQ(client_plot(0)->work, 0u);
+    ASSERT_TRUE(net.server->command("plot 0 1"));  // anyone may help again, but from across the map
+    const engine::Entity me = server().resource<game::GameState>().players.at(3101);
+    *server().get_mut<shared::Position>(me) = shared::Position{10, 10};
+    net.step(5);
+    a.send(HousingAction{HousingAction::Work{0}});
+    net.step(10);
+    EXPECT_EQ(client_plot(0)->work, 0u);
+}
+
+}  // namespace
+}  // namespace standins::testing
