@@ -34,6 +34,7 @@
 #include "shared/housing_rules.hpp"
 #include "shared/items_rules.hpp"
 #include "shared/path.hpp"
+#include "shared/protocol/housing.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/protocol/trade.hpp"
 #include "shared/rect.hpp"
