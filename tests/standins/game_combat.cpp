@@ -92,6 +92,7 @@ void attack(Session& s, const shared::combat::Attack& a) {
     }
     std::sort(in_reach.begin(), in_reach.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
     if (in_reach.size() > stats.max_targets) in_reach.resize(stats.max_targets);
+    chop_trees(s, a);
     const auto* level = s.world.get<shared::combat::Level>(s.player);
     for (auto [d, e] : in_reach) {
         (void)d;

@@ -14,6 +14,7 @@
 #include "net/prediction.hpp"
 #include "shared/movement.hpp"
 #include "shared/protocol/chat.hpp"
+#include "shared/protocol/craft.hpp"
 #include "shared/protocol/items.hpp"
 #include "shared/protocol/trade.hpp"
 
@@ -41,6 +42,10 @@ struct Heard {
     std::vector<shared::chat::FriendList> friends;
     std::vector<shared::trade::TradeState> trades;
     std::vector<shared::trade::TradeClosed> trades_closed;
+    std::vector<shared::craft::GatherState> gathering;
+    std::vector<shared::craft::NodeHit> hits;
+    std::vector<shared::craft::ProfessionXp> xp;
+    std::vector<shared::craft::FishState> fishing;
 };
 
 template <class M>
@@ -69,6 +74,10 @@ struct TestClient {
         keep(app, &Heard::friends);
         keep(app, &Heard::trades);
         keep(app, &Heard::trades_closed);
+        keep(app, &Heard::gathering);
+        keep(app, &Heard::hits);
+        keep(app, &Heard::xp);
+        keep(app, &Heard::fishing);
         auto token = server.token(client_id, character);
         EXPECT_TRUE(token) << token.error();
         auto started = start_game_client(app, *token, collision, {protocol, kFrame});

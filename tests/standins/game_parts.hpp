@@ -31,6 +31,7 @@
 #include "net/netcode.hpp"
 #include "net/transport.hpp"
 #include "shared/balance_rules.hpp"
+#include "shared/craft.hpp"
 #include "shared/housing_rules.hpp"
 #include "shared/items_rules.hpp"
 #include "shared/path.hpp"
@@ -260,6 +261,13 @@ shared::items::Inventory starting_inventory(const shared::items::ItemDb& db);
 // Into a plain stack of the same item with room, else the first empty slot; false when full.
 [[nodiscard]] bool add_to_bag(shared::items::Inventory& inv, const shared::items::ItemStack& stack,
                               const shared::items::ItemDb& db);
+
+// Gathering (game_gathering.cpp): an axe swing aimed within 48 units of a tree hits it; the
+// felling hit drops its wood around it and uses the tree up until it grows back.
+void chop_trees(Session& s, const shared::combat::Attack& a);
+// Adds to a player's profession experience and tells its client the new total.
+void gain_profession_xp(engine::World& w, std::uint64_t client, engine::Entity link, shared::craft::Profession p,
+                        std::uint32_t amount);
 
 // Combat (game_combat.cpp): a monster's health from the monster numbers, its level and the
 // difficulty in force.

@@ -2,6 +2,7 @@
 // sheets, the non-player characters, the combat effect sheet and the tool sheet.
 // Sections: helpers · hero · monsters · characters · effects.
 #include <cmath>
+#include <tuple>
 
 #include "painters.hpp"
 
@@ -388,6 +389,36 @@ void paint_fx(Canvas& c) {
     }
 }
 
+// The chip and puff sheet, 4 x 2 cells of 32 pixels: 0 and 1 wood chips, 2 a leaf, 3 a sprig,
+// 4 to 6 dust puffs growing thinner, 7 empty.
+void paint_chop_fx(Canvas& c) {
+    using namespace ramp;
+    for (int cell = 0; cell < 7; ++cell) {
+        Canvas one(32, 32, 1);
+        switch (cell) {
+            case 0: one.poly({{0.3f, 0.6f}, {0.45f, 0.35f}, {0.72f, 0.42f}, {0.6f, 0.68f}}, wood_light, 0.1f); break;
+            case 1: one.poly({{0.35f, 0.7f}, {0.4f, 0.3f}, {0.6f, 0.32f}, {0.62f, 0.66f}}, wood, 0.0f); break;
+            case 2: one.ellipse(0.5f, 0.5f, 0.22f, 0.12f, leaf, 0.1f); one.line(0.3f, 0.5f, 0.72f, 0.5f, 1, leaf_dark[1]); break;
+            case 3:
+                one.line(0.5f, 0.8f, 0.5f, 0.25f, 1.5f, leaf_dark[2]);
+                one.ellipse(0.38f, 0.42f, 0.1f, 0.06f, leaf_light, 0.1f);
+                one.ellipse(0.62f, 0.34f, 0.1f, 0.06f, leaf_light, 0.1f);
+                break;
+            default: {
+                const float r = 0.2f + 0.06f * static_cast<float>(cell - 4);
+                for (int i = 0; i < 5; ++i) {
+                    const float a = static_cast<float>(i) / 5.0f * kTau;
+                    one.ellipse(0.5f + std::cos(a) * r * 0.6f, 0.5f + std::sin(a) * r * 0.5f, r * 0.55f, r * 0.45f, stone, 0.3f);
+                }
+                for (int y = 0; y < 32; ++y)  // thinner as it spreads
+                    for (int x = 0; x < 32; ++x)
+                        if (one.opaque(x, y) && hash(x, y, cell) < 0.2f * static_cast<float>(cell - 4)) one.clear_px(x, y);
+            }
+        }
+        blit(c, one, cell % 4 * 32, cell / 4 * 32);
+    }
+}
+
 // The tool sheet, 4 x 2 cells of 32 pixels, each tool pointing right: 0 bow, 1 sword, 2 axe,
 // 3 arrow, 4 rod, 5 pickaxe, 6 hammer, 7 sickle.
 }  // namespace
@@ -428,6 +459,22 @@ std::vector<ActorPicture> actor_pictures() {
     for (const Keeper& k : keepers)
         out.push_back({k.path, k.w, k.h, k.detail, "npc:" + std::to_string(static_cast<int>(k.kind))});
     out.push_back({"game/fx/fx.png", 128, 64, 1, "fx"});
+    // Gathering: chips and puffs, stumps, picked fruit trees and crystal stubs (sizes as shown,
+    // high-detail pictures at twice that).
+    out.push_back({"game/fx/chop_fx.png", 128, 64, 1, "chop_fx"});
+    out.push_back({"game/art/stump.png", 24, 20, 1, "stump"});
+    out.push_back({"game/art/hd_stump.png", 40, 38, 2, "stump"});
+    out.push_back({"game/iso/px/stump.png", 28, 22, 1, "stump"});
+    const std::pair<const char*, shared::world::Tree> fruit[] = {{"mamuang", shared::world::Tree::Mamuang},
+                                                                 {"khanun", shared::world::Tree::Khanun}};
+    for (const auto& [file, tree] : fruit)
+        out.push_back({std::string("game/art/plants/") + file + "_picked.png", 128, 320, 2,
+                       "picked:" + std::to_string(static_cast<int>(tree))});
+    const std::tuple<const char*, int, int> stubs[] = {{"blue", 28, 14}, {"green", 30, 15}, {"purple", 28, 12}, {"yellow", 28, 13}};
+    for (int i = 0; i < 4; ++i) {
+        const auto& [colour, w, h] = stubs[i];
+        out.push_back({std::string("game/art/mine/hd_crystal_") + colour + "_stub.png", 2 * w, 2 * h, 2, "stub:" + std::to_string(i)});
+    }
     return out;
 }
 
@@ -436,6 +483,13 @@ void paint_actor(Canvas& c, std::string_view name) {
     if (name == "hero") paint_hero(c);
     else if (name == "iso_hero") paint_iso_hero(c);
     else if (name == "fx") paint_fx(c);
+    else if (name == "chop_fx") paint_chop_fx(c);
+    else if (name == "stump") paint_stump(c);
+    else if (name.starts_with("picked:")) paint_tree(c, static_cast<shared::world::Tree>(number(7)), false, true);
+    else if (name.starts_with("stub:")) {
+        const Ramp* ramps[] = {&ramp::crystal_blue, &ramp::crystal_green, &ramp::crystal_purple, &ramp::crystal_yellow};
+        paint_crystal_stub(c, *ramps[number(5) % 4], 40 + number(5));
+    }
     else if (name.starts_with("mob:")) paint_mob(c, static_cast<shared::combat::MobKind>(number(4)));
     else if (name.starts_with("npc:")) paint_npc(c, static_cast<shared::world::NpcKind>(number(4)));
 }

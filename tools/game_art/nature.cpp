@@ -154,7 +154,7 @@ void dead_branches(Canvas& c, int seed, float spread) {
 
 }  // namespace
 
-void paint_tree(Canvas& c, Tree t, bool dead) {
+void paint_tree(Canvas& c, Tree t, bool dead, bool picked) {
     const Species& s = species(t);
     const int seed = 100 + static_cast<int>(t) * 13 + (dead ? 7 : 0);
     if (s.crown == Crown::Palm) {
@@ -185,10 +185,23 @@ void paint_tree(Canvas& c, Tree t, bool dead) {
                 const float u = 0.5f + (static_cast<float>(i) / 13.0f - 0.5f) * ru * 1.8f;
                 c.stick(u, v, u + 0.01f, v + rv * (0.9f + 0.5f * hash1(i, seed)), 2.2f, *s.leaves, 0.1f);
             }
-        accents(c, 0.5f, v, ru, rv, s, seed, false);
+        if (!picked) accents(c, 0.5f, v, ru, rv, s, seed, false);
     }
     c.outline();
 }
+
+void paint_stump(Canvas& c) {
+    // Roots, a short trunk and the cut face with its rings on top.
+    c.poly({{0.12f, 1.0f}, {0.3f, 0.82f}, {0.38f, 1.0f}}, ramp::bark, -0.1f);
+    c.poly({{0.88f, 1.0f}, {0.7f, 0.82f}, {0.62f, 1.0f}}, ramp::bark, -0.2f);
+    c.rect(0.22f, 0.42f, 0.78f, 0.98f, ramp::bark, -0.05f, 0.4f, 5);
+    c.ellipse(0.5f, 0.42f, 0.28f, 0.16f, ramp::wood_light, 0.2f);
+    c.ellipse(0.5f, 0.42f, 0.17f, 0.09f, ramp::wood, 0.1f);
+    c.ellipse(0.5f, 0.42f, 0.07f, 0.04f, ramp::wood_light, 0.2f);
+    c.line(0.5f, 0.42f, 0.68f, 0.36f, 0.8f, ramp::bark[1]);  // a crack
+    c.outline();
+}
+
 
 // ---- plants and herbs --------------------------------------------------------------------------
 
@@ -359,6 +372,15 @@ void deer(Canvas& c) {
 }
 
 }  // namespace
+
+void paint_crystal_stub(Canvas& c, const Ramp& r, int seed) {
+    // The stone bed with the broken-off bases of the shards.
+    c.ellipse(0.5f, 0.8f, 0.44f, 0.2f, ramp::stone_dark);
+    shard(c, 0.3f, 0.92f, 0.12f, 0.35f, -0.03f, r, seed);
+    shard(c, 0.7f, 0.92f, 0.11f, 0.3f, 0.03f, r, seed + 3);
+    shard(c, 0.5f, 0.95f, 0.15f, 0.45f, 0.0f, r, seed + 6);
+    c.outline(0.35f);
+}
 
 // ---- dispatch ----------------------------------------------------------------------------------
 

@@ -16,7 +16,10 @@ namespace tools::art {
 enum class Look : std::uint8_t { Own, Twin, Iso };
 
 // Living things and stone (nature.cpp).
-void paint_tree(Canvas& c, shared::world::Tree species, bool dead);
+void paint_tree(Canvas& c, shared::world::Tree species, bool dead, bool picked = false);
+// What a used-up node shows: a cut stump, the broken bases of a crystal's shards.
+void paint_stump(Canvas& c);
+void paint_crystal_stub(Canvas& c, const Ramp& r, int seed);
 void paint_nature(Canvas& c, shared::world::PropKind kind, Look look);
 bool is_nature(shared::world::PropKind kind);
 // Repeating ground textures, cliff faces and the decor and crop atlases' cells.

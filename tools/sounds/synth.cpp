@@ -182,6 +182,38 @@ std::vector<float> make_sound(std::string_view key, int variant) {
         tone(out, 0.03f, 0.18f, 420.0f, 380.0f, Wave::Square, 0.4f);
     } else if (key == "item.potion") {
         tone(out, 0, 0.35f, 300.0f, 800.0f, Wave::Sine, 0.8f, 0.01f, 9.0f);
+    } else if (key == "ui.error") {
+        tone(out, 0, 0.09f, 220.0f, 200.0f, Wave::Square, 0.6f);
+        tone(out, 0.1f, 0.12f, 180.0f, 160.0f, Wave::Square, 0.6f);
+    } else if (key == "item.pickup" || key == "item.pickup_gear") {
+        const float f = key == "item.pickup" ? 880.0f : 520.0f;
+        tone(out, 0, 0.08f, f, f, Wave::Triangle, 0.6f);
+        tone(out, 0.06f, 0.12f, f * 1.5f, f * 1.5f, Wave::Triangle, 0.6f);
+    } else if (key == "item.coins") {
+        for (int i = 0; i < 3; ++i) tone(out, 0.05f * static_cast<float>(i), 0.1f, 2400.0f + 300.0f * static_cast<float>(i), 2300.0f, Wave::Square, 0.3f);
+    } else if (key == "craft.done" || key == "player.level_up") {
+        const float notes[] = {523.3f, 659.3f, 784.0f, 1046.5f};
+        const float step = key == "craft.done" ? 0.07f : 0.11f;
+        for (int i = 0; i < 4; ++i) tone(out, step * static_cast<float>(i), step * 1.8f, notes[i], notes[i], Wave::Triangle, 0.6f);
+    } else if (key == "gather.chop") {
+        noise(out, 0, 0.08f, 0.5f, 0.9f, seed);
+        tone(out, 0, 0.12f, 200.0f, 120.0f, Wave::Sine, 0.8f);
+    } else if (key == "gather.mine") {
+        tone(out, 0, 0.05f, 2600.0f, 2400.0f, Wave::Square, 0.4f);
+        noise(out, 0, 0.15f, 0.7f, 0.7f, seed);
+    } else if (key == "gather.herb") {
+        noise(out, 0, 0.18f, 0.15f, 0.6f, seed, 0.05f);
+    } else if (key == "gather.tree_fall") {
+        noise(out, 0, 0.6f, 0.25f, 0.6f, seed, 0.3f);
+        tone(out, 0.5f, 0.4f, 90.0f, 50.0f, Wave::Sine, 0.9f);
+    } else if (key == "gather.logs_land") {
+        tone(out, 0, 0.1f, 260.0f, 180.0f, Wave::Sine, 0.7f);
+        noise(out, 0, 0.05f, 0.4f, 0.5f, seed);
+    } else if (key == "loot.fly") {
+        tone(out, 0, 0.2f, 600.0f, 1400.0f, Wave::Sine, 0.5f);
+    } else if (key == "loot.collect") {
+        tone(out, 0, 0.07f, 1320.0f, 1320.0f, Wave::Sine, 0.5f);
+        tone(out, 0.05f, 0.12f, 1760.0f, 1760.0f, Wave::Sine, 0.5f);
     } else if (key == "player.death") {
         tone(out, 0, 0.9f, 440.0f, 110.0f, Wave::Square, 0.7f, 0.01f);
     } else if (key.ends_with(".death")) {

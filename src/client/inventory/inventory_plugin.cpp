@@ -43,7 +43,8 @@ std::optional<int> icon_cell(const shared::items::ItemDb& db, std::uint16_t item
 void load_icons(engine::OptResMut<engine::AssetServer> server, engine::OptResMut<engine::Assets<engine::Image>> images,
                 engine::Commands commands) {
     ItemIcons icons;
-    if (server && images) icons.image = server->load_image(*images, kIconsPath);
+    // Kept on the CPU as well: the loot glow reads each icon's colours.
+    if (server && images) icons.image = server->load_image(*images, kIconsPath, std::nullopt, true);
     commands.insert_resource(icons);
 }
 

@@ -3,7 +3,13 @@
 #include <cstdio>
 
 #include "client/login/account_ui.hpp"
+#include "client/actors/chop_fx.hpp"
 #include "client/actors/effects_fx.hpp"
+#include "client/actors/fishing.hpp"
+#include "client/actors/gather.hpp"
+#include "client/actors/loot.hpp"
+#include "client/actors/loot_fly.hpp"
+#include "client/actors/loot_glow.hpp"
 #include "client/actors/mobs.hpp"
 #include "client/actors/npc.hpp"
 #include "client/actors/housing_view.hpp"
@@ -162,6 +168,9 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // The world's actors and the combat display's receivers that feed their effects.
     app.add_plugins(npc::NpcPlugin{}, mobs::MobViewPlugin{}, effects::EffectsPlugin{}, combat_ui::CombatUiPlugin{});
     app.add_plugins(townsfolk_view::TownsfolkViewPlugin{}, workers::WorkerViewPlugin{}, housing_view::HousingViewPlugin{});
+    // Loot, gathering, chopping and fishing.
+    app.add_plugins(loot::LootPlugin{}, loot_glow::LootGlowPlugin{}, loot_fly::LootFlyPlugin{}, chop_fx::ChopFxPlugin{},
+                    gather::GatherPlugin{}, fishing::FishingPlugin{});
     // Step 7.
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});

@@ -58,6 +58,10 @@ struct FloatingText {
     engine::ui::Node node;
 };
 FloatingText shadowed_text(float x, float y, std::string text, engine::ui::Colour colour, float size);
+// Spawns the parts of a floating text as one entity.
+inline engine::Entity spawn_floating(engine::Commands& commands, FloatingText t) {
+    return commands.spawn(t.floater, std::move(t.text), std::move(t.font), t.colour, t.shadow, t.node).id();
+}
 
 // Joins hints for the line: in order, four spaces apart.
 std::string join_hints(const std::vector<std::string>& hints);

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "harness/client_app.hpp"
+#include "client/world_view/render.hpp"
 #include "engine/scene/input.hpp"
 #include "net/prediction.hpp"
 #include "shared/protocol/session.hpp"
@@ -37,6 +38,14 @@ struct ClientApp : harness::ClientApp {
     engine::ButtonInput<engine::KeyCode>& keys() { return world().resource_mut<engine::ButtonInput<engine::KeyCode>>(); }
     shared::MoveInput input() { return world().resource<net::LocalInput<shared::MoveInput>>().value; }
 };
+
+// The three drawing stages of PostUpdate in their order, as the world view sets them up.
+inline void chain_draw_phases(engine::App& app) {
+    app.configure_sets(engine::Schedule::PostUpdate,
+                       engine::sets(client::render::DrawPhase::Bodies, client::render::DrawPhase::Camera,
+                                    client::render::DrawPhase::Overlays)
+                           .chain());
+}
 
 // An open 2000 x 2000 field: one walkable rectangle, nothing in the way.
 inline shared::world::CollisionMap open_field() {
