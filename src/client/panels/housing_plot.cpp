@@ -9,6 +9,7 @@
 #include "engine/imgui/widgets.hpp"
 #include "shared/env.hpp"
 #include "shared/housing_rules.hpp"
+#include "shared/craft.hpp"
 #include "shared/items_rules.hpp"
 
 namespace client::housing_ui {
@@ -133,9 +134,9 @@ void open_plot_window(engine::Local<bool> switched, engine::OptRes<engine::Butto
 void draw_plot(engine::ResMut<PlotWindow> window, engine::Query<const Plot> plots, LocalNames names,
                engine::OptRes<shared::world::WorldMap> map, engine::Res<shared::housing::HouseDb> houses,
                engine::Res<shared::items::ItemDb> items, engine::Res<shared::balance::Balance> balance,
-               engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::lang::Lang> lang,
-               engine::OptRes<panel_kit::PanelArt> art, panel_io::Senders<HousingAction> senders,
-               panel_io::SfxWriter sfx) {
+               engine::OptRes<gather::LocalProfessions> professions, engine::Res<inventory::LocalInventory> inventory,
+               engine::Res<shared::lang::Lang> lang, engine::OptRes<panel_kit::PanelArt> art,
+               panel_io::Senders<HousingAction> senders, panel_io::SfxWriter sfx) {
     const auto me = names.single();
     const auto number = window.read().plot;
     if (!me || !map || !number || !art || *number >= map->plots.size()) return;
@@ -149,8 +150,8 @@ void draw_plot(engine::ResMut<PlotWindow> window, engine::Query<const Plot> plot
     const bool mine = is_mine(*plot, my_name);
     const std::int64_t overdue = plot->owner ? months_overdue(now, plot->paid_until) : 0;
     const bool locked = overdue >= balance->housing.lock_months;
-    // The crafting experience reaches the client with the professions; until then level 1.
-    const std::uint32_t crafting = profession_level(0);
+    constexpr auto kCrafting = static_cast<std::size_t>(shared::craft::Profession::Crafting);
+    const std::uint32_t crafting = profession_level(professions ? professions->xp[kCrafting] : 0);
     std::optional<HousingAction> action;
     const std::string title =
         lang->format("house.detail.title", {Arg("plot", site.key), Arg("size", size_name(*lang, site.size))});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "client/actors/loot.hpp"
+#include "client/actors/gather.hpp"
 #include "client/actors/housing_view.hpp"
 #include "client/actors/npc.hpp"
 #include "client/actors/player.hpp"
@@ -51,7 +52,7 @@ void draw_office(engine::ResMut<npc::OpenOffice> office, engine::ResMut<OfficeVi
 void draw_plot(engine::ResMut<PlotWindow> window, engine::Query<const Plot> plots, LocalNames names,
                engine::OptRes<shared::world::WorldMap> map, engine::Res<shared::housing::HouseDb> houses,
                engine::Res<shared::items::ItemDb> items, engine::Res<shared::balance::Balance> balance,
-               engine::Res<inventory::LocalInventory> inventory,
+               engine::OptRes<gather::LocalProfessions> professions, engine::Res<inventory::LocalInventory> inventory,
                engine::Res<shared::lang::Lang> lang, engine::OptRes<panel_kit::PanelArt> art,
                panel_io::Senders<HousingAction> senders, panel_io::SfxWriter sfx);
 
