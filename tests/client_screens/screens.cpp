@@ -72,6 +72,25 @@ void Screens::open(const std::string& title, int width, int height) {
     icons_ = upload_asset("game/items/icons.png");
 }
 
+client::egui_kit::EguiArt Screens::panel_art() const {
+    // The same images and margins as egui_kit::register_art, by their slots in the art set.
+    client::ui_paint::ArtSet<std::size_t> slot;
+    for (std::size_t i = 0; i < client::ui_paint::ART_COUNT; ++i) slot.at(i) = i;
+    auto framed = [&](std::size_t i, float mx, float my) {
+        const window::texture::Texture& t = art_.at(i);
+        return client::egui_kit::FramedImage{t.id(), {static_cast<float>(t.width()), static_cast<float>(t.height())}, {mx, my}};
+    };
+    client::egui_kit::EguiArt kit;
+    kit.panel = framed(slot.window_frame, 14, 14);
+    kit.plate = framed(slot.dark_plate, 6, 6);
+    kit.inset = framed(slot.plated_inset, 8, 8);
+    kit.bar = framed(slot.header_bar, 6, 0);
+    kit.close = framed(slot.close_button, 0, 0);
+    return kit;
+}
+
+void* Screens::icons_texture() const { return icons_ ? icons_->id() : nullptr; }
+
 std::unique_ptr<window::texture::Texture> Screens::upload_asset(const std::string& relative) {
     const std::string bytes = file_bytes(asset_path(relative));
     auto decoded = window::image::decode_png(std::as_bytes(std::span(bytes.data(), bytes.size())), 64 << 20);

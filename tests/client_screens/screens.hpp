@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ui_kit/egui_kit.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "engine/app.hpp"
 #include "engine/ui/ui.hpp"
@@ -49,6 +50,10 @@ protected:
     // The retained UI and the interface art over the sample data in one language, with the sounds
     // and log lines windows write, the keys and the pointer: what an item window's app starts from.
     void sample_ui(engine::App& app, const std::string& code);
+    // The immediate-mode panel art (frame, title plate, inset, divider, close) as the uploaded
+    // textures, for the panel windows; and the item icon atlas's texture.
+    [[nodiscard]] client::egui_kit::EguiArt panel_art() const;
+    [[nodiscard]] void* icons_texture() const;
     // The middle of a laid-out node, where a pointer aims at it.
     [[nodiscard]] static engine::ui::Vec2 centre_of(engine::App& app, engine::Entity e);
 

@@ -9,7 +9,10 @@ namespace {
 
 void housing_action(Session& s, const shared::housing::HousingAction& m) {
     using A = shared::housing::HousingAction;
-    if (const auto* work = std::get_if<A::Work>(&m.value)) hammer_plot(s, work->plot);
+    if (const auto* work = std::get_if<A::Work>(&m.value))
+        hammer_plot(s, work->plot);
+    else
+        land_action(s, m);
 }
 
 }  // namespace

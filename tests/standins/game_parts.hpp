@@ -35,6 +35,7 @@
 #include "shared/housing_rules.hpp"
 #include "shared/items_rules.hpp"
 #include "shared/path.hpp"
+#include "shared/protocol/housing.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/protocol/trade.hpp"
 #include "shared/rect.hpp"
@@ -249,6 +250,8 @@ void add_shops(engine::App& app);
 void add_trade(engine::App& app);
 void add_social(engine::App& app);
 void add_housing(engine::App& app);
+void add_land(engine::App& app);
+void add_travel(engine::App& app);
 void add_mall(engine::App& app);
 void add_market(engine::App& app);
 void add_stats(engine::App& app);
@@ -312,6 +315,13 @@ engine::Entity player_of(engine::World& w, std::uint64_t client_id);
 void hammer_plot(Session& s, std::uint16_t index);
 void wall_in(engine::World& w, const shared::housing::Plot& plot);
 void add_housing_build(engine::App& app);
+// The land office (game_land.cpp): every housing action but the hammer's.
+void land_action(Session& s, const shared::housing::HousingAction& m);
+
+// Market (game_market.cpp): gold for a player to collect at the auctioneer's mailbox, by name.
+void credit_mailbox(engine::World& w, const std::string& name, std::uint32_t gold);
+// The connected player of that name; null entity without one.
+engine::Entity player_by_name(engine::World& w, std::string_view name);
 
 // ---- conditions on what is sent -------------------------------------------------------------
 

@@ -269,6 +269,10 @@ void paint_item_icon(Canvas& c, int cell) {
             break;
         case 52: bow(c, ramp::wood_light); break;  // training bow
         case 53: bow(c, ramp::bark); break;        // hunting bow
+        case 54:  // carpenter's hammer: a wooden handle under an iron head
+            c.stick(0.22f, 0.88f, 0.58f, 0.36f, 4, ramp::wood_light, 0.1f);
+            c.poly({{0.36f, 0.16f}, {0.86f, 0.46f}, {0.76f, 0.6f}, {0.26f, 0.3f}}, ramp::iron, 0.15f);
+            break;
         case 126: gem(c, ramp::crystal_blue, 1.2f); break;  // the mall currency
         default: return;
     }

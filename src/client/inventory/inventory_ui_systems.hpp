@@ -17,6 +17,7 @@
 #include "client/inventory/inventory_plugin.hpp"
 #include "client/inventory/inventory_ui.hpp"
 #include "client/panels/mall.hpp"
+#include "client/panels/panel_io.hpp"
 #include "client/shell/audio.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/settings_window.hpp"
@@ -122,26 +123,18 @@ void spawn_mall_bag_button(engine::Res<ui_paint::UiArt> art, engine::Res<engine:
 
 // ---- window systems ---------------------------------------------------------------------------
 
+// The client entity's senders, the interface sound and queuing a message: the panels' own.
 template <class M>
-using Senders = engine::Query<net::MessageSender<M>, engine::With<net::ClientMarker>>;
-using SfxWriter = engine::MessageWriter<audio::Sfx>;
+using Senders = panel_io::Senders<M>;
+using SfxWriter = panel_io::SfxWriter;
 using Pressed = engine::Changed<engine::ui::Interaction>;
-
-// Requests an interface sound; `key` must live for the whole run (a literal).
-inline void play(SfxWriter& sfx, std::string_view key) { sfx.write(audio::Sfx{key, std::nullopt}); }
+using panel_io::play;
+using panel_io::send;
 
 // Shows `image` in a slot or tab picture (only when it is not shown already).
 void show_frame(engine::Mut<ui_kit::IconImage>& icon, engine::Mut<engine::ui::UiImage>& picture,
                 engine::Handle<engine::Image> image);
 
-// Queues a message for the server; false (nothing queued) without exactly one client entity.
-template <class M>
-bool send(Senders<M>& senders, M message) {
-    auto sender = senders.single();
-    if (!sender) return false;
-    (*sender)->template send<shared::ControlChannel>(std::move(message));
-    return true;
-}
 
 void track_pointer(engine::Query<const engine::ui::RelativeCursorPosition, const engine::ui::ComputedNode,
                                  engine::With<ui_kit::UiPanel>> panels,

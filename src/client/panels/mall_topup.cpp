@@ -1,6 +1,7 @@
 #include "client/panels/mall_topup.hpp"
 
-#include "client/login/account_ui.hpp"
+#include "client/panels/panel_io.hpp"
+#include "engine/log.hpp"
 
 namespace client::mall {
 
@@ -13,9 +14,12 @@ void run_topup_request(TopUp& topup, const AuthSession& session, const login::Ac
 }
 
 loot::LogMessage topup_notice(const TopUpOutcome& outcome, const shared::lang::Lang& lang) {
-    const engine::Srgba colour = account_ui::kLogColour;
-    if (std::holds_alternative<login::Opened>(outcome)) return {std::string(lang.get("mall.topup_opening")), colour};
-    return {lang.format("mall.topup_failed", {{"reason", std::get<login::FailedOutcome>(outcome).text}}), colour};
+    if (std::holds_alternative<login::Opened>(outcome)) return {std::string(lang.get("mall.topup_opening")), panel_io::kGood};
+    return {lang.format("mall.topup_failed", {{"reason", std::get<login::FailedOutcome>(outcome).text}}), panel_io::kBad};
+}
+
+std::string_view without_query(std::string_view url) {
+    return url.substr(0, url.find_first_of("?#"));
 }
 
 void finish_topup(engine::ResMut<TopUp> topup, engine::Res<shared::lang::Lang> lang,
@@ -26,6 +30,9 @@ void finish_topup(engine::ResMut<TopUp> topup, engine::Res<shared::lang::Lang> l
     topup->pending.reset();
     // A worker that ended without answering failed like one that could not reach the service.
     const TopUpOutcome outcome = poll.value ? std::move(*poll.value) : TopUpOutcome(login::FailedOutcome{"no answer"});
+    // The page's address may carry a token in its query: the program's log keeps the rest.
+    if (const auto* opened = std::get_if<login::Opened>(&outcome))
+        engine::log::info("client::mall", "top-up page: {}", without_query(opened->url));
     log.write(topup_notice(outcome, *lang));
 }
 

@@ -37,12 +37,17 @@ using PageOpener = std::function<base::Status(std::string_view)>;
 void run_topup_request(TopUp& topup, const AuthSession& session, const login::AccountAccess& access,
                        PageOpener open = os::web::open_page);
 
-// The log line an outcome gives: "mall.topup_opening", or "mall.topup_failed" with the reason.
+// The page's address without its query or fragment, which may carry a token: for the log.
+std::string_view without_query(std::string_view url);
+
+// The log line an outcome gives: "mall.topup_opening" in the good colour, or "mall.topup_failed"
+// with the reason in the bad one.
 loot::LogMessage topup_notice(const TopUpOutcome& outcome, const shared::lang::Lang& lang);
 
 void finish_topup(engine::ResMut<TopUp> topup, engine::Res<shared::lang::Lang> lang,
                   engine::MessageWriter<loot::LogMessage> log);
 
+// finish_topup alone, for tests of the top-up request; the game has it through MallPlugin.
 struct TopUpPlugin {
     void build(engine::App& app) const;
 };

@@ -33,8 +33,12 @@
 #include "client/world_view/lighting.hpp"
 #include "client/shell/loading.hpp"
 #include "client/login/login_plugin.hpp"
+#include "client/panels/housing_ui.hpp"
+#include "client/panels/mall.hpp"
 #include "client/panels/mall_topup.hpp"
 #include "client/panels/social_ui.hpp"
+#include "client/panels/market_ui.hpp"
+#include "client/panels/travel_ui.hpp"
 #include "client/world_view/map_view.hpp"
 #include "client/shell/music.hpp"
 #include "client/actors/player.hpp"
@@ -184,8 +188,9 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // Step 9: the crafting stations.
     app.add_plugins(craft_ui::CraftUiPlugin{}, forge_ui::ForgeUiPlugin{});
     // Step 10.
-    app.add_plugins(mall::TopUpPlugin{}, account_ui::AccountUiPlugin{});
+    app.add_plugins(mall::MallPlugin{}, account_ui::AccountUiPlugin{});
     app.add_plugins(social_ui::SocialUiPlugin{});
+    app.add_plugins(travel_ui::TravelUiPlugin{}, housing_ui::HousingUiPlugin{}, market_ui::MarketUiPlugin{});
     // Step 11.
     app.add_plugins(reconnect::ReconnectPlugin{}, loading::LoadingPlugin{});
 

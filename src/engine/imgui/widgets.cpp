@@ -191,17 +191,18 @@ bool selectable(std::string_view s, bool selected) {
     return pressed;
 }
 
-bool collapsing_header(std::string_view title) {
+bool collapsing_header(std::string_view title, bool default_open, float fixed_width) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     if (w->SkipItems) return false;
     const ImGuiStyle& st = ImGui::GetStyle();
     const ImGuiID id = w->GetID(title.data(), title.data() + title.size());
     ImGuiStorage* storage = w->DC.StateStorage;
-    bool open = storage->GetInt(id, 1) != 0;
+    bool open = storage->GetInt(id, default_open ? 1 : 0) != 0;
     const auto* l = shape(title, text().body);
     const ImVec2 ts = size_of(l);
     const float arrow = scaled(text().body) * 0.7f;
-    const float width = std::max(ImGui::GetContentRegionAvail().x, ts.x + arrow + st.FramePadding.x * 3);
+    const float width = std::max(fixed_width > 0 ? fixed_width : ImGui::GetContentRegionAvail().x,
+                                 ts.x + arrow + st.FramePadding.x * 3);
     const ImVec2 sz(width, ts.y + st.FramePadding.y * 2);
     const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + sz.x, w->DC.CursorPos.y + sz.y));
     ImGui::ItemSize(sz, st.FramePadding.y);

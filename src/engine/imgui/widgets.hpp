@@ -34,12 +34,13 @@ bool small_button(std::string_view label, bool enabled = true);
 bool hyperlink(std::string_view text);
 // A label that can be chosen; put several in a row with ImGui::SameLine().
 bool selectable(std::string_view label, bool selected);
-// Open by default; the state is remembered by title within the window.
-bool collapsing_header(std::string_view title);
+// Open by default (or closed); the state is remembered by title within the window. As wide as
+// the room left in the window, or `width` (auto-sized windows need a width of their own).
+bool collapsing_header(std::string_view title, bool default_open = true, float width = 0);
 
 // ---- containers
-// A vertical scroll area as tall as its content up to `max_height`, `width` wide (0: the room
-// left); pair with end_scroll_area.
+// A vertical scroll area as tall as its content up to `max_height`, as wide as the room left or
+// `width`; pair with end_scroll_area.
 void begin_scroll_area(std::string_view id, float max_height, float width = 0);
 void end_scroll_area();
 // A grid of `columns` columns at least `min_column_width` wide; call grid_next() before each

@@ -199,7 +199,7 @@ TEST_F(TownsfolkTest, TheFirstLineComesAfterEightSecondsThenEveryFortyAndNeverIn
     app.seconds(0.2);
     ASSERT_EQ(bubbles(), 1u);
     for (auto [bubble, text] : app.w().query<const client::social_ui::Bubble, const engine::ui::Text>()) {
-        EXPECT_EQ(bubble.owner, lek);
+        EXPECT_EQ(bubble.speaker, lek);
         EXPECT_EQ(text.value, "Best to forge early, while the hearth is hot.");
     }
     app.seconds(39.8);

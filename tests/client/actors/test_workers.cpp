@@ -107,7 +107,7 @@ TEST_F(WorkerTest, TwoWorkersDueTogetherSaySuccessiveLinesStartingWithLineOne) {
     EXPECT_EQ(app.count<engine::With<client::social_ui::Bubble>>(), 0u);
     app.seconds(0.2);
     std::map<engine::Entity, std::string> said;
-    for (auto [b, text] : app.w().query<const client::social_ui::Bubble, const engine::ui::Text>()) said[b.owner] = text.value;
+    for (auto [b, text] : app.w().query<const client::social_ui::Bubble, const engine::ui::Text>()) said[b.speaker] = text.value;
     ASSERT_EQ(said.size(), 2u);
     std::uint32_t state = 0;
     const auto first = next_line(state), second = next_line(state);

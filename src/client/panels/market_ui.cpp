@@ -1,0 +1,234 @@
+#include "client/panels/market_ui.hpp"
+
+#include <array>
+
+#include <imgui.h>
+
+#include "client/actors/loot.hpp"
+#include "client/actors/npc.hpp"
+#include "client/inventory/inventory.hpp"
+#include "client/inventory/item_text.hpp"
+#include "client/panels/panel_io.hpp"
+#include "client/panels/panel_kit.hpp"
+#include "engine/imgui/gui.hpp"
+#include "engine/imgui/widgets.hpp"
+#include "shared/market.hpp"
+#include "shared/text.hpp"
+
+namespace client::market_ui {
+
+namespace {
+
+namespace gui = engine::imgui;
+using shared::lang::Arg;
+using shared::market::MarketAction;
+using shared::market::MarketNotice;
+
+constexpr ImU32 kGold = IM_COL32(240, 200, 110, 255);
+// Each column's width: half the window's 760 points less its margins and the gap between them.
+constexpr float kColumn = (760.0f - 60.0f - 8.0f) / 2;
+
+bool auctioneer_open(const npc::OpenService& service) {
+    return service.service && service.service->kind == shared::world::NpcKind::Auctioneer;
+}
+
+void browse_on_open(engine::Res<npc::OpenService> service, panel_io::Senders<MarketAction> senders,
+                    panel_io::SfxWriter sfx) {
+    if (!service.is_changed() || !auctioneer_open(*service)) return;
+    panel_io::play(sfx, "ui.window_open");
+    (void)panel_io::send(senders, MarketAction{MarketAction::Browse{}});
+}
+
+void receive(panel_io::Receivers<shared::market::MarketState> states, panel_io::Receivers<MarketNotice> notices,
+             engine::Res<shared::lang::Lang> lang, engine::ResMut<MarketView> view, panel_io::SfxWriter sfx,
+             engine::MessageWriter<loot::LogMessage> log) {
+    for (auto& state : panel_io::take(states)) view->state = std::move(state);
+    for (const MarketNotice& notice : panel_io::take(notices)) {
+        NoticeLine line = notice_line(notice, *lang);
+        panel_io::play(sfx, line.sound);
+        log.write({std::move(line.text), line.good ? panel_io::kGood : panel_io::kBad});
+    }
+}
+
+std::string stack_label(const shared::lang::Lang& lang, const shared::items::ItemDb& db, const shared::items::ItemStack& s) {
+    return inventory_ui::item_label(lang, db, s);
+}
+
+void left_column(MarketView& view, const shared::lang::Lang& lang, const shared::items::ItemDb& db,
+                 std::vector<MarketAction>& actions) {
+    panel_kit::section_heading(lang.get("market.for_sale"));
+    gui::TextFieldOptions search;
+    search.width = 220;
+    search.hint = lang.get("market.search");
+    gui::text_field("market_search", view.search, search);
+    gui::begin_scroll_area("listings", 300, kColumn);
+    const auto rows = for_sale(view.state, view.search, lang, db);
+    for (const auto* listing : rows) {
+        ImGui::PushID(static_cast<int>(listing->id));
+        gui::label(stack_label(lang, db, listing->item));
+        ImGui::SameLine();
+        gui::label(std::to_string(listing->price), kGold);
+        ImGui::SameLine();
+        gui::label_weak(listing->seller);
+        ImGui::SameLine();
+        if (gui::button(lang.get("market.buy"))) actions.push_back(MarketAction{MarketAction::Buy{listing->id}});
+        ImGui::PopID();
+    }
+    if (rows.empty()) gui::label(lang.get("market.nothing"));
+    gui::end_scroll_area();
+}
+
+void right_column(MarketView& view, const shared::items::Inventory& bag, const shared::lang::Lang& lang,
+                  const shared::items::ItemDb& db, std::vector<MarketAction>& actions) {
+    panel_kit::section_heading(lang.format("market.mine", {Arg("max", shared::market::kMaxListings)}));
+    for (const auto& listing : view.state.listings) {
+        if (!listing.mine) continue;
+        ImGui::PushID(static_cast<int>(listing.id));
+        gui::label(stack_label(lang, db, listing.item));
+        ImGui::SameLine();
+        gui::label(std::to_string(listing.price), kGold);
+        ImGui::SameLine();
+        if (gui::button(lang.get("market.cancel"))) actions.push_back(MarketAction{MarketAction::Cancel{listing.id}});
+        ImGui::PopID();
+    }
+    gui::separator();
+    panel_kit::section_heading(lang.get("market.sell_from"));
+    gui::begin_scroll_area("bag", 150, kColumn);
+    for (std::size_t i = 0; i < bag.bag.size() && i <= 255; ++i) {
+        if (!bag.bag[i]) continue;
+        const auto slot = static_cast<std::uint8_t>(i);
+        ImGui::PushID(static_cast<int>(i));
+        gui::label(stack_label(lang, db, *bag.bag[i]));
+        ImGui::SameLine();
+        PriceField& field = price_field(view, slot, *bag.bag[i]);
+        gui::TextFieldOptions options;
+        options.width = 56;
+        options.hint = lang.get("market.price");
+        gui::text_field("price" + std::to_string(i), field.text, options);
+        const auto price = list_price(field.text);
+        if (price) {
+            ImGui::SameLine();
+            gui::label_weak(lang.format("market.you_get", {Arg("gold", shared::market::after_fee(*price))}));
+        }
+        ImGui::SameLine();
+        if (gui::button(lang.get("market.list"), price.has_value()) && price) {
+            actions.push_back(MarketAction{MarketAction::List{slot, *price}});
+            field.text.clear();
+        }
+        ImGui::PopID();
+    }
+    gui::end_scroll_area();
+    gui::separator();
+    const auto& state = view.state;
+    if (state.gold == 0 && state.items.empty()) return;
+    panel_kit::section_heading(lang.get("market.mailbox"));
+    if (state.gold != 0) gui::label(lang.format("inventory.gold", {Arg("amount", state.gold)}), kGold);
+    for (const auto& item : state.items) gui::label(stack_label(lang, db, item));
+    if (gui::button(lang.get("market.collect"))) actions.push_back(MarketAction{MarketAction::Collect{}});
+}
+
+void draw(engine::ResMut<npc::OpenService> service, engine::ResMut<MarketView> view_res,
+          engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::items::ItemDb> db,
+          engine::Res<shared::lang::Lang> lang, engine::OptRes<panel_kit::PanelArt> art,
+          panel_io::Senders<MarketAction> senders, panel_io::SfxWriter sfx) {
+    if (!auctioneer_open(service.read()) || !art) return;
+    MarketView view = view_res.read();
+    std::vector<MarketAction> actions;
+    const bool closed = panel_kit::panel_window(*art, lang->get("market.title"), panel_kit::MARKET, [&] {
+        gui::label(lang->format("inventory.gold", {Arg("amount", inventory->inventory.gold)}));
+        ImGui::SameLine();
+        gui::label_weak("|");
+        ImGui::SameLine();
+        gui::label(lang->format("market.tax", {Arg("percent", kFeePercent)}));
+        ImGui::BeginGroup();
+        ImGui::Dummy(ImVec2(kColumn, 0));
+        left_column(view, *lang, *db, actions);
+        ImGui::EndGroup();
+        ImGui::SameLine(0, 8);
+        ImGui::BeginGroup();
+        ImGui::Dummy(ImVec2(kColumn, 0));
+        right_column(view, inventory->inventory, *lang, *db, actions);
+        ImGui::EndGroup();
+    });
+    if (view != view_res.read()) *view_res = std::move(view);
+    if (closed) {
+        *service = npc::OpenService{};
+        panel_io::play(sfx, "ui.window_close");
+    }
+    if (!panel_io::can_send(senders)) return;
+    for (MarketAction& action : actions) {
+        panel_io::play(sfx, "ui.click");
+        (void)panel_io::send(senders, std::move(action));
+    }
+}
+
+}  // namespace
+
+std::vector<const shared::market::Listing*> for_sale(const shared::market::MarketState& state, std::string_view search,
+                                                     const shared::lang::Lang& lang, const shared::items::ItemDb& db) {
+    const std::string key = shared::unicode_lower(search);
+    std::vector<const shared::market::Listing*> out;
+    for (const auto& listing : state.listings) {
+        if (listing.mine) continue;
+        if (!key.empty() && shared::unicode_lower(stack_label(lang, db, listing.item)).find(key) == std::string::npos) continue;
+        out.push_back(&listing);
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> list_price(std::string_view text) {
+    const auto price = shared::parse_u32(shared::trim(text));
+    if (!price || *price < 1) return std::nullopt;
+    return price;
+}
+
+PriceField& price_field(MarketView& view, std::uint8_t slot, const shared::items::ItemStack& item) {
+    PriceField& field = view.prices[slot];
+    if (field.item != item) {
+        if (field.item) field.text.clear();  // the bag moved another item here
+        field.item = item;
+    }
+    return field;
+}
+
+NoticeLine notice_line(const MarketNotice& notice, const shared::lang::Lang& lang) {
+    struct Kind {
+        std::string_view key;
+        bool good;
+    };
+    static constexpr std::array<Kind, 12> kKinds{{{"market.listed", true},
+                                                  {"market.bought", true},
+                                                  {"market.sold", true},
+                                                  {"market.cancelled", true},
+                                                  {"market.collected", true},
+                                                  {"market.too_many", false},
+                                                  {"market.bad_price", false},
+                                                  {"loot.no_gold", false},
+                                                  {"market.gone", false},
+                                                  {"loot.too_far", false},
+                                                  {"loot.bag_full", false},
+                                                  {"market.guest", false}}};
+    static_assert(std::variant_size_v<decltype(MarketNotice::value)> == kKinds.size());
+    const Kind& kind = kKinds[notice.value.index()];
+    std::string text;
+    if (const auto* sold = std::get_if<MarketNotice::Sold>(&notice.value))
+        text = lang.format(kind.key, {Arg("gold", sold->gold)});
+    else if (const auto* got = std::get_if<MarketNotice::Collected>(&notice.value))
+        text = lang.format(kind.key, {Arg("gold", got->gold), Arg("items", got->items)});
+    else if (std::holds_alternative<MarketNotice::TooMany>(notice.value))
+        text = lang.format(kind.key, {Arg("max", shared::market::kMaxListings)});
+    else if (std::holds_alternative<MarketNotice::BadPrice>(notice.value))
+        text = lang.format(kind.key, {Arg("max", shared::market::kMaxPrice)});
+    else
+        text = std::string(lang.get(kind.key));
+    return {std::move(text), kind.good, kind.good ? std::string_view("item.coins") : std::string_view("ui.error")};
+}
+
+void MarketUiPlugin::build(engine::App& app) const {
+    app.init_resource<MarketView>().init_resource<npc::OpenService>();
+    app.add_message<loot::LogMessage>();
+    app.add_systems(engine::Schedule::Update, engine::systems(browse_on_open, receive).chain());
+    app.add_systems(engine::Schedule::Gui, engine::systems(draw).run_if(gui::gui_context_exists));
+}
+
+}  // namespace client::market_ui
