@@ -128,15 +128,18 @@ std::optional<BestAmmo> Inventory::best_ammo(const ItemDb& db) const {
     return best;
 }
 
-std::uint8_t Inventory::equipped_level(combat::Weapon weapon) const {
-    EquipSlot slot = EquipSlot::Weapon;
+EquipSlot weapon_slot(combat::Weapon weapon) {
     switch (weapon) {
-        case combat::Weapon::Bow: slot = EquipSlot::Bow; break;
-        case combat::Weapon::Sword: slot = EquipSlot::Weapon; break;
-        case combat::Weapon::Axe: slot = EquipSlot::Axe; break;
-        case combat::Weapon::Rod: slot = EquipSlot::Rod; break;
+        case combat::Weapon::Bow: return EquipSlot::Bow;
+        case combat::Weapon::Sword: return EquipSlot::Weapon;
+        case combat::Weapon::Axe: return EquipSlot::Axe;
+        case combat::Weapon::Rod: return EquipSlot::Rod;
     }
-    const Slot& s = equipment[static_cast<std::size_t>(slot)];
+    return EquipSlot::Weapon;
+}
+
+std::uint8_t Inventory::equipped_level(combat::Weapon weapon) const {
+    const Slot& s = equipment[static_cast<std::size_t>(weapon_slot(weapon))];
     return s ? s->level : 0;
 }
 

@@ -24,6 +24,8 @@ inline constexpr std::size_t kNewBagSlots = 48;
 
 // The equipment slot a piece is worn in; none for what cannot be worn.
 [[nodiscard]] std::optional<EquipSlot> equip_slot_of(const ItemDef& def);
+// The equipment slot that serves a weapon kind: Bow, Weapon, Axe or Rod.
+[[nodiscard]] EquipSlot weapon_slot(combat::Weapon weapon);
 
 // The content of one slot.
 struct ItemStack {

@@ -173,6 +173,10 @@ void chop_trees(Session& s, const shared::combat::Attack& a) {
     const auto& props = w.resource<shared::world::WorldMap>().props;
     const shared::Position& me = *w.get<shared::Position>(s.player);
     const float reach = w.resource<shared::balance::Balance>().weapon_reach(shared::combat::Weapon::Axe, 0);
+    // The swing's direction, carried out to the axe's reach, is where it lands.
+    const float len = std::hypot(a.target.x, a.target.y);
+    if (!(len > 0) || !std::isfinite(len)) return;
+    const Vec2 aim{me.x + a.target.x / len * reach, me.y + a.target.y / len * reach};
     std::optional<std::uint32_t> tree;
     float best = 0;
     for (std::size_t i = 0; i < props.size(); ++i) {
@@ -180,7 +184,7 @@ void chop_trees(Session& s, const shared::combat::Attack& a) {
         if (!def || def->profession != Profession::Woodcutting || depleted(w, static_cast<std::uint32_t>(i))) continue;
         const Vec2 at = props[i].pos;
         const float from_me = std::hypot(at.x - me.x, at.y - me.y);
-        const float from_aim = std::hypot(at.x - a.target.x, at.y - a.target.y);
+        const float from_aim = std::hypot(at.x - aim.x, at.y - aim.y);
         if (from_me > reach + kTreeReach || from_aim > kTreeReach) continue;
         if (!tree || from_aim < best) {
             tree = static_cast<std::uint32_t>(i);

@@ -72,7 +72,7 @@ TEST_F(Gathering, AxeSwingsFellATreeAndItsWoodLandsBesideIt) {
     stand_at({at.x - 20, at.y});
     std::size_t swings = 0;
     while (swings < 40 && (a.heard().hits.empty() || !a.heard().hits.back().last)) {
-        a.send(shared::combat::Attack{shared::combat::Weapon::Axe, at});
+        a.send(shared::combat::Attack{shared::combat::Weapon::Axe, {1, 0}});  // east, at the tree
         ++swings;
         net.step_until([&] { return a.heard().hits.size() >= swings; }, 60);
     }

@@ -215,9 +215,8 @@ TEST_F(Scene, AnAttackHurtsTheMonsterInReachWithTheWeaponAndHoldSetsTheWeaponInH
             if (kind == MobKind::Wolf && std::hypot(p.x - me.x, p.y - me.y) < 20) wolf = e;
         return a.world().alive(wolf);
     }));
-    const Position at = *a.world().get<Position>(wolf);
     a.heard().combat.clear();
-    a.send(shared::combat::Attack{shared::combat::Weapon::Sword, {at.x, at.y}});
+    a.send(shared::combat::Attack{shared::combat::Weapon::Sword, {1, 0}});  // towards it (it stands to the east)
     ASSERT_TRUE(net.step_until([&] {
         return std::ranges::any_of(a.heard().combat, [&](const auto& e) { return net::from_wire(e.target) == wolf; });
     }));
@@ -232,6 +231,26 @@ TEST_F(Scene, AnAttackHurtsTheMonsterInReachWithTheWeaponAndHoldSetsTheWeaponInH
         const auto* h = a.world().get<shared::combat::Holding>(a.me());
         return h && h->weapon == shared::combat::Weapon::Bow;
     }));
+}
+
+TEST_F(Scene, AKillGivesThePlayerItsExperienceAndTheBannerLineIsAnswered) {
+    const Position me = *a.world().get<Position>(a.me());
+    line("spawn mob Slime 1 " + std::to_string(me.x + 12) + " " + std::to_string(me.y));
+    engine::Entity slime;
+    ASSERT_TRUE(net.step_until([&] {
+        for (auto [e, kind, p] : a.world().query<engine::Entity, const MobKind, const Position>())
+            if (kind == MobKind::Slime && std::hypot(p.x - me.x, p.y - me.y) < 20) slime = e;
+        return a.world().alive(slime);
+    }));
+    // Swings east until it falls; the slime's experience arrives with the replicated level.
+    ASSERT_TRUE(net.step_until([&] {
+        if (a.world().alive(slime)) a.send(shared::combat::Attack{shared::combat::Weapon::Sword, {1, 0}});
+        const auto* level = a.world().get<shared::combat::Level>(a.me());
+        return level && (level->xp > 0 || level->level > 1);
+    }));
+    EXPECT_EQ(line("banner 0 held Reeds"), "banner 0 held");
+    EXPECT_FALSE(net.server->command("banner 0 capture Otters 2x"));
+    EXPECT_FALSE(net.server->command("banner 99 free"));
 }
 
 TEST_F(Scene, TheStandInsOwnPlayerWalksAndAnswersPartyFriendAndTradeRequests) {

@@ -156,10 +156,7 @@ void paint_item_icon(Canvas& c, int cell) {
                 c.rect(u - 0.07f, 0.18f, u + 0.09f, 0.24f, ramp::iron, 0.2f);
             }
             break;
-        case 19:  // roof tile
-            c.poly({{0.16f, 0.3f}, {0.84f, 0.3f}, {0.9f, 0.76f}, {0.1f, 0.76f}}, ramp::roof_red, 0.1f);
-            c.line(0.14f, 0.5f, 0.86f, 0.5f, 1, ramp::roof_red[1]);
-            break;
+        case 19: rod(c, ramp::wood); break;  // the hotbar's rod slot
         case 20:  // cloth
             c.rect(0.14f, 0.34f, 0.86f, 0.74f, ramp::cloth_blue, 0.05f, 0.2f, 20);
             c.line(0.14f, 0.5f, 0.86f, 0.5f, 1, ramp::cloth_blue[1]);
@@ -272,6 +269,10 @@ void paint_item_icon(Canvas& c, int cell) {
         case 54:  // carpenter's hammer: a wooden handle under an iron head
             c.stick(0.22f, 0.88f, 0.58f, 0.36f, 4, ramp::wood_light, 0.1f);
             c.poly({{0.36f, 0.16f}, {0.86f, 0.46f}, {0.76f, 0.6f}, {0.26f, 0.3f}}, ramp::iron, 0.15f);
+            break;
+        case 55:  // roof tile
+            c.poly({{0.16f, 0.3f}, {0.84f, 0.3f}, {0.9f, 0.76f}, {0.1f, 0.76f}}, ramp::roof_red, 0.1f);
+            c.line(0.14f, 0.5f, 0.86f, 0.5f, 1, ramp::roof_red[1]);
             break;
         case 126: gem(c, ramp::crystal_blue, 1.2f); break;  // the mall currency
         default: return;

@@ -129,8 +129,8 @@ void bot_loop(engine::Local<LoopState> state, engine::Res<engine::Time> time,
         loop_step(s, "workbench done");
     } else if (step <= 16) {
         close();
-        // The attack names a world point: one unit to the player's right shoots to the right.
-        (void)craft_nodes::send(attacks, shared::combat::Attack{shared::combat::Weapon::Bow, {at.x + 1.0f, at.y}});
+        // The attack carries a direction: to the player's right.
+        (void)craft_nodes::send(attacks, shared::combat::Attack{shared::combat::Weapon::Bow, {1.0f, 0.0f}});
         loop_step(s, "shot an arrow");
         s.timer = 1.0f;
     } else if (step == 17) {

@@ -1,5 +1,5 @@
-// The combat display's state that the inventory and the quick bar read: the weapon in hand and
-// the hotbar row's marker.
+// The combat display's state that the inventory and the quick bar read: the weapon in hand, the
+// hotbar row's marker and the health display's markers.
 #pragma once
 
 #include "shared/enums.hpp"
@@ -14,5 +14,10 @@ struct HeldWeapon {
 
 // Marker of the one node holding the HUD's hotbar slots in a row; the quick bar appends to it.
 struct HotbarRow {};
+
+// Markers of the health panel and of the small button it folds into; the HUD's button row
+// stands to the right of whichever shows.
+struct HpPanel {};
+struct HpCompact {};
 
 }  // namespace client::combat_ui

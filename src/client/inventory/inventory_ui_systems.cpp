@@ -62,11 +62,11 @@ ui::Vec2 tooltip_place(ui::Vec2 at, ui::Vec2 tooltip, ui::Vec2 window) {
             std::max(4.0f, std::min(at.y + 18, window.y - tooltip.y - 4))};
 }
 
-ButtonRow button_row(bool minimap_folded, float bag_width, float mall_bag_width, float mall_width) {
+ButtonRow button_row(bool hp_folded, float hp_right, float bag_width, float mall_bag_width, float mall_width) {
     ButtonRow row;
-    const float first = minimap_folded ? 54 : 216;
-    row.top = minimap_folded ? 0 : 12;
-    row.height = minimap_folded ? 30 : 36;
+    const float first = std::max(hp_folded ? 54.0f : 216.0f, hp_right + 6);
+    row.top = hp_folded ? 0 : 12;
+    row.height = hp_folded ? 30 : 36;
     row.left = {first, first + bag_width, first + bag_width + mall_bag_width,
                 first + bag_width + mall_bag_width + mall_width};
     return row;
@@ -521,7 +521,10 @@ void place_bag_button(engine::OptRes<settings::HudHidden> hud,
                                     engine::Has<mall::MallButton>, engine::Has<settings::SettingsButton>,
                                     engine::Or<engine::With<BagButton>, engine::With<MallBagButton>,
                                                engine::With<mall::MallButton>, engine::With<settings::SettingsButton>>>
-                          buttons) {
+                          buttons,
+                      engine::Query<const ui::ComputedNode, engine::Has<combat_ui::HpCompact>,
+                                    engine::Or<engine::With<combat_ui::HpPanel>, engine::With<combat_ui::HpCompact>>>
+                          health) {
     std::array<float, 3> steps{};  // bag, mall bag, mall: a missing button takes no room
     for (auto [node, computed, bag, mall_bag, mall, settings] : buttons) {
         const float step = computed.size().x + 6;
@@ -529,7 +532,12 @@ void place_bag_button(engine::OptRes<settings::HudHidden> hud,
         else if (mall_bag) steps[1] = step;
         else if (mall) steps[2] = step;
     }
-    const ButtonRow row = button_row(hud && hud->hide_minimap, steps[0], steps[1], steps[2]);
+    // The row follows the health display: its folded state, and the right edge of what shows.
+    const bool folded = hud && hud->hide_hp;
+    float hp_right = 0;
+    for (auto [computed, compact] : health)
+        if (compact == folded) hp_right = std::max(hp_right, computed.rect.x1);
+    const ButtonRow row = button_row(folded, hp_right, steps[0], steps[1], steps[2]);
     for (auto [node, computed, bag, mall_bag, mall, settings] : buttons) {
         const float left = row.left[bag ? 0 : mall_bag ? 1 : mall ? 2 : 3];
         const ui::Node& now = node.read();

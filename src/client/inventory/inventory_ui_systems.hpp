@@ -91,12 +91,15 @@ std::array<std::string, 4> stat_texts(const StatInputs& in, const shared::items:
 // the window.
 engine::ui::Vec2 tooltip_place(engine::ui::Vec2 at, engine::ui::Vec2 tooltip, engine::ui::Vec2 window);
 
-// The HUD button row's left edges (bag, mall bag, mall, settings), its top and height.
+// The HUD button row's left edges (bag, mall bag, mall, settings), its top and height: beside
+// the health panel (from 216, 12 from the top, 36 high) or, while it is folded, beside its small
+// button (from 54, at the top, 30 high); never over either, whose right edge is `hp_right` (0
+// while not laid out).
 struct ButtonRow {
     std::array<float, 4> left{};
     float top = 12, height = 36;
 };
-ButtonRow button_row(bool minimap_folded, float bag_width, float mall_bag_width, float mall_width);
+ButtonRow button_row(bool hp_folded, float hp_right, float bag_width, float mall_bag_width, float mall_width);
 
 // The bag panel's left margin beside a shop or the forge: 366.2 on a window of 958.16 interface
 // units or more, else 0.
@@ -209,7 +212,10 @@ void place_bag_button(engine::OptRes<settings::HudHidden> hud,
                                     engine::Has<settings::SettingsButton>,
                                     engine::Or<engine::With<BagButton>, engine::With<MallBagButton>,
                                                engine::With<mall::MallButton>, engine::With<settings::SettingsButton>>>
-                          buttons);
+                          buttons,
+                      engine::Query<const engine::ui::ComputedNode, engine::Has<combat_ui::HpCompact>,
+                                    engine::Or<engine::With<combat_ui::HpPanel>, engine::With<combat_ui::HpCompact>>>
+                          health);
 void refresh_bag_button(engine::Res<inventory::LocalInventory> inventory,
                         engine::Query<const engine::ui::Visibility, engine::With<InventoryWindow>> roots,
                         engine::Query<const engine::ui::Interaction, engine::ui::BorderColour, engine::With<BagButton>> buttons,

@@ -19,9 +19,11 @@
 #include "client/actors/workers.hpp"
 #include "client/crafting/shop_ui.hpp"
 #include "client/crafting/trade_ui.hpp"
-#include "client/hud/combat_feed.hpp"
+#include "client/hud/boss_ui.hpp"
+#include "client/hud/combat_ui.hpp"
 #include "client/hud/minimap.hpp"
 #include "client/hud/stats_ui.hpp"
+#include "client/hud/territory_ui.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/shell/audio.hpp"
 #include "client/shell/broken.hpp"
@@ -176,6 +178,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     // Loot, gathering, chopping and fishing.
     app.add_plugins(loot::LootPlugin{}, loot_glow::LootGlowPlugin{}, loot_fly::LootFlyPlugin{}, chop_fx::ChopFxPlugin{},
                     gather::GatherPlugin{}, fishing::FishingPlugin{});
+    app.add_plugins(boss_ui::BossUiPlugin{}, territory_ui::TerritoryUiPlugin{});
     // Step 7.
     app.add_plugins(login::LoginPlugin{}, lighting::LightingPlugin{}, wind::WindPlugin{}, fog::FogPlugin{});
     app.add_plugins(audio::GameAudioPlugin{}, music::MusicPlugin{}, ui_kit::UiKitPlugin{});

@@ -14,7 +14,7 @@
 #include "engine/app.hpp"
 #include "engine/scene/image.hpp"
 #include "engine/ui/node.hpp"
-#include "client/hud/combat_ui.hpp"
+#include "client/hud/combat_feed.hpp"
 
 namespace client::ui_kit {
 

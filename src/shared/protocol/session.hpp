@@ -206,7 +206,7 @@ struct BossSlam {
 
 struct Attack {
     Weapon weapon = Weapon::Bow;
-    Vec2 target;  // the world point clicked
+    Vec2 target;  // the direction of the swing, a unit vector
     bool operator==(const Attack&) const = default;
     friend constexpr auto wire_fields(const Attack*) { return std::tuple{&Attack::weapon, &Attack::target}; }
 };

@@ -6,7 +6,7 @@
 #include "client/actors/player.hpp"
 #include "client/actors/player_body.hpp"
 #include "client/actors/player_input.hpp"
-#include "client/hud/combat_feed.hpp"
+#include "client/hud/combat_ui.hpp"
 
 namespace {
 

@@ -231,19 +231,22 @@ TEST(BagButtonCount, TurnsGoldWithThreeFreeAndRedWhenFull) {
     EXPECT_EQ(bag_count_colour(0, 0), colour::kRed);
 }
 
-TEST(Placement, TooltipStaysInsideAndTheButtonRowFollowsTheMinimap) {
+TEST(Placement, TooltipStaysInsideAndTheButtonRowFollowsTheHealthDisplay) {
     const ui::Vec2 window{1280, 720}, tip{250, 120};
     EXPECT_EQ(tooltip_place({100, 100}, tip, window), (ui::Vec2{118, 118}));
     EXPECT_EQ(tooltip_place({1200, 100}, tip, window), (ui::Vec2{1280 - 250 - 4, 118}));
     EXPECT_EQ(tooltip_place({-30, -30}, tip, window), (ui::Vec2{4, 4}));
-    const ButtonRow open = button_row(false, 70, 50, 40);
+    const ButtonRow open = button_row(false, 0, 70, 50, 40);
     EXPECT_EQ(open.left, (std::array<float, 4>{216, 286, 336, 376}));
     EXPECT_EQ(open.top, 12);
     EXPECT_EQ(open.height, 36);
-    const ButtonRow folded = button_row(true, 70, 50, 40);
+    const ButtonRow folded = button_row(true, 40, 70, 50, 40);
     EXPECT_EQ(folded.left[0], 54);
     EXPECT_EQ(folded.top, 0);
     EXPECT_EQ(folded.height, 30);
+    // A health panel wider than its room (a long health text) pushes the row right, never under it.
+    EXPECT_EQ(button_row(false, 252, 70, 50, 40).left[0], 258);
+    EXPECT_EQ(button_row(true, 80, 70, 50, 40).left[0], 86);
 
     engine::Window w;
     w.physical_width = 1600;
