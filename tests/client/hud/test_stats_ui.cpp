@@ -390,6 +390,18 @@ TEST(StatsWindowDraw, PerkButtonsPickOnlyInUnlockedTiers) {
     EXPECT_EQ(broken.enabled("Cleave"), (std::vector{true, false})) << "a pick past the tier counts as none";
 }
 
+TEST(StatsWindowDraw, TheListSkipsEmptyTiersAndTiersWithoutAPickSlot) {
+    DrawnStats s(50);
+    shared::stats::PerkDb perks;
+    perks.tiers.push_back(tier(1, 0));
+    for (std::uint32_t level = 2; level <= 18; ++level) perks.tiers.push_back(tier(level, 1));
+    s.app.insert_resource(perks);
+    s.gui.frames(6);
+    EXPECT_EQ(s.enabled("Cleave").size(), 15u) << "tiers 1 to 15: the sheet has 16 slots, tier 0 has no perks";
+    s.click("Cleave", 0);
+    EXPECT_EQ(s.sent(), (std::vector{StatAction{StatAction::Pick{1, 0}}})) << "a tier keeps its place in the table";
+}
+
 TEST(StatsWindowDraw, ARespecIsAskedForAndConfirmed) {
     StatSheet spent;
     spent.body = 3;
