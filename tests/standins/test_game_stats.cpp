@@ -67,6 +67,13 @@ TEST(GameStandinStats, RespecsAreFreeThenByTokenThenByGoldAtTheDummy) {
     s.act(StatAction{StatAction::Respec{}});
     EXPECT_TRUE(s.sheet().is_blank()) << "free up to level 10";
 
+    s.level(11);
+    s.net.server->app().world().get_mut<StatSheet>(s.server_player())->respec_tokens = 1;
+    s.act(StatAction{StatAction::Spend{1, 0, 0, 0}});
+    s.act(StatAction{StatAction::Respec{}});
+    EXPECT_TRUE(s.sheet().is_blank()) << "a token, anywhere";
+    EXPECT_EQ(s.sheet().respec_tokens, 0) << "the token is used up";
+
     s.level(30);
     s.act(StatAction{StatAction::Spend{1, 0, 0, 0}});
     const std::uint32_t gold = s.net.server->app().world().get<game::Player>(s.server_player())->inventory.gold;

@@ -153,16 +153,19 @@ TEST(MapPicture, RectanglesHaveAnOutlineAndRoofsARidge) {
     }
 }
 
-TEST(MapPicture, ABuildingsRoofIsCutAtThePaintedSectionsEdge) {
+TEST(MapPicture, ARoofAndATreeAreCutAtThePaintedSectionsEdge) {
     WorldMap map = pond();
     map.props.push_back({PropKind(PropKind::Lodge), {8, 40}});
+    // A crown of radius 3 centred on column 128.5, row 148 (its trunk 28 units lower).
+    map.props.push_back({PropKind(PropKind::Tree), {4, 132}});
     const Painted p = paint_region(map, kPondBounds);
     for (int row = 0; row < static_cast<int>(p.height); ++row)
         EXPECT_EQ(alpha(p, 127, row), 0) << "row " << row;
     int roof = 0;
-    for (int row = 128; row < 168; ++row)
+    for (int row = 153; row < 168; ++row)
         roof += at(p, 128, row) != noisy(kGrass, 128, row) && at(p, 128, row) != noisy(kGrass, 128, row, -10);
-    EXPECT_GT(roof, 0) << "the part over the field is painted";
+    EXPECT_GT(roof, 0) << "the part of the roof over the field is painted";
+    EXPECT_NE(at(p, 128, 148), noisy(kGrass, 128, 148)) << "the part of the crown over the field is painted";
 }
 
 TEST(MapPicture, IsPaintedOncePerRegionAndReplacedOnAWarp) {
@@ -181,6 +184,12 @@ TEST(MapPicture, IsPaintedOncePerRegionAndReplacedOnAWarp) {
     EXPECT_NE(app.picture()->image, first);
     EXPECT_EQ(app.picture()->bounds, (Rect{{2000, 0}, {2320, 320}}));
     EXPECT_FALSE(app.world().resource<engine::Assets<engine::Image>>().contains(first)) << "the old picture is gone";
+
+    const auto warped = app.picture()->image;
+    app.insert_resource(map);  // a new world map, the same region
+    app.frame();
+    EXPECT_NE(app.picture()->image, warped) << "a replaced world map paints again";
+    EXPECT_FALSE(app.world().resource<engine::Assets<engine::Image>>().contains(warped));
 }
 
 }  // namespace

@@ -52,6 +52,21 @@ TEST(MinimapArt, ArrowsAreOneShapeTurnedInStepsOfAnEighth) {
         "...........", ".....#.....", ".....#.....", "....###....", "....###....", "...#####...",
         "...#####...", "...#####...", "..##...##..", "...........", "..........."};
     EXPECT_EQ(shape_of(app, art.arrows[0]), up);
+    // An eighth of a turn: no quarter turn leads to it, so its pixels are pinned too.
+    const std::vector<std::string> up_right{
+        "...........", "...........", "........#..", ".....###...", "...#####...", ".#######...",
+        "..#####....", "....###....", "....##.....", ".....#.....", "..........."};
+    EXPECT_EQ(shape_of(app, art.arrows[1]), up_right);
+    // Lit at the top left, shaded at the bottom right, outlined in near-black.
+    const engine::Image& arrow = *app.world().resource<engine::Assets<engine::Image>>().get(art.arrows[0]);
+    const auto rgba = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* p = &arrow.data[(y * 11 + x) * 4];
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(rgba(5, 1), (std::array{253, 216, 124, 255})) << "the tip";
+    EXPECT_EQ(rgba(7, 7), (std::array{140, 92, 30, 255})) << "the right wing's lower edge";
+    EXPECT_EQ(rgba(5, 0), (std::array{14, 10, 9, 255})) << "the outline above the tip";
+    EXPECT_EQ(rgba(0, 0)[3], 0) << "transparent around it";
     // A quarter turn clockwise takes the offset (x, y) from the centre to (-y, x).
     for (std::uint32_t n = 2; n < 8; ++n) {
         const auto turned = shape_of(app, art.arrows[n]);

@@ -10,6 +10,7 @@
 #include "client/hud/stats_panels.hpp"
 #include "client/hud/stats_ui.hpp"
 #include "client/ui_kit/ui_kit.hpp"
+#include "engine/imgui/widgets.hpp"
 #include "engine/scene/input.hpp"
 #include "harness/client_app.hpp"
 #include "harness/headless_gui.hpp"
@@ -235,6 +236,10 @@ TEST(StatsWindowKeys, EBesideADummyOpensTheWindowWithItsHint) {
         app.frame();
         EXPECT_EQ(app.frame_hints(), c.near ? std::vector<std::string>{"[E] Respec at the training dummy"} : std::vector<std::string>{})
             << c.dummy_x;
+        app.world().resource_mut<engine::InterfaceFocus>().typing = true;
+        app.key(engine::KeyCode::KeyE);
+        EXPECT_FALSE(app.window().open) << "the E typed into a text field";
+        app.world().resource_mut<engine::InterfaceFocus>().typing = false;
         app.key(engine::KeyCode::KeyE);
         EXPECT_EQ(app.window().open, c.near) << c.dummy_x;
         if (c.near) {
@@ -266,15 +271,20 @@ harness::Options gui_only() {
     return o;
 }
 
-TEST(StatsWindowDraw, TheCloseSquareClosesTheWindow) {
-    StatsApp app(gui_only());
+// Frame images that stand for the painted ones: textures the headless toolkit never draws.
+client::panel_kit::PanelArt fake_art() {
     client::panel_kit::PanelArt art;
     art.panel = {reinterpret_cast<ImTextureID>(1), {64, 64}, {14, 14}};
     art.plate = {reinterpret_cast<ImTextureID>(2), {24, 24}, {6, 6}};
     art.inset = {reinterpret_cast<ImTextureID>(3), {32, 32}, {8, 8}};
     art.bar = {reinterpret_cast<ImTextureID>(4), {24, 9}, {6, 0}};
     art.close = {reinterpret_cast<ImTextureID>(5), {20, 20}, {0, 0}};
-    app.insert_resource(art);
+    return art;
+}
+
+TEST(StatsWindowDraw, TheCloseSquareClosesTheWindow) {
+    StatsApp app(gui_only());
+    app.insert_resource(fake_art());
     harness::HeadlessGui gui(app);
     app.window().open = true;
     app.window().pending = {1, 0, 0, 0};
@@ -291,6 +301,149 @@ TEST(StatsWindowDraw, TheCloseSquareClosesTheWindow) {
     gui.frame();
     EXPECT_EQ(app.sounds(), (std::vector{heard("ui.window_close")}));
     EXPECT_FALSE(gui.window("Stats")) << "not drawn once closed";
+}
+
+// The open window over the sample's perks (tiers at levels 5, 10, 15, 20 and 25) with the
+// player at a level and sheet of the test's choosing; buttons are found by their labels.
+struct DrawnStats {
+    StatsApp app;
+    harness::HeadlessGui gui;
+    DrawnStats(std::uint32_t level, StatSheet sheet = {}, shared::Vec2 at = {0, 0})
+        : app(gui_only(), at, level), gui(app) {
+        app.insert_resource(fake_art());
+        app.world().insert(app.player, sheet);
+        app.window().open = true;
+        gui.frames(6);  // the toolkit sizes the window to its content over a few frames
+    }
+    // The n-th button drawn last frame with that label.
+    const engine::imgui::DrawnButton* button(std::string_view label, std::size_t n = 0) {
+        for (const auto& b : engine::imgui::drawn_buttons())
+            if (b.label == label && n-- == 0) return &b;
+        return nullptr;
+    }
+    std::vector<bool> enabled(std::string_view label) {
+        std::vector<bool> out;
+        for (const auto& b : engine::imgui::drawn_buttons())
+            if (b.label == label) out.push_back(b.enabled);
+        return out;
+    }
+    void click(std::string_view label, std::size_t n = 0) {
+        const auto* b = button(label, n);
+        ASSERT_TRUE(b) << label << " #" << n;
+        gui.click({(b->min.x + b->max.x) / 2, (b->min.y + b->max.y) / 2});
+        gui.frame();
+    }
+    std::vector<StatAction> sent() { return app.take_sent<StatAction>(); }
+};
+
+constexpr std::string_view kPlus = " + ", kMinus = " \u2212 ";
+
+TEST(StatsWindowDraw, PlusStopsWhereThePointsRunOutAndConfirmSendsThePendingPoints) {
+    DrawnStats s(2);  // level 2 grants 3 points
+    EXPECT_EQ(s.enabled(kMinus), (std::vector{false, false, false, false})) << "nothing pending to take back";
+    for (int i = 0; i < 3; ++i) s.click(kPlus, 0);
+    EXPECT_EQ(s.app.window().pending, (std::array<std::uint16_t, 4>{3, 0, 0, 0}));
+    EXPECT_EQ(s.enabled(kPlus), (std::vector{false, false, false, false})) << "no points left";
+    EXPECT_EQ(s.enabled(kMinus), (std::vector{true, false, false, false}));
+    s.click(kMinus, 0);
+    s.click(kPlus, 2);
+    EXPECT_EQ(s.app.window().pending, (std::array<std::uint16_t, 4>{2, 0, 1, 0}));
+    EXPECT_TRUE(s.sent().empty()) << "nothing is sent before Confirm";
+
+    s.app.clear_sounds();
+    s.click("Confirm");
+    EXPECT_EQ(s.sent(), (std::vector{StatAction{StatAction::Spend{2, 0, 1, 0}}}));
+    EXPECT_EQ(s.app.window().pending, (std::array<std::uint16_t, 4>{}));
+    EXPECT_EQ(s.app.sounds(), (std::vector{heard("ui.click")}));
+    EXPECT_EQ(s.enabled("Confirm"), (std::vector{false})) << "nothing pending";
+}
+
+TEST(StatsWindowDraw, UndoTakesBackThePendingPointsSilently) {
+    DrawnStats s(2);
+    s.click(kPlus, 1);
+    s.app.clear_sounds();
+    s.click("Undo");
+    EXPECT_EQ(s.app.window().pending, (std::array<std::uint16_t, 4>{}));
+    EXPECT_TRUE(s.app.sounds().empty());
+    EXPECT_TRUE(s.sent().empty());
+}
+
+TEST(StatsWindowDraw, PerkButtonsPickOnlyInUnlockedTiers) {
+    DrawnStats s(9);
+    // The tiers of levels 5 and 25 both hold a Cleave and a Long Shot.
+    EXPECT_EQ(s.enabled("Long Shot"), (std::vector{true, false}));
+    EXPECT_EQ(s.enabled("Full Belly"), (std::vector{false})) << "the tier of level 10 is locked at 9";
+    s.click("Full Belly");
+    EXPECT_TRUE(s.sent().empty());
+    s.click("Long Shot");
+    EXPECT_EQ(s.sent(), (std::vector{StatAction{StatAction::Pick{0, 1}}}));
+
+    StatSheet picked;
+    picked.perks[0] = 1;
+    DrawnStats after(9, picked);
+    EXPECT_EQ(after.enabled("Cleave"), (std::vector{false})) << "a tier with a pick shows the pick, not its buttons";
+    EXPECT_TRUE(after.button("Good Remedy"));
+
+    StatSheet past_the_tier;
+    past_the_tier.perks[0] = 2;  // the tier has two perks
+    DrawnStats broken(9, past_the_tier);
+    EXPECT_EQ(broken.enabled("Cleave"), (std::vector{true, false})) << "a pick past the tier counts as none";
+}
+
+TEST(StatsWindowDraw, TheListSkipsEmptyTiersAndTiersWithoutAPickSlot) {
+    DrawnStats s(50);
+    shared::stats::PerkDb perks;
+    perks.tiers.push_back(tier(1, 0));
+    for (std::uint32_t level = 2; level <= 18; ++level) perks.tiers.push_back(tier(level, 1));
+    s.app.insert_resource(perks);
+    s.gui.frames(6);
+    EXPECT_EQ(s.enabled("Cleave").size(), 15u) << "tiers 1 to 15: the sheet has 16 slots, tier 0 has no perks";
+    s.click("Cleave", 0);
+    EXPECT_EQ(s.sent(), (std::vector{StatAction{StatAction::Pick{1, 0}}})) << "a tier keeps its place in the table";
+}
+
+TEST(StatsWindowDraw, ARespecIsAskedForAndConfirmed) {
+    StatSheet spent;
+    spent.body = 3;
+    DrawnStats s(5, spent);
+    s.click("Respec (free)");
+    EXPECT_TRUE(s.app.window().confirm_respec);
+    EXPECT_FALSE(s.button("Respec (free)"));
+    s.click("Undo", 1);  // the first Undo is the stat panel's
+    EXPECT_FALSE(s.app.window().confirm_respec);
+    EXPECT_TRUE(s.sent().empty()) << "Undo asks nothing";
+
+    s.click("Respec (free)");
+    s.click("Respec");
+    EXPECT_EQ(s.sent(), (std::vector{StatAction{StatAction::Respec{}}}));
+    EXPECT_FALSE(s.app.window().confirm_respec);
+    EXPECT_TRUE(s.button("Respec (free)"));
+}
+
+TEST(StatsWindowDraw, ThePriceButtonNeedsPointsAndAPaidRespecTheDummy) {
+    StatSheet spent;
+    spent.body = 3;
+    struct Case {
+        const char* what;
+        std::uint32_t level;
+        StatSheet sheet;
+        std::optional<float> dummy_x;
+        const char* label;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"blank sheet", 5, StatSheet{}, std::nullopt, "Respec (free)", false},
+        {"gold away from a dummy", 30, spent, std::nullopt, "Respec (750 gold)", false},
+        {"gold beside a dummy", 30, spent, 72.0f, "Respec (750 gold)", true},
+    };
+    for (const Case& c : cases) {
+        DrawnStats s(c.level, c.sheet);
+        if (c.dummy_x) {
+            s.app.insert_resource(dummy_at(*c.dummy_x));
+            s.gui.frames(2);
+        }
+        EXPECT_EQ(s.enabled(c.label), (std::vector{c.enabled})) << c.what;
+    }
 }
 
 }  // namespace
