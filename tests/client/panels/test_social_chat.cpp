@@ -150,6 +150,36 @@ TEST_F(ChatBox, HotKeysFlipWindowsWithSoundsButNotWhileTheBoxHasTheKeyboard) {
     EXPECT_EQ(app.sounds(), std::vector<harness::Heard>{harness::heard("ui.window_close")});
 }
 
+TEST_F(ChatBox, NoGameKeyActsFromTheFrameEnterOpensTheBox) {
+    int seen = 0;  // presses of I that reached the game
+    app.add_systems(engine::Schedule::Update,
+                    engine::systems([&seen](engine::Res<engine::ButtonInput<engine::KeyCode>> keys) {
+                        if (keys->just_pressed(engine::KeyCode::KeyI)) ++seen;
+                    }));
+    auto event = [&](engine::KeyCode key, engine::ButtonState state) {
+        app.window_event(engine::KeyboardInput{key, state, false});
+    };
+    gui.press_key(engine::KeyCode::KeyI);
+    EXPECT_EQ(seen, 1) << "a closed box leaves the keys to the game";
+
+    // I pressed in the frame right after Enter, before the field has taken the focus.
+    event(engine::KeyCode::Enter, engine::ButtonState::Pressed);
+    gui.frame({ImGuiKey_Enter});
+    event(engine::KeyCode::Enter, engine::ButtonState::Released);
+    event(engine::KeyCode::KeyI, engine::ButtonState::Pressed);
+    gui.frame();
+    event(engine::KeyCode::KeyI, engine::ButtonState::Released);
+    gui.frame();
+    ASSERT_TRUE(chat().open);
+    gui.press_key(engine::KeyCode::KeyI);
+    EXPECT_EQ(seen, 1);
+
+    gui.press_key(engine::KeyCode::Escape);
+    gui.frame();
+    gui.press_key(engine::KeyCode::KeyI);
+    EXPECT_EQ(seen, 2) << "a closed box gives the keys back";
+}
+
 TEST_F(ChatBox, LinesFromTheServerAreFormattedByKind) {
     struct Case {
         chat::ChatLine line;
