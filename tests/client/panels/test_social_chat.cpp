@@ -3,6 +3,8 @@
 // and the restart and kick notices.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "client/login/reconnect.hpp"
 #include "net/entity_map.hpp"
 #include "panels/social_app.hpp"
@@ -275,6 +277,20 @@ TEST_F(ChatBox, RestartAndKickLinesSetTheNoticesTheCurtainReads) {
     gui.frame();
     EXPECT_EQ(app.w().resource<client::reconnect::KickNotice>().at, app.w().resource<engine::Time>().elapsed);
     EXPECT_EQ(log_texts().back(), "You are being disconnected from the server");
+}
+
+TEST(GmSay, TheSwitchIsSentOnceWhenTheClientComesUpEvenEmpty) {
+    for (const std::string value : {"spawn slime", ""}) {
+        SCOPED_TRACE(value);
+        setenv("TOVEL_GM_SAY", value.c_str(), 1);
+        SocialApp social;  // its first frame meets the new client entity
+        unsetenv("TOVEL_GM_SAY");
+        social.gui.frames(3);
+        EXPECT_EQ(social.take_sent(), std::vector<Sent>{chat::GmCommand{value}});
+    }
+    SocialApp quiet;
+    quiet.gui.frames(2);
+    EXPECT_TRUE(quiet.take_sent().empty()) << "nothing without the switch";
 }
 
 }  // namespace
