@@ -1,6 +1,6 @@
 // The chat: typed lines turned into requests (the command table), lines from the server turned
 // into log entries, the log's cap and fade, the box opening and closing, the hot keys, bubbles,
-// and the restart and kick notices.
+// the restart and kick notices, and the game-master line at start.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
