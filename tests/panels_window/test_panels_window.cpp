@@ -1,8 +1,9 @@
 // The social windows played in the game's own window (run under Xvfb) against the game stand-in
 // in the same process: a scripted player types a chat line in Thai or English, sees it come back
-// in the log and over its head, adds the stand-in's player as a friend, joins its party, founds a
-// guild and takes it in, then sees the curtain after a restart notice and after a kick. Each step
-// is shot; the pictures are kept in the build tree for a person to look at.
+// in the log and over its head, adds the stand-in's player as a friend, joins its party, turns
+// down its guild, founds one of its own and takes it in, then sees the curtain after a restart
+// notice and after a kick. Each step is shot; the pictures are kept in the build tree for a
+// person to look at.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -97,6 +98,16 @@ std::uint64_t the_client_id(standins::GameServer& server) {
 
 bool has_local_player(engine::World& w) { return w.query<engine::Entity, engine::With<client::player::LocalPlayer>>().count() == 1; }
 
+// Clicks every button drawn last frame whose label is the text of `key`.
+std::function<void(engine::World&)> press_button(std::string key) {
+    return [key](engine::World& w) {
+        const std::string_view label = w.resource<shared::lang::Lang>().get(key);
+        for (const auto& b : engine::imgui::drawn_buttons())
+            if (b.label == label)
+                push_click(w.resource<engine::WindowHost>().host->sdl_window(), {(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2});
+    };
+}
+
 // The script, in order.
 std::vector<Step> script(const Texts& t, std::shared_ptr<standins::GameServer> server, const fs::path& shots) {
     std::vector<Step> steps;
@@ -146,16 +157,18 @@ std::vector<Step> script(const Texts& t, std::shared_ptr<standins::GameServer> s
     steps.push_back({"be invited", command("invite party ID"),
                      [](engine::World& w) { return w.resource<Social>().party_invite.has_value(); }});
     shot("party_invite");
-    steps.push_back({"accept",
-                     [](engine::World& w) {
-                         const std::string_view accept = w.resource<shared::lang::Lang>().get("trade.accept");
-                         for (const auto& b : engine::imgui::drawn_buttons())
-                             if (b.label == accept)
-                                 push_click(w.resource<engine::WindowHost>().host->sdl_window(),
-                                            {(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2});
-                     },
-                     [](engine::World& w) { return !w.resource<Social>().party.empty(); }});
+    steps.push_back({"accept", press_button("trade.accept"), [](engine::World& w) { return !w.resource<Social>().party.empty(); }});
     shot("party");
+    steps.push_back({"open the guild window", [](engine::World&) { push_key(SDL_SCANCODE_G); },
+                     [](engine::World& w) { return w.resource<Social>().guild_open; }});
+    shot("guild_none");
+    steps.push_back({"close the guild window", [](engine::World&) { push_key(SDL_SCANCODE_G); },
+                     [](engine::World& w) { return !w.resource<Social>().guild_open; }});
+    steps.push_back({"be invited to a guild", command("invite guild ID"),
+                     [](engine::World& w) { return w.resource<Social>().guild_invite.has_value(); }});
+    shot("guild_invite");
+    steps.push_back({"decline", press_button("trade.decline"),
+                     [](engine::World& w) { return !w.resource<Social>().guild_invite.has_value(); }});
     chat_line("/guild create " + t.guild, [](engine::World& w) { return !w.resource<Social>().guild.name.empty(); });
     chat_line("/guild invite Wanderer", [](engine::World& w) { return w.resource<Social>().guild.members.size() == 2; });
     steps.push_back({"open the guild", [](engine::World&) { push_key(SDL_SCANCODE_G); },

@@ -225,7 +225,11 @@ void guild(Session& s, const shared::chat::GuildCommand& m) {
         if (invite == social.guild_invites.end()) return;
         const std::string joining = invite->second.second;
         social.guild_invites.erase(invite);
-        if (std::holds_alternative<C::Decline>(m.value) || !mine.empty() || !social.guilds.contains(joining)) return;
+        if (std::holds_alternative<C::Decline>(m.value) || !mine.empty()) return;
+        // The stand-in's player founds its lodge when a first player takes up its invitation.
+        if (joining == kCompanionGuild && !social.guilds.contains(joining) && guild_of(s.world, kCompanionName).empty())
+            social.guilds[joining].members.emplace_back(kCompanionName, GuildRank::Leader);
+        if (!social.guilds.contains(joining)) return;
         social.guilds[joining].members.emplace_back(me, GuildRank::Member);
         tell_guild(s.world, joining);
         return;
@@ -304,7 +308,7 @@ base::Result<std::string> say_line(engine::World& w, const std::vector<std::stri
 }
 
 // invite party|guild ID: the stand-in's own player invites that client's player (to its own
-// guild, which it leads and founds when first needed).
+// guild, which it founds and leads once the first player accepts).
 base::Result<std::string> invite_line(engine::World& w, const std::vector<std::string>& args) {
     if (args.size() != 2 || (args[0] != "party" && args[0] != "guild")) return base::error("usage: invite party|guild ID");
     if (!w.alive(companion(w))) return base::error("no companion");
@@ -319,7 +323,6 @@ base::Result<std::string> invite_line(engine::World& w, const std::vector<std::s
         return std::string(kCompanionName) + " invites client " + args[1] + " to a party";
     }
     const std::string lodge(kCompanionGuild);
-    if (!social.guilds.contains(lodge)) social.guilds[lodge].members.emplace_back(kCompanionName, GuildRank::Leader);
     social.guild_invites[id] = {std::string(kCompanionName), lodge};
     send(w, p.link, shared::chat::GuildInvite{std::string(kCompanionName), lodge});
     return std::string(kCompanionName) + " invites client " + args[1] + " to " + lodge;

@@ -240,10 +240,16 @@ void centred_in(const login_panels::Card& card, std::string_view text, ImU32 col
     gui::label(text, colour, size);
 }
 
+// The row's cards are as tall as the tallest content of the frame before, so their panels end
+// level; `measured` collects this frame's tallest content for the next.
+struct CardHeights {
+    float tallest = 0, measured = 0;
+};
+
 // One slot card: on its panel, the name, the figure and the level of a character; the name
 // field and Create in the first free slot; a dark figure in the others.
 void slot_card(Frame& f, const login_panels::Card& outer, std::size_t i, SlotKind kind, float s, ImTextureID portrait,
-               const panel_kit::PanelArt* art) {
+               const panel_kit::PanelArt* art, CardHeights& heights) {
     constexpr float kGap = 4;  // between neighbouring cards
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID lit_key = ImGui::GetID("lit");
@@ -252,6 +258,7 @@ void slot_card(Frame& f, const login_panels::Card& outer, std::size_t i, SlotKin
     ImGui::SetCursorScreenPos(top_left);
     const float inner_width = outer.width - 2 * kGap - 2 * panel_kit::INSET_MARGIN;
     auto content = [&] {
+        const float top = ImGui::GetCursorScreenPos().y;
         const login_panels::Card card{ImGui::GetCursorScreenPos().x, inner_width};
         ImGui::Dummy(ImVec2(inner_width, 0));
         if (kind == SlotKind::Character) {
@@ -272,6 +279,10 @@ void slot_card(Frame& f, const login_panels::Card& outer, std::size_t i, SlotKin
             portrait_item(card, portrait, s, 0, false, false);
             centred_in(card, f.lang.get("login.empty_slot"), kWeakTitle, 15);
         }
+        const float natural = ImGui::GetItemRectMax().y - top;
+        heights.measured = std::max(heights.measured, natural);
+        const float pad = heights.tallest - natural - ImGui::GetStyle().ItemSpacing.y;
+        if (pad > 0) ImGui::Dummy(ImVec2(inner_width, pad));
     };
     // The card's panel keeps the world from showing through an empty slot.
     if (art) {
@@ -309,10 +320,14 @@ void character_list(Frame& f, ImTextureID portrait, const panel_kit::PanelArt* a
         status_line(f);
         ImGui::Dummy(ImVec2(0, 6));
         const auto kinds = slot_kinds(f.form.session->characters.size());
+        ImGuiStorage* storage = ImGui::GetStateStorage();
+        const ImGuiID tallest_key = ImGui::GetID("tallest_card");
+        CardHeights heights{storage->GetFloat(tallest_key), 0};
         login_panels::slot_row(f.form.session->characters, card_width,
                                [&](const login_panels::Card& card, std::size_t i, const CharacterSummary*) {
-                                   if (f.form.session) slot_card(f, card, i, kinds[i], s, portrait, art);
+                                   if (f.form.session) slot_card(f, card, i, kinds[i], s, portrait, art, heights);
                                });
+        storage->SetFloat(tallest_key, heights.measured);
     }
     gui::end_window();
     ImGui::PopStyleVar();

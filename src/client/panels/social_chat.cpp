@@ -28,8 +28,6 @@ std::string argument_text(const shared::lang::Lang& lang, const std::string& val
     return key_like ? std::string(lang.get(value)) : value;
 }
 
-void play(SfxWriter& sfx, std::string_view key) { sfx.write(audio::Sfx{key, std::nullopt}); }
-
 }  // namespace
 
 Rgba line_colour(chat::LineKind kind) {
@@ -142,10 +140,10 @@ void receive(Receivers<chat::ChatLine> lines, Receivers<chat::PartyInvite> party
              engine::ResMut<Chat> chat_res, engine::ResMut<Social> social_res, engine::Res<engine::Time> time,
              engine::Res<shared::lang::Lang> lang, SfxWriter sfx, engine::Commands commands) {
     const double now = time->elapsed_secs();
-    for (chat::ChatLine& line : take_all(lines)) {
+    for (chat::ChatLine& line : panel_io::take(lines)) {
         if (line.kind == chat::LineKind::WhisperFrom) {
             chat_res->reply_to = line.from;
-            play(sfx, "ui.target");
+            panel_io::play(sfx, "ui.target");
         }
         if (line.kind == chat::LineKind::Say && line.speaker)
             spawn_bubble(commands, net::from_wire(*line.speaker), line.text);
@@ -156,17 +154,17 @@ void receive(Receivers<chat::ChatLine> lines, Receivers<chat::PartyInvite> party
         }
         chat_res->add(format_line(line, *lang, now));
     }
-    for (chat::PartyInvite& invite : take_all(party_invites)) {
+    for (chat::PartyInvite& invite : panel_io::take(party_invites)) {
         social_res->party_invite = std::move(invite.from);
-        play(sfx, "ui.window_open");
+        panel_io::play(sfx, "ui.window_open");
     }
-    for (chat::PartyState& state : take_all(parties)) social_res->party = std::move(state.members);
-    for (chat::FriendList& list : take_all(friend_lists)) social_res->friends = std::move(list.friends);
-    for (chat::GuildInvite& invite : take_all(guild_invites)) {
+    for (chat::PartyState& state : panel_io::take(parties)) social_res->party = std::move(state.members);
+    for (chat::FriendList& list : panel_io::take(friend_lists)) social_res->friends = std::move(list.friends);
+    for (chat::GuildInvite& invite : panel_io::take(guild_invites)) {
         social_res->guild_invite = std::pair{std::move(invite.from), std::move(invite.guild)};
-        play(sfx, "ui.window_open");
+        panel_io::play(sfx, "ui.window_open");
     }
-    for (chat::GuildState& state : take_all(guilds)) social_res->guild = std::move(state);
+    for (chat::GuildState& state : panel_io::take(guilds)) social_res->guild = std::move(state);
 }
 
 void open_keys(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<touch::TouchPointer> touch,
@@ -184,7 +182,7 @@ void open_keys(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine
     }
     auto flip = [&](bool& open) {
         open = !open;
-        play(sfx, open ? "ui.window_open" : "ui.window_close");
+        panel_io::play(sfx, open ? "ui.window_open" : "ui.window_close");
     };
     if (keys->just_pressed(KeyCode::KeyL)) flip(social_res->friends_open);
     if (keys->just_pressed(KeyCode::KeyG)) flip(social_res->guild_open);

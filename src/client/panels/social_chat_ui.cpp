@@ -104,6 +104,9 @@ void draw_chat(engine::ResMut<Chat> chat_res, engine::ResMut<Social> social_res,
         slot.close();
     }
     ImGui::End();
+    // An open box has the keyboard from the frame Enter opened it, also in the two frames
+    // before its field takes the focus: no game key acts meanwhile.
+    if (chat.open) ImGui::CaptureKeyboardFromApp(true);
     if (!chat.open) chat.field_active = false;
     if (submitted) submit_line(*submitted, chat, *social_res, DM_SOCIAL_SENDERS, *lang, now);
 }

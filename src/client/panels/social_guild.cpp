@@ -154,8 +154,7 @@ void draw_guild(engine::ResMut<Social> social_res, engine::OptRes<inventory::Loc
         ImGui::EndGroup();
     });
     if (close) social.guild_open = false;
-    if (auto sender = guild_sender.single())
-        for (chat::GuildCommand& request : requests) (*sender)->send<shared::ControlChannel>(std::move(request));
+    for (chat::GuildCommand& request : requests) panel_io::send(guild_sender, std::move(request));
 }
 
 }  // namespace client::social_ui

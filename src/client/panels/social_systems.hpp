@@ -7,6 +7,7 @@
 #include "client/actors/player.hpp"
 #include "client/inventory/inventory.hpp"
 #include "client/login/touch.hpp"
+#include "client/panels/panel_io.hpp"
 #include "client/panels/panel_kit.hpp"
 #include "client/panels/social_ui.hpp"
 #include "client/shell/audio.hpp"
@@ -17,20 +18,8 @@
 
 namespace client::social_ui {
 
-template <class M>
-using Receivers = engine::Query<net::MessageReceiver<M>, engine::With<net::ClientMarker>>;
-using SfxWriter = engine::MessageWriter<audio::Sfx>;
-
-// Everything that arrived in the receivers, in arrival order, emptying them.
-template <class M>
-std::vector<M> take_all(Receivers<M>& receivers) {
-    std::vector<M> out;
-    for (auto receiver : receivers) {
-        if (receiver.read().received.empty()) continue;
-        for (M& m : receiver->take()) out.push_back(std::move(m));
-    }
-    return out;
-}
+using panel_io::Receivers;
+using panel_io::SfxWriter;
 
 // How full a party member's health bar is, 0..1; empty without a positive maximum.
 float health_share(float hp, float max_hp);

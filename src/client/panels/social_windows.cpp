@@ -136,9 +136,7 @@ void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang
         slot.close();
     }
     ImGui::End();
-    if (leave)
-        if (auto sender = party_sender.single())
-            (*sender)->send<shared::ControlChannel>(chat::PartyCommand{chat::PartyCommand::Leave{}});
+    if (leave) panel_io::send(party_sender, chat::PartyCommand{chat::PartyCommand::Leave{}});
 }
 
 void draw_invites(engine::ResMut<Social> social_res, engine::Res<shared::lang::Lang> lang,
@@ -153,10 +151,8 @@ void draw_invites(engine::ResMut<Social> social_res, engine::Res<shared::lang::L
             answer = answer_row(*lang);
         });
         if (answer != Answer::None) {
-            if (auto sender = party_sender.single())
-                (*sender)->send<shared::ControlChannel>(answer == Answer::Accept
-                                                            ? chat::PartyCommand{chat::PartyCommand::Accept{}}
-                                                            : chat::PartyCommand{chat::PartyCommand::Decline{}});
+            panel_io::send(party_sender, answer == Answer::Accept ? chat::PartyCommand{chat::PartyCommand::Accept{}}
+                                                                  : chat::PartyCommand{chat::PartyCommand::Decline{}});
             social_res->party_invite.reset();
         }
     }
@@ -168,10 +164,8 @@ void draw_invites(engine::ResMut<Social> social_res, engine::Res<shared::lang::L
             answer = answer_row(*lang);
         });
         if (answer != Answer::None) {
-            if (auto sender = guild_sender.single())
-                (*sender)->send<shared::ControlChannel>(answer == Answer::Accept
-                                                            ? chat::GuildCommand{chat::GuildCommand::Accept{}}
-                                                            : chat::GuildCommand{chat::GuildCommand::Decline{}});
+            panel_io::send(guild_sender, answer == Answer::Accept ? chat::GuildCommand{chat::GuildCommand::Accept{}}
+                                                                  : chat::GuildCommand{chat::GuildCommand::Decline{}});
             social_res->guild_invite.reset();
         }
     }

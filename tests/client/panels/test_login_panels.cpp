@@ -31,7 +31,7 @@ protected:
     }
     const engine::imgui::DrawnButton* bind_button() {
         for (const auto& b : engine::imgui::drawn_buttons())
-            if (b.label == "Bind") return &b;
+            if (b.label == "Bind account") return &b;
         return nullptr;
     }
     // Enter in the confirm field.

@@ -1,7 +1,9 @@
 // The chat: typed lines turned into requests (the command table), lines from the server turned
 // into log entries, the log's cap and fade, the box opening and closing, the hot keys, bubbles,
-// and the restart and kick notices.
+// the restart and kick notices, and the game-master line at start.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "client/login/reconnect.hpp"
 #include "net/entity_map.hpp"
@@ -150,6 +152,36 @@ TEST_F(ChatBox, HotKeysFlipWindowsWithSoundsButNotWhileTheBoxHasTheKeyboard) {
     EXPECT_EQ(app.sounds(), std::vector<harness::Heard>{harness::heard("ui.window_close")});
 }
 
+TEST_F(ChatBox, NoGameKeyActsFromTheFrameEnterOpensTheBox) {
+    int seen = 0;  // presses of I that reached the game
+    app.add_systems(engine::Schedule::Update,
+                    engine::systems([&seen](engine::Res<engine::ButtonInput<engine::KeyCode>> keys) {
+                        if (keys->just_pressed(engine::KeyCode::KeyI)) ++seen;
+                    }));
+    auto event = [&](engine::KeyCode key, engine::ButtonState state) {
+        app.window_event(engine::KeyboardInput{key, state, false});
+    };
+    gui.press_key(engine::KeyCode::KeyI);
+    EXPECT_EQ(seen, 1) << "a closed box leaves the keys to the game";
+
+    // I pressed in the frame right after Enter, before the field has taken the focus.
+    event(engine::KeyCode::Enter, engine::ButtonState::Pressed);
+    gui.frame({ImGuiKey_Enter});
+    event(engine::KeyCode::Enter, engine::ButtonState::Released);
+    event(engine::KeyCode::KeyI, engine::ButtonState::Pressed);
+    gui.frame();
+    event(engine::KeyCode::KeyI, engine::ButtonState::Released);
+    gui.frame();
+    ASSERT_TRUE(chat().open);
+    gui.press_key(engine::KeyCode::KeyI);
+    EXPECT_EQ(seen, 1);
+
+    gui.press_key(engine::KeyCode::Escape);
+    gui.frame();
+    gui.press_key(engine::KeyCode::KeyI);
+    EXPECT_EQ(seen, 2) << "a closed box gives the keys back";
+}
+
 TEST_F(ChatBox, LinesFromTheServerAreFormattedByKind) {
     struct Case {
         chat::ChatLine line;
@@ -245,6 +277,20 @@ TEST_F(ChatBox, RestartAndKickLinesSetTheNoticesTheCurtainReads) {
     gui.frame();
     EXPECT_EQ(app.w().resource<client::reconnect::KickNotice>().at, app.w().resource<engine::Time>().elapsed);
     EXPECT_EQ(log_texts().back(), "You are being disconnected from the server");
+}
+
+TEST(GmSay, TheSwitchIsSentOnceWhenTheClientComesUpEvenEmpty) {
+    for (const std::string value : {"spawn slime", ""}) {
+        SCOPED_TRACE(value);
+        setenv("TOVEL_GM_SAY", value.c_str(), 1);
+        SocialApp social;  // its first frame meets the new client entity
+        unsetenv("TOVEL_GM_SAY");
+        social.gui.frames(3);
+        EXPECT_EQ(social.take_sent(), std::vector<Sent>{chat::GmCommand{value}});
+    }
+    SocialApp quiet;
+    quiet.gui.frames(2);
+    EXPECT_TRUE(quiet.take_sent().empty()) << "nothing without the switch";
 }
 
 }  // namespace
