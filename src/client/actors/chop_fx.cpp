@@ -287,7 +287,10 @@ std::optional<engine::Image> silhouette_of(const engine::Image& picture) {
     const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
     if (picture.data.size() != pixels * 4) return std::nullopt;  // no CPU copy to read
     engine::Image out = picture;
-    const std::uint8_t white[3] = {255, 255, static_cast<std::uint8_t>(std::lround(0.94 * 255))};
+    // Warm white, sRGB (1, 1, 0.94): stored as it is in an sRGB picture, as its linear value in a plain one.
+    const engine::Srgba warm{1.0f, 1.0f, 0.94f, 1.0f};
+    const float blue = picture.format == engine::ImageFormat::Rgba8Srgb ? warm.blue : warm.to_linear().blue;
+    const std::uint8_t white[3] = {255, 255, static_cast<std::uint8_t>(std::lround(blue * 255))};
     for (std::size_t i = 0; i < pixels; ++i) {
         out.data[i * 4] = white[0];
         out.data[i * 4 + 1] = white[1];

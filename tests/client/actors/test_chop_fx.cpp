@@ -19,6 +19,10 @@ TEST(Silhouette, KeepsEachPixelsAlphaInWarmWhite) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->data, (std::vector<std::uint8_t>{255, 255, 240, 255, 255, 255, 240, 7}));
     EXPECT_EQ(s->width, 2u);
+    // A picture of plain (linear) values takes the warm white's linear blue.
+    engine::Image plain = tree;
+    plain.format = engine::ImageFormat::Rgba8Unorm;
+    EXPECT_EQ(silhouette_of(plain)->data, (std::vector<std::uint8_t>{255, 255, 222, 255, 255, 255, 222, 7}));
     tree.data.clear();  // uploaded, no CPU copy
     EXPECT_FALSE(silhouette_of(tree));
     EXPECT_FALSE(silhouette_of(engine::Image::target(2, 2, engine::ImageFormat::Rgba16Float)));
