@@ -15,11 +15,13 @@
 
 #include "../launcher/fixture.hpp"
 #include "client/actors/chop_fx.hpp"
+#include "client/actors/effects.hpp"
 #include "client/actors/fishing.hpp"
 #include "client/actors/gather.hpp"
 #include "client/actors/loot.hpp"
 #include "client/actors/loot_glow.hpp"
 #include "client/actors/player.hpp"
+#include "client/hud/combat_hud.hpp"
 #include "client/login/login_flow.hpp"
 #include "client/shell/app.hpp"
 #include "client/world_view/lighting.hpp"
@@ -27,6 +29,7 @@
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/transform.hpp"
 #include "net/link.hpp"
+#include "net/prediction.hpp"
 #include "shared/env.hpp"
 #include "shared/protocol/craft.hpp"
 #include "shared/protocol/items.hpp"
@@ -114,11 +117,14 @@ TEST(ActorsWindow, AFelledTreeGlowingLootTheLogThePanelAndAFishingLine) {
                         const Vec2 p = place->player;
                         std::fprintf(stderr, "tree %u at (%g, %g), water (%g, %g), player (%g, %g)\n", place->tree, place->tree_at.x,
                                      place->tree_at.y, place->water.x, place->water.y, p.x, p.y);
-                        w.spawn(client::player::LocalPlayer{}, shared::Position{p.x, p.y},
-                                engine::Transform::from_xyz(p.x, p.y, 0));
+                        // The player with the rod in hand, dressed as the game dresses its own player.
+                        w.insert_resource(client::combat_ui::HeldWeapon{shared::combat::Weapon::Rod});
+                        w.spawn(client::player::LocalPlayer{}, net::Predicted{}, shared::PlayerId{}, shared::Facing{},
+                                shared::Position{p.x, p.y}, engine::Transform::from_xyz(p.x, p.y, 0));
                         client = w.spawn(net::ClientMarker{}, net::MessageReceiver<shared::craft::NodeHit>{},
                                          net::MessageReceiver<shared::craft::FishState>{},
-                                         net::MessageReceiver<shared::craft::ProfessionXp>{});
+                                         net::MessageReceiver<shared::craft::ProfessionXp>{},
+                                         net::MessageReceiver<shared::items::ItemNotice>{});
                         const auto& db = w.resource<shared::items::ItemDb>();
                         const char* keys[] = {"mango", "crystal_shard", "iron_sword"};
                         for (int i = 0; i < 3; ++i)
@@ -128,12 +134,20 @@ TEST(ActorsWindow, AFelledTreeGlowingLootTheLogThePanelAndAFishingLine) {
                         deliver(w, client, shared::craft::ProfessionXp{shared::craft::Profession::Woodcutting, 90, false});
                     }
                     if (!place) return;
+                    if (frame == kHitFrame - 1) {
+                        // The cast as the combat display writes it at the click; the server's answer follows.
+                        const Vec2 d{place->water.x - place->player.x, place->water.y - place->player.y};
+                        const float len = std::hypot(d.x, d.y);
+                        for (engine::Entity me : w.query<engine::Entity, engine::With<client::player::LocalPlayer>>())
+                            w.write_message(client::effects::SwingFx{me, shared::combat::Weapon::Rod, {d.x / len, d.y / len}, 0});
+                    }
                     if (frame == kHitFrame) {
                         deliver(w, client, shared::craft::NodeHit{place->tree, 24.5f, true});
                         deliver(w, client, shared::craft::FishState{shared::craft::FishState::Waiting{place->water.x, place->water.y}});
                         deliver(w, client, shared::craft::ProfessionXp{shared::craft::Profession::Woodcutting, 120, true});
-                        w.write_message(client::loot::LogMessage{"+2 Wood", client::loot::kGreen});
-                        w.write_message(client::loot::LogMessage{"+15 gold", client::loot::kGold});
+                        const auto wood = w.resource<shared::items::ItemDb>().index_of("wood");
+                        if (wood) deliver(w, client, shared::items::ItemNotice{shared::items::ItemNotice::Gained{{*wood, 2, 0, 0, 0}}});
+                        deliver(w, client, shared::items::ItemNotice{shared::items::ItemNotice::Gold{15}});
                     }
                     if (frame == kHitFrame + 20) deliver(w, client, shared::craft::FishState{shared::craft::FishState::Bite{}});
                     if (frame != kShotFrame) return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "client/actors/fishing.hpp"
 #include "painters.hpp"
 
 namespace tools::art {
@@ -81,8 +82,16 @@ void hero_figure(Canvas& c, int facing, int walk, int swing, Held held, float fe
     const float hand_u = su + std::cos(arm_a) * 0.12f * k * (side ? dir : 1.0f), hand_v = sv + std::sin(arm_a) * 0.12f * k;
     const bool behind = facing == 3;
     const float weapon_a = side ? (dir > 0 ? arm_a : 3.14159f - arm_a) : (swing >= 0 ? arm_a : -1.2f);
+    // Casting, the rod runs from the hand to the tip the fishing line hangs from (world units
+    // from the feet, y up, on this 96 x 80 cell).
+    const bool casting = held == Held::Rod && swing >= 0;
+    auto hold = [&] {
+        if (!casting) return weapon(c, held, hand_u, hand_v, weapon_a, k);
+        const shared::Vec2 tip = client::fishing::cast_tip_offset(static_cast<std::uint64_t>(swing), static_cast<shared::Facing>(facing));
+        c.stick(hand_u, hand_v, w + tip.x / 96.0f, feet - tip.y / 80.0f, 1.2f, wood_light, 0);
+    };
     if (behind) {
-        weapon(c, held, hand_u, hand_v, weapon_a, k);
+        hold();
         c.stick(su, sv, hand_u, hand_v, 3, skin, 0);
     }
     // Legs and boots.
@@ -108,7 +117,7 @@ void hero_figure(Canvas& c, int facing, int walk, int swing, Held held, float fe
     }
     if (!behind) {
         c.stick(su, sv, hand_u, hand_v, 3, skin, 0.05f);
-        weapon(c, held, hand_u, hand_v, weapon_a, k);
+        hold();
     }
     c.outline(0.4f);
     if (facing == 0) {

@@ -118,24 +118,12 @@ void swing_axes(engine::Res<engine::Time> time,
             commands.entity(e).despawn();
             continue;
         }
-        const float side = s.dir.x < 0 ? -1.0f : 1.0f;
-        const float peak = 2 * side;
-        float a;
-        if (t < 0.45f) {
-            const float k = 1 - t / 0.45f;
-            a = peak * (1 - k * k);
-        } else {
-            const float u = std::min(4 * (t - 0.45f), 1.0f);
-            a = peak + (-0.35f * side - peak) * u * u;
-        }
-        const float base = s.dir.x >= 0 ? std::numbers::pi_v<float> / 4 : 3 * std::numbers::pi_v<float> / 4;
-        transform->rotation = std::atan2(s.dir.y, s.dir.x) + a - base;
-        const float sx = s.dir.x > 0 ? 1.0f : (s.dir.x < 0 ? -1.0f : 0.0f);
+        const AxePose pose = axe_pose(s.dir, t);
+        transform->rotation = pose.rotation;
         const engine::Transform& ot = std::get<0>(*owner);
-        transform->translation = {ot.translation.x + 3 * sx, ot.translation.y + 14,
-                                  ot.translation.z + (std::fabs(a) <= 1.2f ? 0.01f : -0.01f)};
+        transform->translation = {ot.translation.x + pose.offset.x, ot.translation.y + pose.offset.y, ot.translation.z + pose.z};
         if (vis.read() != engine::Visibility::Inherited) *vis = engine::Visibility::Inherited;
-        sprite->color.alpha = t > 0.85f ? (1 - t) / 0.15f : 1.0f;
+        sprite->color.alpha = pose.alpha;
     }
 }
 
@@ -282,12 +270,35 @@ void lift_falling_loot(engine::Res<engine::Time> time,
 
 float ChopRng::next() { return dice::xorshift_unit(state); }
 
+AxePose axe_pose(Vec2 dir, float t) {
+    const float side = dir.x < 0 ? -1.0f : 1.0f;
+    const float peak = 2 * side;
+    AxePose pose;
+    if (t < 0.45f) {
+        const float k = 1 - t / 0.45f;
+        pose.angle = peak * (1 - k * k);  // the raise, fast at first
+    } else {
+        const float u = std::min(4 * (t - 0.45f), 1.0f);
+        pose.angle = peak + (-0.35f * side - peak) * u * u;  // the strike, held from t = 0.7
+    }
+    const float base = dir.x >= 0 ? std::numbers::pi_v<float> / 4 : 3 * std::numbers::pi_v<float> / 4;
+    pose.rotation = std::atan2(dir.y, dir.x) + pose.angle - base;
+    const float sx = dir.x > 0 ? 1.0f : (dir.x < 0 ? -1.0f : 0.0f);
+    pose.offset = {3 * sx, 14};
+    pose.z = std::fabs(pose.angle) <= 1.2f ? 0.01f : -0.01f;  // raised high, the axe goes behind its owner
+    pose.alpha = t > 0.85f ? (1 - t) / 0.15f : 1.0f;
+    return pose;
+}
+
 std::optional<engine::Image> silhouette_of(const engine::Image& picture) {
     if (picture.format != engine::ImageFormat::Rgba8Srgb && picture.format != engine::ImageFormat::Rgba8Unorm) return std::nullopt;
     const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
     if (picture.data.size() != pixels * 4) return std::nullopt;  // no CPU copy to read
     engine::Image out = picture;
-    const std::uint8_t white[3] = {255, 255, static_cast<std::uint8_t>(std::lround(0.94 * 255))};
+    // Warm white, sRGB (1, 1, 0.94): stored as it is in an sRGB picture, as its linear value in a plain one.
+    const engine::Srgba warm{1.0f, 1.0f, 0.94f, 1.0f};
+    const float blue = picture.format == engine::ImageFormat::Rgba8Srgb ? warm.blue : warm.to_linear().blue;
+    const std::uint8_t white[3] = {255, 255, static_cast<std::uint8_t>(std::lround(blue * 255))};
     for (std::size_t i = 0; i < pixels; ++i) {
         out.data[i * 4] = white[0];
         out.data[i * 4 + 1] = white[1];

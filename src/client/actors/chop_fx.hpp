@@ -90,6 +90,18 @@ inline constexpr float kFellKeepSecs = 2.0f;
 // The fell a new ground item at `at` aged `age` drops from: the oldest young fell near it.
 [[nodiscard]] const Fell* matching_fell(const RecentFells& fells, shared::Vec2 at);
 
+// The axe of a swing in direction `dir` (unit, or (1, 0)) at `t` of its 0.32 s: its swing angle
+// (raised to 2 on its side, struck to -0.35), its rotation, its place beside and above the owner,
+// its depth against the owner and its alpha (fading over the last 15 %).
+struct AxePose {
+    float angle = 0;
+    float rotation = 0;
+    shared::Vec2 offset;
+    float z = 0;
+    float alpha = 1;
+};
+[[nodiscard]] AxePose axe_pose(shared::Vec2 dir, float t);
+
 // One plank step: falls, bounces once when landing faster than 60 units a second, then lies
 // still. True when it bounced in this step (the landing sound).
 [[nodiscard]] bool step_plank(Plank& p, float dt);

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <variant>
 
+#include "client/actors/effects.hpp"
 #include "client/actors/gather_nodes.hpp"
 #include "client/actors/loot.hpp"
 #include "client/actors/player_input.hpp"
@@ -84,7 +85,7 @@ void start(LocalAt players, engine::OptRes<shared::world::WorldMap> world, engin
         hints->push(std::move(hint));
         if (keys && keys->just_pressed(engine::KeyCode::KeyF) && player::keys_free(focus ? &*focus : nullptr)) {
             (*sender)->send<shared::ControlChannel>(shared::craft::Gather{node->number});
-            work->asked = node->number;
+            work->asked = node->def->profession;
         }
         return;
     }
@@ -94,9 +95,13 @@ void start(LocalAt players, engine::OptRes<shared::world::WorldMap> world, engin
 // ---- the server's answers
 
 void receive(engine::Query<net::MessageReceiver<GatherState>, engine::With<net::ClientMarker>> receivers,
-             engine::ResMut<Work> work, engine::OptRes<shared::lang::Lang> lang, engine::OptRes<shared::world::WorldMap> world,
-             engine::OptRes<shared::items::ItemDb> db, engine::MessageWriter<audio::Sfx> sfx,
+             engine::ResMut<Work> work, engine::OptRes<shared::lang::Lang> lang, engine::MessageReader<effects::SwingFx> swings,
+             engine::Query<Entity, engine::With<player::LocalPlayer>> players, engine::MessageWriter<audio::Sfx> sfx,
              engine::MessageWriter<loot::LogMessage> log) {
+    // Trees are tried with the axe, not with F: the player's own axe swing is a woodcutting try.
+    auto me = players.single();
+    for (const effects::SwingFx& s : swings.read())
+        if (me && s.entity == *me && s.weapon == shared::combat::Weapon::Axe) work->asked = Profession::Woodcutting;
     auto receiver = receivers.single();
     if (!receiver) return;
     for (const GatherState& s : (*receiver)->take()) {
@@ -107,10 +112,7 @@ void receive(engine::Query<net::MessageReceiver<GatherState>, engine::With<net::
         work->node.reset();
         if (std::holds_alternative<GatherState::Finished>(s.value)) ++work->done;
         if (!lang) continue;
-        std::optional<Profession> profession;
-        if (world && db && work.read().asked)
-            if (const auto* def = node_def(*world, *db, *work.read().asked)) profession = def->profession;
-        if (auto line = answer_line(s, *lang, profession)) {
+        if (auto line = answer_line(s, *lang, work.read().asked)) {
             log.write(loot::LogMessage{std::move(*line), kRefusal});
             sfx.write(audio::Sfx{"ui.error", std::nullopt});
         }
@@ -304,7 +306,7 @@ void bot(engine::OptRes<player::BotScript> script, LocalAt players, engine::OptR
             auto sender = senders.single();
             if (*cooldown <= 0 && sender) {
                 (*sender)->send<shared::ControlChannel>(shared::craft::Gather{node->number});
-                work->asked = node->number;
+                work->asked = node->def->profession;
                 *cooldown = kBotCooldown;
             }
         } else {
@@ -317,7 +319,8 @@ void bot(engine::OptRes<player::BotScript> script, LocalAt players, engine::OptR
         goal->at = Vec2{p.pos.x, p.pos.y - kBotBelowBench};
         if (distance(*at, p.pos) <= kBotBenchNear) {
             goal->at.reset();
-            if (station) station->station = craft_ui::Station{p.pos, p.kind};
+            // Set once: the station's window rebuilds on every change of it.
+            if (station) station.set_if_neq(craft_ui::OpenStation{craft_ui::Station{p.pos, p.kind}});
         }
         return;
     }
@@ -381,7 +384,7 @@ std::optional<std::string> answer_line(const GatherState& state, const shared::l
             if constexpr (std::is_same_v<T, GatherState::TooFar>) return std::string(lang.get("gather.too_far"));
             if constexpr (std::is_same_v<T, GatherState::NeedAxe>) return std::string(lang.get("gather.need_axe"));
             if constexpr (std::is_same_v<T, GatherState::NeedLevel>) {
-                // Named by the asked node's profession; a node we did not ask for reads as gathering.
+                // Named by the profession of the player's last try; without one it reads as gathering.
                 const std::string name(profession ? lang.get(profession_name_key(*profession)) : lang.get("gather.any_profession"));
                 return lang.format("gather.need_level", {shared::lang::Arg("profession", name), shared::lang::Arg("level", s.level)});
             }
@@ -408,7 +411,7 @@ void GatherPlugin::build(engine::App& app) const {
     app.init_resource<Work>().init_resource<LastGain>().init_resource<LocalProfessions>().init_resource<Felled>();
     app.init_resource<ui_kit::ActionHints>().init_resource<player::BotGoal>();
     app.init_resource<engine::Assets<engine::TextureAtlasLayout>>();
-    app.add_message<audio::Sfx>().add_message<loot::LogMessage>().add_message<chop_fx::ChopFx>();
+    app.add_message<audio::Sfx>().add_message<loot::LogMessage>().add_message<chop_fx::ChopFx>().add_message<effects::SwingFx>();
     app.add_systems(engine::Schedule::Startup, engine::systems(detail::load_chop_atlas, spawn_profession_hud));
     app.add_systems(engine::Schedule::Update, engine::systems(show_pvp_state, fade_profession_hud, follow_hp_fold));
     app.add_systems(engine::Schedule::Update,

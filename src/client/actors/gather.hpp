@@ -51,7 +51,9 @@ struct LastGain {
 struct Work {
     std::optional<std::uint32_t> node;   // working on it now
     std::uint32_t done = 0;              // finished works since start
-    std::optional<std::uint32_t> asked;  // the node of the last request sent, for the answer's texts
+    // The profession of the player's last try (a gathering request, or an axe swing at a tree),
+    // which names the level a NeedLevel answer asks for.
+    std::optional<shared::craft::Profession> asked;
 };
 
 // Trees felled a moment ago, shown as stumps until the server's used-up mark arrives: seconds left by node.
@@ -113,7 +115,7 @@ struct NodePick {
                                                        std::uint32_t number);
 
 // The log line of a gathering answer (none for the answers that show nothing); `profession` is
-// the asked node's, for the level text.
+// that of the player's last try, for the level text.
 [[nodiscard]] std::optional<std::string> answer_line(const shared::craft::GatherState& state, const shared::lang::Lang& lang,
                                                      std::optional<shared::craft::Profession> profession);
 

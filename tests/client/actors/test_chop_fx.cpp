@@ -1,6 +1,8 @@
 // Tree chopping: silhouettes, flashes, the fell with its planks, and logs dropping from the crown.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "actors_app.hpp"
 #include "client/actors/chop_fx.hpp"
 #include "client/actors/effects_fx.hpp"
@@ -19,6 +21,10 @@ TEST(Silhouette, KeepsEachPixelsAlphaInWarmWhite) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->data, (std::vector<std::uint8_t>{255, 255, 240, 255, 255, 255, 240, 7}));
     EXPECT_EQ(s->width, 2u);
+    // A picture of plain (linear) values takes the warm white's linear blue.
+    engine::Image plain = tree;
+    plain.format = engine::ImageFormat::Rgba8Unorm;
+    EXPECT_EQ(silhouette_of(plain)->data, (std::vector<std::uint8_t>{255, 255, 222, 255, 255, 255, 222, 7}));
     tree.data.clear();  // uploaded, no CPU copy
     EXPECT_FALSE(silhouette_of(tree));
     EXPECT_FALSE(silhouette_of(engine::Image::target(2, 2, engine::ImageFormat::Rgba16Float)));
@@ -40,6 +46,29 @@ TEST(Planks, BounceOnlyWhenLandingFasterThanSixty) {
         } else {
             EXPECT_GT(p.vz, 0);
         }
+    }
+}
+
+TEST(AxeSwing, RaisesOnItsSideStrikesThroughAndFadesAtTheEnd) {
+    constexpr float kPi = std::numbers::pi_v<float>;
+    struct Case {
+        shared::Vec2 dir;
+        float t, angle, rotation, dx, z, alpha;
+    } cases[] = {
+        {{1, 0}, 0, 0, -kPi / 4, 3, 0.01f, 1},
+        {{1, 0}, 0.45f, 2, 2 - kPi / 4, 3, -0.01f, 1},          // raised: behind the owner
+        {{1, 0}, 0.7f, -0.35f, -0.35f - kPi / 4, 3, 0.01f, 1},  // struck, and held there
+        {{1, 0}, 0.9f, -0.35f, -0.35f - kPi / 4, 3, 0.01f, 0.1f / 0.15f},
+        {{-1, 0}, 0.45f, -2, kPi - 2 - 3 * kPi / 4, -3, -0.01f, 1},
+        {{0, 1}, 0.7f, -0.35f, kPi / 2 - 0.35f - kPi / 4, 0, 0.01f, 1},  // straight up: no side step
+    };
+    for (const Case& c : cases) {
+        const AxePose p = axe_pose(c.dir, c.t);
+        EXPECT_NEAR(p.angle, c.angle, 1e-5) << c.dir.x << " " << c.t;
+        EXPECT_NEAR(p.rotation, c.rotation, 1e-5) << c.dir.x << " " << c.t;
+        EXPECT_EQ(p.offset, (shared::Vec2{c.dx, 14})) << c.dir.x << " " << c.t;
+        EXPECT_FLOAT_EQ(p.z, c.z) << c.dir.x << " " << c.t;
+        EXPECT_NEAR(p.alpha, c.alpha, 1e-5) << c.dir.x << " " << c.t;
     }
 }
 

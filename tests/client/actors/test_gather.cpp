@@ -5,6 +5,7 @@
 
 #include "actors_app.hpp"
 #include "client/actors/chop_fx.hpp"
+#include "client/actors/effects.hpp"
 #include "client/actors/gather.hpp"
 #include "client/actors/player.hpp"
 #include "client/actors/player_input.hpp"
@@ -171,6 +172,27 @@ TEST_F(GatherTest, TheServersAnswersSetTheWorkAndSayWhatWentWrong) {
     }
 }
 
+TEST_F(GatherTest, ALevelAnswerNamesTheProfessionOfThePlayersLastTry) {
+    const engine::Entity me = app.spawn_local_player({256, 384 - 40});
+    auto answer = [&] {
+        app.clear_log();
+        app.receive(GatherState{GatherState::NeedLevel{4}});
+        app.frame();
+        return app.log_texts();
+    };
+    EXPECT_EQ(answer(), std::vector<std::string>{"Needs gathering level 4"});  // nothing tried yet
+    app.frame();
+    press_f();  // the herb
+    ASSERT_EQ(app.take_sent<shared::craft::Gather>().size(), 1u);
+    EXPECT_EQ(answer(), std::vector<std::string>{"Needs Herbalism level 4"});
+    // Trees are tried with the axe: the player's own swing, not another's.
+    const engine::Entity other = app.remote(shared::PlayerId{}, shared::Position{0, 0});
+    app.world().write_message(client::effects::SwingFx{other, shared::combat::Weapon::Axe, {1, 0}, 20});
+    EXPECT_EQ(answer(), std::vector<std::string>{"Needs Herbalism level 4"});
+    app.world().write_message(client::effects::SwingFx{me, shared::combat::Weapon::Axe, {1, 0}, 20});
+    EXPECT_EQ(answer(), std::vector<std::string>{"Needs Woodcutting level 4"});
+}
+
 TEST_F(GatherTest, TheFirstReportFillsSilentlyALaterGainShowsThePanel) {
     const engine::Entity panel = app.world().query<engine::Entity, engine::With<ProfessionHud>>().single().value();
     app.receive(shared::craft::ProfessionXp{Profession::Mining, 50, false});
@@ -286,7 +308,9 @@ TEST(DepletedLook, StumpsStubsAndFadedProps) {
     EXPECT_EQ(depleted_look(PropKind{PropKind::PineTree}, true, true).path, "game/iso/px/stump.png");
     // A fruit tree: its picked picture when installed, else its own.
     const NodeLook mango = depleted_look(PropKind::tree(shared::world::Tree::Mamuang), true, false);
-    EXPECT_TRUE(mango.path == "game/art/plants/mamuang_picked.png" || mango.path == "game/art/plants/mamuang.png");
+    EXPECT_EQ(mango.path, "game/art/plants/mamuang_picked.png");
+    // The sample has no picked sai tree: a picked one keeps its own picture.
+    EXPECT_EQ(depleted_look(PropKind::tree(shared::world::Tree::Sai), true, false).path, "game/art/plants/sai.png");
     EXPECT_EQ(depleted_look(PropKind::tree(shared::world::Tree::Mamuang), false, false).path, "game/art/plants/mamuang.png");
 }
 
@@ -302,6 +326,30 @@ TEST_F(GatherTest, TheBotWalksBelowTheRockAndAsksEveryHalfSecondWithinForty) {
     const auto sent = app.take_sent<shared::craft::Gather>();
     EXPECT_GE(sent.size(), 2u);
     EXPECT_LE(sent.size(), 3u);
+}
+
+TEST_F(GatherTest, AfterFourWorksTheBotWalksToTheWorkbenchAndOpensItOnce) {
+    app.world().resource_mut<client::player::BotScript>().value = "gather";
+    const PropKind bench{PropKind::Workbench};
+    app.world().resource_mut<shared::world::WorldMap>().props.push_back({bench, {160, 480}});
+    app.world().resource_mut<Work>().done = 4;
+    app.init_resource<client::craft_ui::OpenStation>();
+    int opened = 0;
+    app.add_systems(engine::Schedule::Last, [&opened](engine::Res<client::craft_ui::OpenStation> open) {
+        opened += open.is_changed() ? 1 : 0;
+    });
+    const engine::Entity p = app.spawn_local_player({160, 480 - 100});
+    app.frames(2);
+    opened = 0;
+    EXPECT_EQ(app.world().resource<client::player::BotGoal>().at, (shared::Vec2{160, 480 - 30}));
+    EXPECT_FALSE(app.world().resource<client::craft_ui::OpenStation>().station);
+    app.world().get_mut<shared::Position>(p)->y = 480 - 64;
+    app.frames(5);
+    EXPECT_FALSE(app.world().resource<client::player::BotGoal>().at);
+    const auto& open = app.world().resource<client::craft_ui::OpenStation>().station;
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->kind, bench);
+    EXPECT_EQ(opened, 1) << "the forge window rebuilds on every change of the open station";
 }
 
 }  // namespace
