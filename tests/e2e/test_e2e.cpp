@@ -214,8 +214,9 @@ TEST_F(WholeRun, AGuestStartedByTheLauncherEntersTheGameWorld) {
     if (shot.img.width > 0) (void)window::image::write_png(kShots / "world.png", shot.img);
     ASSERT_TRUE(shown) << why << "; the top band's white text is " << shot.white_span(0, 50) << " px wide\n" << log();
     EXPECT_EQ(shot.img.height, 720);
-    // The login window at the bottom centre: its gold title and cream texts.
-    EXPECT_LT(shot.near(480, 290, 800, 690, {232, 196, 118}, 6) + shot.near(480, 290, 800, 690, {237, 224, 199}, 8), 50)
+    // The login window at the bottom centre: its gold title and cream texts (above the HUD's
+    // hints and hotbar, whose labels share those colours).
+    EXPECT_LT(shot.near(480, 290, 800, 600, {232, 196, 118}, 6) + shot.near(480, 290, 800, 600, {237, 224, 199}, 8), 50)
         << "the login window is gone";
 
     // The tap turns touch mode on, and the bar of round buttons shows at the bottom right.

@@ -66,6 +66,8 @@ void spawn_loot_log(Commands commands) {
     node.bottom = engine::ui::px(16);
     node.direction = engine::ui::Direction::Column;
     node.row_gap = 2;
+    // Long lines wrap before the centred hotbar, which starts 424 px in on a 1280-wide window.
+    node.max_width = engine::ui::px(kLogMaxWidth);
     commands.spawn(LootLog{}, node);
 }
 

@@ -30,6 +30,7 @@ struct LogMessage {
 };
 
 inline constexpr std::size_t kMaxLogLines = 6;
+inline constexpr float kLogMaxWidth = 400;  // px; longer lines wrap
 inline constexpr float kLogLineSecs = 5.0f;
 // How far from the player an item can be picked up, world units.
 inline constexpr float kPickUpReach = 36.0f;
