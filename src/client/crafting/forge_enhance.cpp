@@ -14,6 +14,8 @@ namespace {
 using namespace craft_nodes;
 using ui::px;
 
+constexpr float kNameTop = 232, kEffectTop = 250;
+
 // Rounded half away from zero, as a whole number for the player.
 long long whole(float v) { return std::llround(v); }
 
@@ -54,8 +56,11 @@ void build_enhance(ForgeBuild& b, engine::Entity materials, engine::Entity go_ro
     const shared::items::ItemKind kind = def ? def->kind : shared::items::ItemKind{};
     auto effect = [&](std::uint32_t at) { return b.lang ? enhance_effect_line(*b.lang, b.balance, kind, at) : std::string(); };
 
-    b.caption(b.panel, piece_name(b, stack), 17, colour::kLight, absolute(24, 240, 412, 23));
-    b.caption(b.panel, level > 0 ? effect(level) : b.t("forge.not_enhanced"), 13, colour::kMuted, absolute(24, 262, 412, 19));
+    // Both lines sit a little higher than the craft state's names line, so that the current
+    // effect clears the notice bar below it (at 262 the bar's frame would cover it).
+    b.caption(b.panel, piece_name(b, stack), 17, colour::kLight, absolute(24, kNameTop, 412, 23));
+    b.caption(b.panel, level > 0 ? effect(level) : b.t("forge.not_enhanced"), 13, colour::kMuted,
+              absolute(24, kEffectTop, 412, 19));
     // The top is where the data's steps end.
     const bool more = level < e.steps.size();
     const engine::Entity result = result_frame(b, more);

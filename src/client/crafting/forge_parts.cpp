@@ -119,7 +119,7 @@ void action_button(ForgeBuild& b, engine::Entity button, std::string label, bool
     ui::Node n = centred({});
     n.height = px(42);
     n.flex_grow = 1;
-    auto [image, icon] = framed(b, art_role::kButton);
+    auto [image, icon] = framed(b, art_role::kBigButton);
     b.commands.entity(button).insert(ui::Interaction::None, n, image, icon);
     spawn_in(b.commands, button, text(std::move(label), 19, colour.with_alpha(enabled ? 1.0f : 0.5f), {}, {}, ui::TextShadow{}));
 }

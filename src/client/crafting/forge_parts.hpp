@@ -34,7 +34,7 @@ inline constexpr Colour kLabel = Colour::srgb(0.78f, 0.62f, 0.34f);
 // Which interface-art image serves which role in the forge.
 namespace art_role {
 inline constexpr std::size_t kFrame = 0, kButton = 1, kCountBox = 2, kClose = 5, kDivider = 6, kEmptySlot = 7,
-                             kFilledSlot = 8, kHeader = 13, kInset = 14, kNoticeFrame = 15, kInactiveTab = 16,
+                             kFilledSlot = 8, kHeader = 13, kNoticeFrame = 13, kInset = 14, kBigButton = 15, kInactiveTab = 16,
                              kActiveTab = 17, kChain = 23, kCorner = 24;
 }  // namespace art_role
 

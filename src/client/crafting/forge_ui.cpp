@@ -105,14 +105,13 @@ bool lay_item(Forge& forge, LaidSource source, std::uint8_t slot, const inventor
     const bool already = std::ranges::any_of(forge.laid, [&](const LaidItem& l) {
         return l.source == LaidSource::Material && l.item == item;
     });
-    // Decided before anything is touched: a lay that fails leaves the player's choices alone.
-    if (!piece && only_materials && !already && forge.laid.size() >= kMaxMaterials) return false;
-
+    // Any lay from a filled slot starts the working choice afresh, even one the full list refuses.
     forge.pick = 0;
     forge.count = 1;
     forge.catalysts = 0;
     forge.confirming = false;
     forge.forging = true;
+    if (!piece && only_materials && !already && forge.laid.size() >= kMaxMaterials) return false;
     if (piece) {
         forge.laid = {LaidItem{source, slot, item}};
     } else if (!only_materials) {

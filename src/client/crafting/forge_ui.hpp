@@ -95,10 +95,10 @@ using ForgePlan = std::variant<PlanNothing, PlanEnhance, PlanMatches>;
 
 // Lays the item of a bag slot (`source` Bag) or an equipment slot (`source` Equipment) on the
 // forge: a tool or armour piece alone, replacing everything; a material beside the other
-// materials (once each, at most four). On success the forge page shows and the working choice
-// starts afresh (pick 0, count 1, no catalysts, no confirmation). Returns false, changing
-// nothing, when the slot is empty or beyond its list, its item unknown, the source is Material,
-// or four other materials are already laid.
+// materials (once each, at most four). Once the slot holds a known item the forge page shows and
+// the working choice starts afresh (pick 0, count 1, no catalysts, no confirmation), then a fifth
+// different material is refused with false. Returns false, changing nothing, when the slot is
+// empty or beyond its list, its item unknown or the source is Material.
 [[nodiscard]] bool lay_item(Forge& forge, LaidSource source, std::uint8_t slot, const inventory::LocalInventory& inventory,
                             const shared::items::ItemDb& db);
 

@@ -164,6 +164,17 @@ TEST(CraftWindow, TheListKeepsItsScrollAcrossRebuilds) {
     EXPECT_FLOAT_EQ(app.world().get<ui::ScrollPosition>(app.node<craft_ui::CraftList>())->y, scrolled);
     app.pointer().wheel(5);
     EXPECT_FLOAT_EQ(app.world().resource<craft_ui::ListScroll>().y, 0.0f) << "never above the top";
+
+    // A finger drawn up the screen moves the list on by as much, wherever it touches.
+    auto touch = [&](engine::TouchPhase phase, float y) {
+        app.window_event(engine::TouchInput{phase, {20, y}, 7});
+        app.frame();
+    };
+    touch(engine::TouchPhase::Started, 400);
+    touch(engine::TouchPhase::Moved, 370);
+    touch(engine::TouchPhase::Moved, 340);
+    touch(engine::TouchPhase::Ended, 340);
+    EXPECT_FLOAT_EQ(app.world().resource<craft_ui::ListScroll>().y, 60.0f);
 }
 
 TEST(CraftWindow, OnlyThePanelTakesThePointerAndTheWorldAroundItStaysClickable) {

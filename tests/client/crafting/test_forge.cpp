@@ -155,6 +155,8 @@ TEST(ForgeWindow, AmountsStopAtTheCapAndABagThatMakesNoneRefuses) {
     none.press(K::Most);
     EXPECT_EQ(none.forge().count, 1u);
     EXPECT_EQ(none.go_label(), "Not enough");
+    const engine::Entity label = none.world().get<engine::Children>(none.forge_button(K::Go))->entities().front();
+    EXPECT_FLOAT_EQ(none.world().get<ui::TextColour>(label)->colour.a, 0.5f) << "drawn disabled";
     none.clear_sounds();
     none.press(K::Go);
     EXPECT_EQ(none.sounds(), (std::vector{heard("ui.error")}));
@@ -202,14 +204,25 @@ TEST(ForgeEnhance, ASureStepSendsAtOnceAndOffersNoCatalysts) {
     EXPECT_EQ(app.take_sent<shared::items::Enhance>().size(), 1u);
 }
 
-TEST(ForgeEnhance, AGoWithNoConnectionKeepsTheForgeAndPlaysNoClick) {
-    SwordBench app(0);
-    app.world().remove<net::MessageSender<shared::items::Enhance>>(app.client());
-    const Forge before = app.forge();
-    app.clear_sounds();
-    app.press(K::Go);
-    EXPECT_EQ(app.forge(), before);
-    EXPECT_EQ(std::ranges::count(app.sounds(), heard("ui.click")), 0);
+TEST(ForgeWindow, AGoWithNoConnectionKeepsTheForgeAndPlaysNoClick) {
+    for (const bool enhancing : {true, false}) {
+        Bench app;
+        if (enhancing) {
+            app.put(0, "iron_sword");
+            app.put(1, "iron_ingot", 2);
+            app.inventory().gold = 100;
+            app.world().remove<net::MessageSender<shared::items::Enhance>>(app.client());
+        } else {
+            app.put(0, "stone", 2);
+            app.world().remove<net::MessageSender<shared::craft::Craft>>(app.client());
+        }
+        app.lay(LaidSource::Bag, 0);
+        const Forge before = app.forge();
+        app.clear_sounds();
+        app.press(K::Go);
+        EXPECT_EQ(app.forge(), before) << (enhancing ? "enhance" : "craft");
+        EXPECT_EQ(std::ranges::count(app.sounds(), heard("ui.click")), 0) << (enhancing ? "enhance" : "craft");
+    }
 }
 
 TEST(ForgeEnhance, GoldAndMaterialsShortfallsAndThePieceAtItsBest) {
@@ -251,6 +264,55 @@ TEST(ForgeEnhance, EffectLinesFollowTheBalance) {
     EXPECT_EQ(line("iron_helmet", 3), "HP +15%, defense +18%");
 }
 
+TEST(ForgeLaying, APieceLiesAloneMaterialsLieOnceEachAndAFifthIsRefused) {
+    CraftApp app;
+    auto& inventory = app.world().resource_mut<inventory::LocalInventory>();
+    const char* bag[] = {"stone", "wood", "iron_ore", "cloth", "herb", "iron_sword"};
+    for (std::size_t i = 0; i < 6; ++i) app.put(i, bag[i], 2);
+    app.inventory().equipment[static_cast<std::size_t>(shared::items::EquipSlot::Head)] = app.stack("iron_helmet");
+    const LaidItem stone{LaidSource::Material, 0, app.item("stone")}, wood{LaidSource::Material, 0, app.item("wood")};
+    const LaidItem ore{LaidSource::Material, 0, app.item("iron_ore")}, cloth{LaidSource::Material, 0, app.item("cloth")};
+    const LaidItem sword{LaidSource::Bag, 5, app.item("iron_sword")};
+    const LaidItem helmet{LaidSource::Equipment, 0, app.item("iron_helmet")};
+    struct Case {
+        const char* what;
+        std::vector<LaidItem> before;
+        LaidSource source;
+        std::uint8_t slot;
+        bool laid;
+        std::vector<LaidItem> after;
+    };
+    const Case cases[] = {
+        {"a piece replaces the materials", {stone, wood}, LaidSource::Bag, 5, true, {sword}},
+        {"a worn piece replaces a piece", {sword}, LaidSource::Equipment, 0, true, {helmet}},
+        {"a material replaces a piece", {sword}, LaidSource::Bag, 0, true, {stone}},
+        {"a material joins the others", {stone}, LaidSource::Bag, 1, true, {stone, wood}},
+        {"the same material lies once", {stone, wood}, LaidSource::Bag, 0, true, {stone, wood}},
+        {"a fifth material is refused", {stone, wood, ore, cloth}, LaidSource::Bag, 4, false, {stone, wood, ore, cloth}},
+    };
+    for (const Case& c : cases) {
+        Forge forge{c.before, 3, 7, 4, true, true};
+        EXPECT_EQ(forge_ui::lay_item(forge, c.source, c.slot, inventory, app.db()), c.laid) << c.what;
+        EXPECT_EQ(forge.laid, c.after) << c.what;
+        // Even the refused fifth starts the choice afresh: the chosen match and amount go back.
+        EXPECT_EQ(forge, (Forge{c.after, 0, 1, 0, true, false})) << c.what;
+    }
+
+    struct Refused {
+        const char* what;
+        LaidSource source;
+        std::uint8_t slot;
+    };
+    for (const Refused r : {Refused{"an empty bag slot", LaidSource::Bag, 9}, Refused{"past the bag", LaidSource::Bag, 200},
+                            Refused{"an empty equipment slot", LaidSource::Equipment, 1},
+                            Refused{"not a slot at all", LaidSource::Material, 0}}) {
+        const Forge before{{stone}, 2, 5, 0, false, true};
+        Forge forge = before;
+        EXPECT_FALSE(forge_ui::lay_item(forge, r.source, r.slot, inventory, app.db())) << r.what;
+        EXPECT_EQ(forge, before) << r.what << ": nothing changes";
+    }
+}
+
 TEST(ForgeLaying, KeepLaidDropsWhatLeftTheBagAndReopeningStartsAfresh) {
     Bench app;
     app.put(0, "stone", 3);
@@ -288,6 +350,18 @@ TEST(ForgeLaying, ADropFromTheBagLaysItAndAFifthMaterialIsRefused) {
     drop(4);
     EXPECT_EQ(app.forge().laid.size(), 4u);
     EXPECT_EQ(app.sounds(), (std::vector{heard("ui.error")}));
+}
+
+TEST(ForgeWindow, IsBuiltAgainOnlyWhenWhatItShowsChanges) {
+    Bench app;
+    app.put(0, "stone", 4);
+    app.lay(LaidSource::Bag, 0);
+    const engine::Entity window = app.node<forge_ui::ForgeWindow>();
+    app.pointer().over(app.forge_button(K::More));  // hovering changes nothing the window shows
+    app.frames(3);
+    EXPECT_EQ(app.node<forge_ui::ForgeWindow>(), window);
+    app.press(K::More);
+    EXPECT_NE(app.node<forge_ui::ForgeWindow>(), window);
 }
 
 TEST(ForgeWindow, WaitsForTheIconsAndSitsBesideTheBagWhenWide) {

@@ -200,9 +200,14 @@ TEST(ForgeLaying, PiecesReplaceMaterialsStackUpToFourAndAFailedLayChangesNothing
     EXPECT_TRUE(forge.forging);
 
     forge.pick = 3, forge.count = 7, forge.catalysts = 2, forge.confirming = true;
-    const forge_ui::Forge before = forge;
+    const forge_ui::Forge chosen = forge;
     EXPECT_FALSE(forge_ui::lay_item(forge, LaidSource::Bag, 4, inv, db));  // a fifth material
-    EXPECT_EQ(forge, before);
+    EXPECT_EQ(forge.laid, chosen.laid);
+    EXPECT_EQ(forge.pick, 0u) << "refused, but the choice starts afresh";
+    EXPECT_EQ(forge.count, 1u);
+
+    forge.pick = 3, forge.count = 7, forge.catalysts = 2, forge.confirming = true;
+    const forge_ui::Forge before = forge;
     EXPECT_FALSE(forge_ui::lay_item(forge, LaidSource::Bag, 30, inv, db));  // an empty slot
     EXPECT_FALSE(forge_ui::lay_item(forge, LaidSource::Bag, 200, inv, db));  // past the bag
     EXPECT_FALSE(forge_ui::lay_item(forge, LaidSource::Equipment, 1, inv, db));
