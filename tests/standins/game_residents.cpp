@@ -86,7 +86,9 @@ void live_the_day(engine::Query<Position, shared::Facing, shared::townsfolk::Tow
         // cannot get nearer to.
         const bool there = resident.read().arrived_at == target || walk_to(pos, facing, resident->walker, target, *map);
         if (there && resident.read().arrived_at != target) resident->arrived_at = target;
-        if (there && (now.activity == Activity::Work || now.activity == Activity::Shop)) facing.set_if_neq(spawn.work_facing);
+        // At work it faces its work; a keeper at its stall faces the street, where buyers come.
+        if (there && now.activity == Activity::Work) facing.set_if_neq(spawn.work_facing);
+        if (there && now.activity == Activity::Shop) facing.set_if_neq(shared::Facing::Down);
         now.arrived = there;
         now.carrying = !there && now.activity == Activity::Deliver && !def->second.delivers.empty();
         folk.set_if_neq(now);

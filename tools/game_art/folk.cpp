@@ -53,8 +53,11 @@ void person(Canvas& c, int facing, int frame, const Outfit& o, Pose pose) {
         c.stick(w, V(0.16f) + bob, w + step * 0.06f * dir, V(0.0f), 4, *o.pants, 0);
         c.stick(w, V(0.16f) + bob, w - step * 0.06f * dir, V(0.0f), 4, *o.pants, -0.2f);
     } else {
-        c.stick(w - 0.04f, V(0.16f) + bob, w - 0.04f, V(0.0f) - std::max(step, 0.0f) * 0.02f, 4, *o.pants, 0);
-        c.stick(w + 0.04f, V(0.16f) + bob, w + 0.04f, V(0.0f) - std::max(-step, 0.0f) * 0.02f, 4, *o.pants, 0);
+        // Seen from the front or back a stride shows as one foot lifted while the other carries.
+        c.stick(w - 0.04f, V(0.16f) + bob, w - 0.04f - std::max(step, 0.0f) * 0.01f, V(0.0f) - std::max(step, 0.0f) * 0.045f,
+                4, *o.pants, 0);
+        c.stick(w + 0.04f, V(0.16f) + bob, w + 0.04f + std::max(-step, 0.0f) * 0.01f, V(0.0f) - std::max(-step, 0.0f) * 0.045f,
+                4, *o.pants, 0);
     }
     // Body, apron, head, hair and hat.
     c.rect(w - 0.085f, V(0.36f) + tv, w + 0.085f, V(0.14f) + bob, *o.shirt, 0.05f);
@@ -93,14 +96,27 @@ void person(Canvas& c, int facing, int frame, const Outfit& o, Pose pose) {
         if (pose == Pose::Chop) {
             const float ax = hx + std::cos(a) * 0.15f * ddir, ay = hy + std::sin(a) * 0.15f;
             c.stick(hx, hy, ax, ay, 2, wood, 0);
-            c.ellipse(ax, ay, 0.035f, 0.045f, iron, 0.2f);
+            // The axe's blade: a wedge across the handle's end, its edge facing the swing.
+            const float nx = -std::sin(a) * ddir, ny = std::cos(a);  // across the handle
+            const float ux = std::cos(a) * ddir, uy = std::sin(a);  // along the handle
+            c.poly({{ax - ux * 0.05f - nx * 0.01f, ay - uy * 0.05f - ny * 0.01f},
+                    {ax + ux * 0.01f - nx * 0.01f, ay + uy * 0.01f - ny * 0.01f},
+                    {ax + ux * 0.025f + nx * 0.075f, ay + uy * 0.025f + ny * 0.075f},
+                    {ax - ux * 0.07f + nx * 0.075f, ay - uy * 0.07f + ny * 0.075f}},
+                   iron, 0.25f);
         } else {
             c.stick(hx, hy, hx + 0.05f * ddir, hy + 0.05f, 2, bark, 0.1f);  // a branch picked up
         }
     } else {
+        // Arms swing against the legs: forward along the facing from the side, up and down
+        // from the front or back.
         const float ou = w - 0.11f;
-        c.stick(su, sv, su + 0.01f, V(0.16f) + bob - step * 0.01f, 3, skin, 0.05f);
-        if (!side) c.stick(ou, sv, ou - 0.01f, V(0.16f) + bob + step * 0.01f, 3, skin, 0.05f);
+        if (side) {
+            c.stick(su, sv, su - step * 0.06f * dir, V(0.16f) + bob + std::abs(step) * 0.01f, 3, skin, 0.05f);
+        } else {
+            c.stick(su, sv, su + 0.015f, V(0.16f) + bob + step * 0.035f, 3, skin, 0.05f);
+            c.stick(ou, sv, ou - 0.015f, V(0.16f) + bob - step * 0.035f, 3, skin, 0.05f);
+        }
     }
     c.outline(0.4f);
     if (facing == 0) {

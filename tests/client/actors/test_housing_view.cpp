@@ -9,9 +9,11 @@
 #include "actors_app.hpp"
 #include "client/actors/housing_view.hpp"
 #include "client/actors/player.hpp"
+#include "client/world_view/render.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
+#include "engine/scene/window.hpp"
 #include "engine/ui/node.hpp"
 
 namespace {
@@ -231,6 +233,28 @@ TEST_F(PlotTest, LabelsShowUnder260FromTheSignsFoot) {
     stand_at({foot.x, foot.y - 260});
     app.frame();
     EXPECT_EQ(*app.w().get<engine::ui::Visibility>(label), engine::ui::Visibility::Hidden);
+}
+
+TEST_F(PlotTest, TheLabelBoxStaysCentredOverTheSignAtAnyInterfaceScale) {
+    // A camera 100 units left of and 50 below the sign's foot, a canvas of 2 pixels a unit.
+    const shared::Vec2 foot{a1.min.x + 14, a1.min.y + 6};
+    app.w().spawn(client::render::WorldCamera{}, engine::Transform::from_xyz(foot.x - 100, foot.y - 50, 0));
+    app.w().spawn(client::render::Canvas{}, engine::Transform{}.with_scale({1, 1, 2}));
+    engine::Window window;
+    window.physical_width = 1280;
+    window.physical_height = 720;
+    app.w().spawn(window, engine::PrimaryWindow{});
+    const engine::Entity e = app.remote(Plot{});
+    stand_at({foot.x, foot.y - 40});
+    // The foot lifted 34 units lands at (640 + 200, 360 - 168) window pixels.
+    for (float scale : {1.0f, 2.0f}) {
+        app.insert_resource(engine::ui::UiScale{scale});
+        app.frames(2);
+        const auto& node = *app.w().get<engine::ui::Node>(app.w().get<PlotView>(e)->label);
+        EXPECT_EQ(node.left, engine::ui::px(840 / scale - 80)) << scale;
+        EXPECT_EQ(node.top, engine::ui::px(192 / scale - 16)) << scale;
+        EXPECT_EQ(node.width, engine::ui::px(160));
+    }
 }
 
 TEST_F(PlotTest, AHammerHitSoundsAndJoltsTheHouseHalfAUnitAboutWhereItStands) {

@@ -14,8 +14,10 @@
 #include "client/inventory/inventory_plugin.hpp"
 #include "client/panels/social_ui.hpp"
 #include "client/world_view/lighting.hpp"
+#include "client/world_view/render.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
+#include "engine/scene/window.hpp"
 #include "engine/ui/node.hpp"
 #include "shared/env.hpp"
 #include "shared/items.hpp"
@@ -134,6 +136,32 @@ TEST_F(TownsfolkTest, AKeeperOnItsWayLeavesTheSignUpAndArrivingTakesItDownForThe
     stand_at({kStall.x + 200.5f, kStall.y});
     app.frame();
     EXPECT_TRUE(signs().empty());
+}
+
+TEST_F(TownsfolkTest, TheDoorLabelAndTheStallSignAreCentredOnTheirPointsAtAnyInterfaceScale) {
+    // The camera on the home door, a canvas of 2 pixels a unit; the stall lies 500 units east.
+    app.w().spawn(client::render::WorldCamera{}, engine::Transform::from_xyz(kHome.x, kHome.y, 0));
+    app.w().spawn(client::render::Canvas{}, engine::Transform{}.with_scale({1, 1, 2}));
+    engine::Window window;
+    window.physical_width = 1280;
+    window.physical_height = 720;
+    app.w().spawn(window, engine::PrimaryWindow{});
+    app.insert_resource(engine::ui::UiScale{2});
+    const engine::Entity lek = folk(Activity::Sleep, true, kHome);
+    stand_at({kHome.x + 150, kHome.y});  // within 180 of the door
+    clock_at(23.0f);
+    app.frames(2);
+    const auto& label = *app.w().get<engine::ui::Node>(*app.w().get<TownsfolkView>(lek)->label);
+    EXPECT_EQ(label.left, engine::ui::px(640.0f / 2 - 90));  // over the door, 84 up
+    EXPECT_EQ(label.top, engine::ui::px((360.0f - 84 * 2) / 2 - 16));
+    stand_at({kStall.x + 100, kStall.y});  // within 200 of the stall
+    app.frame();
+    std::vector<engine::ui::Node> signs;
+    for (const auto& n : app.w().query<const engine::ui::Node, engine::With<StallSign>>()) signs.push_back(n);
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0].left, engine::ui::px((640.0f + 500 * 2) / 2 - 110));  // over the stall, 64 up
+    EXPECT_EQ(signs[0].top, engine::ui::px((360.0f - 64 * 2) / 2 - 18));
+    EXPECT_EQ(signs[0].width, engine::ui::px(220));
 }
 
 TEST(StallSign, OpeningTimesRoundToTheMinuteAndCarry) {

@@ -129,6 +129,10 @@ TEST_F(Online, AKeeperOpensItsStallAtItsHourAndTalkingToItOpensItsShop) {
         << "the keeper walked to its stall";
     step(2);
     EXPECT_EQ(count<client::townsfolk_view::StallSign>(), 0u);
+    for (auto [folk, facing] : w().query<const shared::townsfolk::Townsfolk, const shared::Facing>())
+        if (folk.index == lek) {
+            EXPECT_EQ(facing, shared::Facing::Down) << "a keeper at its stall faces the street";
+        }
     press(engine::KeyCode::KeyE);
     step();
     const auto& open = w().resource<client::npc::OpenShop>().shop;
