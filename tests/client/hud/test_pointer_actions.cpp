@@ -157,6 +157,17 @@ TEST_F(Clicks, ShiftWithTheButtonAttacksTowardsThePointerAsTheCooldownAllows) {
     app.seconds(0.6);
     EXPECT_EQ(app.take_sent<shared::combat::Attack>().size(), 1u);
     EXPECT_FALSE(app.walk());
+    app.pointer().release();
+
+    // While a text field has the keys, Shift is the field's, so a Shift-click attacks nothing: it is
+    // a plain click, which walks.
+    app.w().resource_mut<engine::InterfaceFocus>().typing = true;
+    app.seconds(1);
+    app.window_event(engine::KeyboardInput{engine::KeyCode::ShiftLeft, engine::ButtonState::Pressed, false});
+    app.pointer().press();
+    app.frames(3);
+    EXPECT_TRUE(app.take_sent<shared::combat::Attack>().empty());
+    EXPECT_EQ(app.walk(), (Vec2{100, 16}));
 }
 
 TEST_F(Clicks, APressThatStartedOverAWindowNeverMovesThePlayer) {
