@@ -91,6 +91,12 @@ TEST_F(ShopScreens, TheTradeWindowAndTheInvitation) {
                               {SlotRef{SlotRef::Bag{5}}, ItemStack{60000, 1, 0, 0, 0}}};
         app.world().resource_mut<trade_ui::Trade>().state = state;
         shoot(app, "trade_" + code + ".png");
+        // A full bag: its column scrolls, the buttons stay on screen.
+        const char* keys[] = {"herb", "mango", "dry_branch", "wolf_pelt", "iron_ingot", "fish"};
+        auto& full = app.world().resource_mut<inventory::LocalInventory>().inventory;
+        for (std::size_t i = 0; i < full.bag.size(); ++i)
+            if (!full.bag[i]) full.bag[i] = ItemStack{item(app, keys[i % 6]), static_cast<std::uint32_t>(i + 1), 0, 0, 0};
+        shoot(app, "trade_full_" + code + ".png");
     }
 }
 

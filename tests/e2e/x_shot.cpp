@@ -42,7 +42,8 @@ std::optional<Window> find(Display* d, Window under, std::string_view title) {
     unsigned int n = 0;
     if (!XQueryTree(d, under, &root, &parent, &children, &n)) return std::nullopt;
     std::optional<Window> found;
-    for (unsigned int i = 0; i < n && !found; ++i) found = find(d, children[i], title);
+    // Children come bottom first: the topmost of several windows of that title is the one seen.
+    for (unsigned int i = n; i > 0 && !found; --i) found = find(d, children[i - 1], title);
     if (children) XFree(children);
     return found;
 }

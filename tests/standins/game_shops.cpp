@@ -1,6 +1,7 @@
 // The game stand-in's answers for shops: buying, selling and repairing with the shared keeper
 // rules, the shop's replicated stock and its keeper's books kept up to date, and a notice and
-// the new inventory for every answer.
+// the new inventory for every answer. A keeper woken in its bed (a knock at night) charges the
+// night markup and buys nothing.
 #include <algorithm>
 
 #include "game_parts.hpp"
@@ -39,6 +40,18 @@ std::uint32_t& count_in(std::vector<std::pair<std::string, std::uint32_t>>& list
     return list.emplace_back(key, 0).second;
 }
 
+// Whether the townsfolk who keeps this shop is asleep, so that a visit is a knock at its door.
+bool keeper_asleep(engine::World& w, const std::string& shop) {
+    const auto& spawns = w.resource<shared::world::WorldMap>().townsfolk;
+    const auto& defs = w.resource<shared::items::ItemDb>().townsfolk;
+    for (const shared::townsfolk::Townsfolk& folk : w.query<const shared::townsfolk::Townsfolk>()) {
+        if (folk.index >= spawns.size()) continue;
+        auto def = defs.find(spawns[folk.index].id);
+        if (def != defs.end() && def->second.shop == shop) return folk.activity == shared::townsfolk::Activity::Sleep;
+    }
+    return false;
+}
+
 void answer_with(Session& s, Player& p, ItemNotice notice) {
     s.reply(std::move(notice));
     s.reply(shared::items::InventorySnapshot{p.inventory});
@@ -51,12 +64,17 @@ void buy(Session& s, Player& p, const ShopDef& def, const ShopAction::Buy& m) {
     if (!listed || m.count == 0) return s.reply(ItemNotice{ItemNotice::SoldOut{}});
     ShopState shop = state_of(s.world, m.shop);
     std::uint32_t price = item->price();
-    const shared::workers::StockDef* line = def.stock_line(item->key);
+    const auto& town = s.world.resource<shared::balance::Balance>().townsfolk;
+    const bool knock = keeper_asleep(s.world, m.shop);
+    const bool sold_freely = knock && std::ranges::find(def.sells, item->key) != def.sells.end();
+    const shared::workers::StockDef* line = sold_freely ? nullptr : def.stock_line(item->key);
     if (line) {
         const std::uint32_t left = shop.stock ? shared::items::listed_count(shop.stock.read().stock, item->key) : 0;
         if (left < m.count) return s.reply(left == 0 ? ItemNotice{ItemNotice::SoldOut{}} : ItemNotice{ItemNotice::StockLimit{left}});
-        price = shared::townsfolk::stock_price(def, *line, left, s.world.resource<shared::balance::Balance>().townsfolk.price_last);
+        price = shared::townsfolk::stock_price(def, *line, left, town.price_last);
     }
+    // At night what it sells is not held back by its stock, but costs more.
+    if (knock) price = shared::ceil_u32(static_cast<float>(price) * town.knock_markup);
     const std::uint64_t total = shared::mul_wide(m.count, price);
     if (p.inventory.gold < total) return s.reply(ItemNotice{ItemNotice::NoGold{}});
     shared::items::Inventory after = p.inventory;
@@ -76,6 +94,7 @@ void sell(Session& s, Player& p, const ShopDef& def, const ShopAction::Sell& m) 
     shared::items::ItemStack& held = *p.inventory.bag[m.slot];
     const shared::items::ItemDef* item = db.def(held.item);
     if (!item || m.count > held.count) return;
+    if (keeper_asleep(s.world, m.shop)) return s.reply(ItemNotice{ItemNotice::ShopClosed{}});
     ShopState shop = state_of(s.world, m.shop);
     const shared::workers::StockDef* line = def.stock_line(item->key);
     const std::uint32_t shown = line && shop.stock ? shared::items::listed_count(shop.stock.read().stock, item->key) : 0;

@@ -8,6 +8,7 @@
 #include "game_fixture.hpp"
 #include "game_parts.hpp"
 #include "shared/protocol/housing.hpp"
+#include "shared/saturate.hpp"
 #include "shared/townsfolk_rules.hpp"
 
 namespace standins::testing {
@@ -44,6 +45,7 @@ struct ShopsAndTrade : ::testing::Test {
 };
 
 TEST_F(ShopsAndTrade, BuyingAndSellingMoveGoldItemsAndTheShopsStock) {
+    ASSERT_TRUE(net.server->command("clock 10"));  // the fruit keeper at her stall
     ASSERT_TRUE(net.step_until([&] { return !a.heard().snapshots.empty(); }));
     const auto before = inventory(a);
     const std::uint16_t potion = item("potion_small");
@@ -75,6 +77,32 @@ TEST_F(ShopsAndTrade, BuyingAndSellingMoveGoldItemsAndTheShopsStock) {
     EXPECT_EQ(inventory(a).gold, mid.gold + paid);
     EXPECT_EQ(inventory(a).count_item(mango), mid.count_item(mango) - 2);
     EXPECT_EQ(books<shared::townsfolk::ShopLedger>("fruitstall").purse, purse - paid);
+}
+
+TEST_F(ShopsAndTrade, AKeeperWokenAtNightChargesTheMarkupAndBuysNothing) {
+    ASSERT_TRUE(net.server->command("clock 2"));
+    ASSERT_TRUE(net.step_until([&] { return !a.heard().snapshots.empty(); }));
+    net.step(4);  // the townsfolk go to bed
+    const auto before = inventory(a);
+    const std::uint16_t mango = item("mango");
+    const auto& town = server().resource<shared::balance::Balance>().townsfolk;
+    // Mangoes are on sale and on a stock line: at night the sale counts, at ceil(4 x 1.25).
+    const auto bought = act(a, ShopAction{ShopAction::Buy{"fruitstall", mango, 2}});
+    ASSERT_TRUE(bought);
+    ASSERT_TRUE(std::holds_alternative<ItemNotice::Bought>(bought->value));
+    const std::uint32_t each = shared::ceil_u32(static_cast<float>(db().items[mango].price()) * town.knock_markup);
+    EXPECT_EQ(std::get<ItemNotice::Bought>(bought->value).gold, 2 * each);
+    EXPECT_EQ(inventory(a).gold, before.gold - 2 * each);
+
+    const auto slot = static_cast<std::uint8_t>(
+        std::ranges::find_if(before.bag, [&](const auto& s) { return s && s->item == mango; }) - before.bag.begin());
+    const auto refused = act(a, ShopAction{ShopAction::Sell{"fruitstall", slot, 1}});
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(std::holds_alternative<ItemNotice::ShopClosed>(refused->value));
+    // A shop with no townsfolk keeper is open all night at its day prices.
+    const auto potion = act(a, ShopAction{ShopAction::Buy{"herbalist", item("potion_small"), 1}});
+    ASSERT_TRUE(potion);
+    EXPECT_EQ(std::get<ItemNotice::Bought>(potion->value).gold, db().items[item("potion_small")].price());
 }
 
 TEST_F(ShopsAndTrade, RepairPaysForTheWearAndClearsIt) {

@@ -138,7 +138,11 @@ ShopLimits build_limits(std::string_view shop_key, bool knock, const shared::wor
     for (const shared::ItemAmount& want : shop.keeper->wants) {
         for (const std::uint16_t item : db.resolve(want.first)) {
             const ItemDef& def = db.items[item];
-            Limit& limit = out.limits[item];  // a wanted item the shop does not sell: price 0, none left
+            auto [at, added] = out.limits.try_emplace(item);
+            Limit& limit = at->second;
+            // A wanted item the shop only sells keeps its plain price; one it does not sell at
+            // all gets price 0 and none left, which quotes no purchase.
+            if (added && std::ranges::find(shop.sells, def.key) != shop.sells.end()) limit = {def.price(), kUnlimited, 0, 0};
             limit.buys = shared::townsfolk::keeper_buy_limit(shop, *ledger, db, item, listed(counts, def.key), town);
             limit.pays = shared::townsfolk::scaled_price(def.value, town);
         }

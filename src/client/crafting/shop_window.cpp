@@ -337,10 +337,16 @@ void build(Ctx& c, const shared::workers::ShopDef& def, const ShopPick& pick, fl
         spawn_parts(c.commands, header, std::tuple{ui::IgnorePicking{}, emblem_box}, picture(c.art.at(kInset), even(8)));
     const ui_kit::IconNode icon = ui_kit::icon_node(c.images, c.art.at(kEmblem));
     spawn_parts(c.commands, emblem, std::tuple{ui::IgnorePicking{}, icon.node, icon.picture, icon.icon});
+    // Tight lines: at the font's own spacing the two lines overflow the 60-pixel
+    // header and the keeper's name is cut by the divider.
     const engine::Entity names = spawn_parts(c.commands, header, std::tuple{ui::IgnorePicking{}, column(0)});
-    spawn_parts(c.commands, names, text(std::string(c.lang.get("shop.name." + c.shop.shop)), 28, kTitle, c.font, {},
-                                        ui::TextShadow{{2, 2}, Colour::srgb(0, 0, 0, 1)}));
-    c.text_in(names, std::string(c.lang.get(c.shop.title)), 14, kMuted);
+    auto title = text(std::string(c.lang.get("shop.name." + c.shop.shop)), 28, kTitle, c.font, {},
+                      ui::TextShadow{{2, 2}, Colour::srgb(0, 0, 0, 1)});
+    std::get<ui::TextFont>(title).line_height = 30;
+    spawn_parts(c.commands, names, std::move(title));
+    auto keeper = text(std::string(c.lang.get(c.shop.title)), 14, kMuted, c.font);
+    std::get<ui::TextFont>(keeper).line_height = 16;
+    spawn_parts(c.commands, names, std::move(keeper));
 
     ui::UiImage divider;
     divider.sliced = true;

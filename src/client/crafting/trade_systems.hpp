@@ -13,6 +13,7 @@
 #include "engine/scene/input.hpp"
 #include "engine/time.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/ui/pointer.hpp"
 #include "net/link.hpp"
 #include "net/entity_map.hpp"
 #include "net/replication.hpp"
@@ -45,13 +46,19 @@ void show_hint(engine::Res<Trade> trade, engine::Res<shared::lang::Lang> lang, L
 void rebuild_windows(engine::Res<Trade> trade, engine::Res<inventory::LocalInventory> inventory,
                      engine::Res<mall::LocalMallBag> mall, engine::Res<shared::items::ItemDb> db,
                      engine::Res<shared::lang::Lang> lang, engine::OptRes<inventory::ItemIcons> icons,
-                     engine::Res<ui_paint::UiArt> art, engine::Query<engine::Entity, engine::With<TradeWindow>> roots,
-                     engine::Commands commands);
+                     engine::Res<ui_paint::UiArt> art, engine::ResMut<TradeScroll> scroll,
+                     engine::Query<engine::Entity, engine::With<TradeWindow>> roots, engine::Commands commands);
 
 void press_buttons(engine::Query<const TradeButton, const engine::ui::Interaction, engine::Opt<engine::ui::BackgroundColour>,
                                  engine::Changed<engine::ui::Interaction>> buttons,
                    engine::Res<Trade> trade, engine::Res<inventory::LocalInventory> inventory,
                    Senders<shared::trade::TradeEdit> senders, SfxWriter sfx);
+
+// The wheel over a column of the trading window scrolls it, a row per line.
+void scroll_columns(engine::MessageReader<engine::MouseWheel> wheels,
+                    engine::Query<const TradeColumn, engine::ui::ScrollPosition, const engine::ui::ComputedNode,
+                                  const engine::ui::RelativeCursorPosition> columns,
+                    engine::ResMut<TradeScroll> scroll);
 
 struct BotState {
     float timer = 0;

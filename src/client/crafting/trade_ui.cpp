@@ -183,10 +183,28 @@ void bot(engine::Local<BotState> state, engine::Res<engine::Time> time, engine::
     if (!open.mine_ready) send(edits, TradeEdit{TradeEdit::Ready{true}});
 }
 
+void scroll_columns(engine::MessageReader<engine::MouseWheel> wheels,
+                    engine::Query<const TradeColumn, ui::ScrollPosition, const ui::ComputedNode,
+                                  const ui::RelativeCursorPosition> columns,
+                    engine::ResMut<TradeScroll> scroll) {
+    float delta = 0;
+    for (const engine::MouseWheel& w : wheels.read())
+        delta -= w.unit == engine::ScrollUnit::Line ? w.y * kWheelLinePixels : w.y;
+    if (delta == 0) return;
+    for (auto [column, position, computed, cursor] : columns) {
+        if (!cursor.over || column.index >= scroll.read().offsets.size()) continue;
+        // From the offset in force (the layout keeps it within the rows), so a wheel turned
+        // past the end comes straight back.
+        const float offset = std::max(0.0f, computed.scroll + delta);
+        position->y = offset;
+        scroll->offsets[column.index] = offset;
+    }
+}
+
 void TradeUiPlugin::build(engine::App& app) const {
-    app.init_resource<Trade>();
+    app.init_resource<Trade>().init_resource<TradeScroll>();
     app.add_systems(engine::Schedule::Update,
-                    engine::systems(receive, ask, show_hint, rebuild_windows, press_buttons, bot).chain());
+                    engine::systems(receive, ask, show_hint, rebuild_windows, press_buttons, bot, scroll_columns).chain());
 }
 
 }  // namespace client::trade_ui

@@ -2,10 +2,11 @@
 // invitation prompt or the three-column trading window built from it, T to ask the nearest
 // player, and the developer trade bot.
 //
-// TradeUiPlugin runs its six systems in Update as one chain (receive, ask, hint, window,
-// buttons, bot), so a state that arrives is drawn and pressed in the same frame.
+// TradeUiPlugin runs its systems in Update as one chain (receive, ask, hint, window, buttons,
+// bot, wheel), so a state that arrives is drawn and pressed in the same frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,23 @@ struct TradeButton {
 
 // Marker of the one root of whichever window is shown.
 struct TradeWindow {};
+
+// The trading window's three columns (bag, this player's offer, the partner's) scroll once
+// their rows pass this height, so a full bag keeps the window and its buttons on screen.
+inline constexpr float kColumnMaxHeight = 480;
+inline constexpr float kWheelLinePixels = 36;  // one row
+
+// Marker of a column of the trading window: 0 the bag, 1 this player's offer, 2 the partner's.
+struct TradeColumn {
+    std::uint8_t index = 0;
+};
+
+// Resource: the columns' scroll offsets in logical pixels, kept across rebuilds while the trade
+// is open; back to 0 when it ends.
+struct TradeScroll {
+    std::array<float, 3> offsets{};
+    bool operator==(const TradeScroll&) const = default;
+};
 
 // Another player within reach, as the candidate query sees it.
 struct Partner {

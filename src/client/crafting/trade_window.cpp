@@ -30,6 +30,7 @@ struct Ctx {
     const inventory::ItemIcons& icons;
     const shared::lang::Lang& lang;
     const shared::items::ItemDb& db;
+    const TradeScroll& scroll;
     std::string t(std::string_view key) const { return std::string(lang.get(key)); }
 };
 
@@ -49,13 +50,18 @@ engine::Entity text_button(Ctx& c, engine::Entity parent, TradeButton action, st
     return b;
 }
 
-engine::Entity trade_column(Ctx& c, engine::Entity parent, std::string heading, Mark mark) {
+engine::Entity trade_column(Ctx& c, engine::Entity parent, std::string heading, Mark mark, std::uint8_t index) {
     ui::Node n = column(0);
     n.width = ui::percent(33.3f);
     n.min_height = px(320);
+    n.max_height = px(kColumnMaxHeight);
+    n.overflow = ui::Overflow::ScrollY;
     n.padding = ui::Edges::all(px(8));
-    const engine::Entity col =
-        spawn_parts(c.commands, parent, std::tuple{ui::IgnorePicking{}, n}, picture(c.art.at(2), even(6)));
+    const engine::Entity col = spawn_parts(
+        c.commands, parent,
+        std::tuple{ui::IgnorePicking{}, n, TradeColumn{index}, ui::ScrollPosition{c.scroll.offsets[index]},
+                   ui::RelativeCursorPosition{}},
+        picture(c.art.at(2), even(6)));
     label(c, col, std::move(heading), 15, kGold);
     if (mark != Mark::None)
         label(c, col, c.t(mark == Mark::Ready ? "trade.ready" : "trade.not_ready"), 13,
@@ -140,7 +146,7 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
     cols.align_items = ui::AlignItems::Stretch;
     const engine::Entity columns = spawn_parts(c.commands, f, std::tuple{ui::IgnorePicking{}, cols});
 
-    const engine::Entity bag = trade_column(c, columns, c.t("trade.your_bag"), Mark::None);
+    const engine::Entity bag = trade_column(c, columns, c.t("trade.your_bag"), Mark::None, 0);
     const auto& slots = inventory.inventory.bag;
     for (std::size_t i = 0; i < slots.size() && i < 256; ++i) {
         const SlotRef ref{SlotRef::Bag{static_cast<std::uint8_t>(i)}};
@@ -160,7 +166,7 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
             item_row(c, bag, stack, std::pair{TradeButton{TradeButton::Add{ref}}, c.t("trade.add")});
     }
 
-    const engine::Entity mine = trade_column(c, columns, c.t("trade.you"), state.mine_ready ? Mark::Ready : Mark::NotReady);
+    const engine::Entity mine = trade_column(c, columns, c.t("trade.you"), state.mine_ready ? Mark::Ready : Mark::NotReady, 1);
     for (const auto& item : state.mine.items)
         item_row(c, mine, item.stack, std::pair{TradeButton{TradeButton::Remove{item.slot}}, c.t("trade.remove")});
     const engine::Entity gold = gold_row(c, mine, state.mine.gold);
@@ -168,7 +174,7 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
         text_button(c, gold, TradeButton{TradeButton::Gold{step}}, (step > 0 ? "+" : "") + std::to_string(step));
 
     const engine::Entity theirs = trade_column(c, columns, c.lang.format("trade.them", {{"name", state.partner}}),
-                                               state.theirs_ready ? Mark::Ready : Mark::NotReady);
+                                               state.theirs_ready ? Mark::Ready : Mark::NotReady, 2);
     for (const auto& item : state.theirs.items) item_row(c, theirs, item.stack, std::nullopt);
     gold_row(c, theirs, state.theirs.gold);
 
@@ -185,12 +191,13 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
 void rebuild_windows(engine::Res<Trade> trade, engine::Res<inventory::LocalInventory> inventory,
                      engine::Res<mall::LocalMallBag> mall, engine::Res<shared::items::ItemDb> db,
                      engine::Res<shared::lang::Lang> lang, engine::OptRes<inventory::ItemIcons> icons,
-                     engine::Res<ui_paint::UiArt> art, engine::Query<engine::Entity, engine::With<TradeWindow>> roots,
-                     engine::Commands commands) {
+                     engine::Res<ui_paint::UiArt> art, engine::ResMut<TradeScroll> scroll,
+                     engine::Query<engine::Entity, engine::With<TradeWindow>> roots, engine::Commands commands) {
     // The icons' arrival counts as a change: a trade that came before them is drawn now.
     const bool icons_arrived = icons && icons.is_added();
     if (!trade.is_changed() && !inventory.is_changed() && !mall.is_changed() && !icons_arrived) return;
     for (engine::Entity e : roots) commands.entity(e).despawn();
+    if (!trade->state) scroll.set_if_neq(TradeScroll{});  // the next trade starts at the top
     if (!icons || (!trade->invite && !trade->state)) return;
 
     ui::Node root_node = centred();
@@ -199,7 +206,7 @@ void rebuild_windows(engine::Res<Trade> trade, engine::Res<inventory::LocalInven
     root_node.height = ui::percent(100);
     const engine::Entity root =
         spawn_parts(commands, {}, std::tuple{TradeWindow{}, ui::GlobalZIndex{7}, ui::IgnorePicking{}, root_node});
-    Ctx c{commands, *art, *icons, *lang, *db};
+    Ctx c{commands, *art, *icons, *lang, *db, scroll.read()};
     if (trade->state) trading(c, root, *trade->state, *inventory, *mall);
     else invitation(c, root, *trade->invite);
 }

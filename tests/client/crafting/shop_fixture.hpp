@@ -40,7 +40,7 @@ inline ItemDb db() {
     plain.stock = {{"gem", 10, 30, 1}};
     db.shops["plain"] = plain;
     shared::workers::ShopDef stall;
-    stall.sells = {"mango"};
+    stall.sells = {"mango", "durian"};
     stall.stock = {{"mango", 11, 4, 1}};
     stall.keeper = shared::workers::Keeper{{}, {{"fruit:2", 5}, {"gem", 2}}, {}};
     db.shops["stall"] = stall;

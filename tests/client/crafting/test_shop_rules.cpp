@@ -180,9 +180,10 @@ TEST(ShopLimitsRules, AKeepersWantsAreBoughtAtHalfValueAndNamedInTheWantsLine) {
     const shared::balance::TownBalance town;
     const auto ledger = books(100, {{"fruit:2", 2}});
     const ShopLimits limits = build_limits("stall", false, nullptr, &ledger, items, town);
-    // Jackfruit and durian are tier 2 and up; the keeper sells neither, so they get price 0.
+    // Jackfruit and durian are tier 2 and up. The keeper does not sell jackfruit, which gets
+    // price 0 (no purchase); durian it sells at its plain price, without limit.
     EXPECT_EQ(*limits.find(kJackfruit), (Limit{0, 0, 3, 4}));
-    EXPECT_EQ(*limits.find(kDurian), (Limit{0, 0, 3, 6}));
+    EXPECT_EQ(*limits.find(kDurian), (Limit{12, kUnlimited, 3, 6}));
     EXPECT_FALSE(limits.find(kMango)->buys) << "tier 1 is not wanted";
     const auto lang = texts();
     EXPECT_EQ(want_line({"fruit:2", 5}, limits, items, lang), "Jackfruit (any kind) ×3");

@@ -108,6 +108,14 @@ TEST(ShopWindow, ADoublePressWithinAThirdOfASecondOrShiftBuysAtOnce) {
     app.pointer().click(app.slot(app.item("potion_large")));
     EXPECT_EQ(app.take_sent<ShopAction>(),
               (std::vector{ShopAction{ShopAction::Buy{"herbalist", app.item("potion_large"), 5}}}));
+
+    // Shift held for a text field that has the keys is typing, not a purchase.
+    app.w().insert_resource(engine::InterfaceFocus{false, true, false});
+    app.frames(60);
+    app.w().resource_mut<engine::ButtonInput<engine::KeyCode>>().press(engine::KeyCode::ShiftLeft);
+    app.pointer().click(app.slot(potion));
+    EXPECT_TRUE(app.take_sent<ShopAction>().empty());
+    EXPECT_EQ(app.picked(), (ShopPick{ShopPick::Buy{potion}, 1}));
 }
 
 TEST(ShopWindow, SellingAStackOfSevenStepsByThreesAndAllSellsSevenForTwoGold) {

@@ -21,11 +21,11 @@ using shared::trade::TradeState;
 using trade_ui::TradeButton;
 
 struct TradeApp : harness::ClientApp {
-    TradeApp() {
+    explicit TradeApp(bool icons = true) {
         init_resource<engine::Assets<engine::Image>>();
         add_plugins(ui_kit::UiKitPlugin{});
         init_resource<inventory::LocalInventory>().init_resource<mall::LocalMallBag>();
-        insert_resource(inventory::ItemIcons{});
+        if (icons) insert_resource(inventory::ItemIcons{});
         add_plugins(trade_ui::TradeUiPlugin{});
         me = w().spawn(player::LocalPlayer{}, shared::Position{100, 100});
         frame();
@@ -143,6 +143,17 @@ TEST(TradeWindow, AnInvitationPromptsUntilATradeOpensAndIsNotShownDuringOne) {
     EXPECT_EQ(app.w().resource<trade_ui::Trade>().invite, std::nullopt);
 }
 
+TEST(TradeWindow, AnInvitationBeforeTheItemIconsIsShownWhenTheyArrive) {
+    TradeApp app(false);
+    app.receive(shared::trade::TradeInvite{"Nok"});
+    app.frame();
+    EXPECT_EQ(app.count<engine::With<trade_ui::TradeWindow>>(), 0u);
+    app.insert_resource(inventory::ItemIcons{});
+    app.frame();
+    EXPECT_EQ(app.count<engine::With<trade_ui::TradeWindow>>(), 1u);
+    EXPECT_NE(app.texts().find("Nok wants to trade with you"), std::string::npos);
+}
+
 TEST(TradeWindow, ListsWhatIsNotOfferedYetBesideBothOffers) {
     TradeApp app;
     auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;
@@ -170,6 +181,35 @@ TEST(TradeWindow, ListsWhatIsNotOfferedYetBesideBothOffers) {
     app.receive(state);
     app.frame();
     EXPECT_NE(app.texts().find("Your mall bag"), std::string::npos);
+}
+
+TEST(TradeWindow, AFullBagScrollsInsteadOfPushingTheButtonsOffScreen) {
+    TradeApp app;
+    auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;
+    for (auto& slot : inv.bag) slot = ItemStack{app.item("herb"), 2, 0, 0, 0};
+    app.receive(TradeState{"Nok", {}, {}, false, false});
+    app.frame();
+    const auto rect = [&](engine::Entity e) { return app.w().get<engine::ui::ComputedNode>(e)->rect; };
+    engine::Entity frame, bag;
+    for (auto [e, p] : app.w().query<engine::Entity, const ui_kit::UiPanel>()) frame = e;
+    for (auto [e, column] : app.w().query<engine::Entity, const trade_ui::TradeColumn>())
+        if (column.index == 0) bag = e;
+    EXPECT_LE(rect(frame).height(), 720.0f) << "48 rows of 36 px would make it 1,800 px";
+    EXPECT_LE(rect(app.button({TradeButton::Ready{}})).y1, 720.0f);
+
+    app.pointer().over(bag);
+    app.pointer().wheel(-2);
+    EXPECT_FLOAT_EQ(app.w().resource<trade_ui::TradeScroll>().offsets[0], 72);
+    app.receive(TradeState{"Nok", {}, {}, true, false});  // a new state rebuilds the window
+    app.frame();
+    for (auto [e, column] : app.w().query<engine::Entity, const trade_ui::TradeColumn>()) {
+        if (column.index == 0) {
+            EXPECT_FLOAT_EQ(app.w().get<engine::ui::ScrollPosition>(e)->y, 72) << "kept";
+        }
+    }
+    app.receive(TradeClosed::Cancelled);
+    app.frame();
+    EXPECT_EQ(app.w().resource<trade_ui::TradeScroll>(), trade_ui::TradeScroll{}) << "the next trade starts at the top";
 }
 
 TEST(TradeButtons, GoldStepsStayWithinZeroAndTheBag) {
