@@ -8,13 +8,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
+#include <functional>
 
 #include "../launcher/fixture.hpp"
-#include "account_service.hpp"
 #include "game_parts.hpp"
 #include "game_server.hpp"
 #include "process.hpp"
+#include "serving.hpp"
 #include "x_shot.hpp"
 
 namespace {
@@ -65,14 +65,11 @@ protected:
 
     void SetUp() override {
         standins::GameOptions game_options;
-        game_options.target.address = net::Address::loopback(0);
         game_options.monster = false;  // nothing walks over the bag's picture or hurts the player
-        game = std::make_unique<standins::GameServer>(game_options);
-        ASSERT_TRUE(game->start());
-        standins::AccountOptions account_options;
-        account_options.game.address = game->address();
-        account = std::make_unique<standins::AccountService>(account_options);
-        ASSERT_TRUE(account->start());
+        auto services = e2e::start_services(game_options);
+        game = std::move(services.game);
+        account = std::move(services.account);
+        ASSERT_FALSE(HasFailure());
     }
     void TearDown() override {
         if (!client) return;
@@ -81,20 +78,11 @@ protected:
     }
 
     std::string log() { return fixture::read(dir / "run.log").value_or(""); }
-    // Keeps the game stand-in answering (the client times out after 3 s of silence) until `done`
-    // holds or `limit` passes; whether it held.
     template <class F>
     bool serve_until(std::chrono::milliseconds limit, F done) {
-        for (auto until = Clock::now() + limit; Clock::now() < until;) {
-            game->update();
-            if (done()) return true;
-            std::this_thread::sleep_for(4ms);
-        }
-        return false;
+        return e2e::serve_until(*game, limit, done);
     }
-    void serve_for(std::chrono::milliseconds time) {
-        (void)serve_until(time, [] { return false; });
-    }
+    void serve_for(std::chrono::milliseconds time) { e2e::serve_for(*game, time); }
     const standins::game::Player* player() {
         engine::World& w = game->app().world();
         const auto& players = w.resource<standins::game::GameState>().players;
@@ -142,21 +130,11 @@ protected:
 };
 
 TEST_F(BagRun, TheSwordIsDraggedToAnotherSlotThenOntoTheWeaponSlotAndEachSnapshotShows) {
-    auto started = standins::process::spawn({kClient.string()},
-                                            {{"TOVEL_AUTH_URL", account->base()},
-                                             {"TOVEL_NO_PATCH", "1"},
-                                             {"TOVEL_ASSETS", (fs::path(DM_SOURCE_DIR) / "assets").string()},
-                                             {"TOVEL_GUEST", "account"},
-                                             {"TOVEL_USER", "Packer"},
-                                             {"TOVEL_OPEN_INVENTORY", "1"},
-                                             {"TOVEL_FAKE_INVENTORY", std::nullopt},
-                                             {"TOVEL_LANG", "en"},
-                                             {"XDG_CONFIG_HOME", (dir / "config").string()},
-                                             {"TOVEL_SETTINGS", std::nullopt},
-                                             {"TOVEL_SHOT", std::nullopt},
-                                             {"TOVEL_BOT", std::nullopt},
-                                             {"TOVEL_PASS", std::nullopt}},
-                                            {}, dir / "run.log");
+    auto started = standins::process::spawn(
+        {kClient.string()},
+        e2e::client_env(account->base(), dir / "config", "Packer",
+                        {{"TOVEL_OPEN_INVENTORY", "1"}, {"TOVEL_FAKE_INVENTORY", std::nullopt}}),
+        {}, dir / "run.log");
     ASSERT_TRUE(started) << started.error();
     client = *started;
     ASSERT_TRUE(serve_until(45s, [&] { return player() != nullptr; })) << log();
