@@ -47,8 +47,12 @@ TEST(QuickBar, FillsFromTheBagUsesTheFirstStackAndEmptiesOnARightClick) {
     p.click(a.quick_slot(0));
     EXPECT_EQ(a.actions(), (std::vector{InventoryAction{InventoryAction::Use{3}}}));
     a.w().resource_mut<engine::InterfaceFocus>().typing = false;
-
+    // Without a connection nothing is sent, and the click that says it was is not played.
+    a.w().despawn(a.client());
     a.clear_sounds();
+    a.key(engine::KeyCode::Digit5);
+    EXPECT_EQ(std::ranges::count(a.heard(), "ui.click"), 0);
+
     p.click(a.quick_slot(0), engine::MouseButton::Right);
     EXPECT_EQ(row(), Row{});
     EXPECT_EQ(a.heard().back(), "ui.click");
