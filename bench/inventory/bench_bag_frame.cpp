@@ -1,11 +1,14 @@
 // CPU time of one frame with the bag window open and a bag item being dragged across it over
 // 48 filled slots (goal: under 1 ms): the pointer moves every frame (picking, drag events, the
 // ghost), and every frame a new snapshot arrives, so the slot refresh, tooltip and stats run
-// and the tree is laid out again. Headless: drawing is not counted. Prints mean and worst.
+// and the tree is laid out again, its texts shaped in Kanit as in the game. Headless: drawing is
+// not counted. Prints mean and worst.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,11 +38,22 @@ int main() {
         std::fprintf(stderr, "cannot load the sample data\n");
         return 1;
     }
+    std::ifstream face(std::string(DM_ASSETS_DIR) + "/fonts/Kanit-Regular.ttf", std::ios::binary);
+    std::ostringstream face_bytes;
+    face_bytes << face.rdbuf();
+    const std::string kanit = face_bytes.str();
+    window::text::Fonts fonts;
+    if (!fonts.add_font("kanit", std::as_bytes(std::span(kanit.data(), kanit.size()))) ||
+        !fonts.set_family("ui", {"kanit"})) {
+        std::fprintf(stderr, "cannot load the interface font\n");
+        return 1;
+    }
     ::setenv("TOVEL_OPEN_INVENTORY", "1", 1);
     engine::App app;
     app.world().resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
     app.init_resource<engine::Assets<engine::Image>>();
     app.add_plugins(ui::UiPlugin{}, ui_kit::UiKitPlugin{});
+    app.insert_resource(ui::UiFonts{&fonts});
     app.add_message<audio::Sfx>().add_message<loot::LogMessage>();
     app.insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
     app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(ui::PointerInput{});

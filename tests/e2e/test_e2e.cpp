@@ -18,6 +18,7 @@
 #include "patch_service.hpp"
 #include "process.hpp"
 #include "publish.hpp"
+#include "serving.hpp"
 #include "x_shot.hpp"
 
 namespace {
@@ -116,13 +117,14 @@ protected:
         fs::create_directories(install);
 
         standins::GameOptions game_options;
-        game_options.target.address = net::Address::loopback(0);
-        game = std::make_unique<standins::GameServer>(game_options);
-        ASSERT_TRUE(game->start());
-        standins::AccountOptions account_options;
-        account_options.game.address = game->address();
-        account = std::make_unique<standins::AccountService>(account_options);
-        ASSERT_TRUE(account->start());
+        // Nothing gold or cream comes into the middle of the picture, where the login window's
+        // colours are looked for, whatever the time of day: no glowing ground items, no stand-in
+        // player with its trade hint, no townsfolk with their gold names.
+        game_options.ground_item = game_options.bot = game_options.scene = false;
+        auto services = e2e::start_services(game_options);
+        game = std::move(services.game);
+        account = std::move(services.account);
+        ASSERT_FALSE(HasFailure());
         patch = std::make_unique<standins::PatchService>(standins::ServiceOptions{dir / "patch", std::nullopt, 37});
         ASSERT_TRUE(patch->start());
     }
@@ -140,12 +142,7 @@ protected:
     // holds or `limit` passes; whether it held.
     template <class F>
     bool serve_until(std::chrono::milliseconds limit, F done) {
-        for (auto until = Clock::now() + limit; Clock::now() < until;) {
-            game->update();
-            if (done()) return true;
-            std::this_thread::sleep_for(4ms);
-        }
-        return false;
+        return e2e::serve_until(*game, limit, done);
     }
 };
 

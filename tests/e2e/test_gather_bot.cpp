@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "../launcher/fixture.hpp"
 #include "account_service.hpp"
@@ -15,12 +14,12 @@
 #include "game_server.hpp"
 #include "shared/protocol/craft.hpp"
 #include "process.hpp"
+#include "serving.hpp"
 #include "x_shot.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const fs::path kClient = DM_CLIENT_EXE;
@@ -28,39 +27,18 @@ const fs::path kShots = DM_SHOT_DIR;
 
 TEST(GatherBot, GathersAtTheNearestRockUntilItsStoneIsInTheBag) {
     fixture::TempDir dir;
-    standins::GameOptions game_options;
-    game_options.target.address = net::Address::loopback(0);
-    standins::GameServer game(game_options);
-    ASSERT_TRUE(game.start());
-    standins::AccountOptions account_options;
-    account_options.game.address = game.address();
-    standins::AccountService account(account_options);
-    ASSERT_TRUE(account.start());
+    e2e::Services services = e2e::start_services();
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    standins::GameServer& game = *services.game;
+    standins::AccountService& account = *services.account;
 
-    auto started = standins::process::spawn({kClient.string()},
-                                            {{"TOVEL_AUTH_URL", account.base()},
-                                             {"TOVEL_NO_PATCH", "1"},
-                                             {"TOVEL_ASSETS", (fs::path(DM_SOURCE_DIR) / "assets").string()},
-                                             {"TOVEL_GUEST", "account"},
-                                             {"TOVEL_USER", "Gatherer"},
-                                             {"TOVEL_BOT", "gather"},
-                                             {"TOVEL_LANG", "en"},
-                                             {"XDG_CONFIG_HOME", (dir / "config").string()},
-                                             {"TOVEL_SETTINGS", std::nullopt},
-                                             {"TOVEL_SHOT", std::nullopt},
-                                             {"TOVEL_PASS", std::nullopt}},
-                                            {}, dir / "run.log");
+    auto started = standins::process::spawn(
+        {kClient.string()}, e2e::client_env(account.base(), dir / "config", "Gatherer", {{"TOVEL_BOT", "gather"}}), {},
+        dir / "run.log");
     ASSERT_TRUE(started) << started.error();
     standins::process::Child client = *started;
     auto log = [&] { return fixture::read(dir / "run.log").value_or(""); };
-    auto serve_until = [&](std::chrono::milliseconds limit, auto done) {
-        for (auto until = Clock::now() + limit; Clock::now() < until;) {
-            game.update();
-            if (done()) return true;
-            std::this_thread::sleep_for(4ms);
-        }
-        return false;
-    };
+    auto serve_until = [&](std::chrono::milliseconds limit, auto done) { return e2e::serve_until(game, limit, done); };
 
     engine::World& w = game.app().world();
     auto player = [&] {

@@ -86,4 +86,56 @@ base::Result<window::image::Image> capture_window(std::string_view title) {
     return out;
 }
 
+// ---- the mouse
+
+struct XMouse::Link {
+    std::unique_ptr<Display, DisplayCloser> display;
+    Window window = 0;
+    int x = 0, y = 0;
+    unsigned int held = 0;  // the button masks of the buttons down
+};
+
+base::Result<XMouse> XMouse::over(std::string_view title) {
+    XSetErrorHandler(ignore_errors);
+    auto link = std::make_shared<Link>();
+    link->display.reset(XOpenDisplay(nullptr));
+    if (!link->display) return base::error("no X display to point at");
+    Display* d = link->display.get();
+    auto w = find(d, XDefaultRootWindow(d), title);
+    if (!w) return base::error("no window titled \"" + std::string(title) + "\"");
+    link->window = *w;
+    return XMouse(std::move(link));
+}
+
+void XMouse::move_to(int x, int y) {
+    link_->x = x;
+    link_->y = y;
+    XWarpPointer(link_->display.get(), 0, link_->window, 0, 0, 0, 0, x, y);
+    XSync(link_->display.get(), False);
+}
+
+void XMouse::button(bool down, unsigned int button) {
+    Display* d = link_->display.get();
+    const unsigned int mask = Button1Mask << (button - 1);
+    XEvent e{};
+    e.xbutton.type = down ? ButtonPress : ButtonRelease;
+    e.xbutton.display = d;
+    e.xbutton.window = link_->window;
+    e.xbutton.root = XDefaultRootWindow(d);
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = link_->x;
+    e.xbutton.y = link_->y;
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, link_->window, e.xbutton.root, link_->x, link_->y, &root_x, &root_y, &child);
+    e.xbutton.x_root = root_x;
+    e.xbutton.y_root = root_y;
+    e.xbutton.state = link_->held;  // as the server reports it: the buttons down before this one
+    e.xbutton.button = button;
+    e.xbutton.same_screen = True;
+    link_->held = down ? link_->held | mask : link_->held & ~mask;
+    XSendEvent(d, link_->window, True, down ? ButtonPressMask : ButtonReleaseMask, &e);
+    XSync(d, False);
+}
+
 }  // namespace e2e

@@ -1,7 +1,9 @@
 // Pictures of a window taken from the X server, for runs in which the program under test takes
-// none of its own at the moment that matters (it cannot know when the world has been entered).
+// none of its own at the moment that matters (it cannot know when the world has been entered);
+// and a mouse on that window, for runs that play the program by hand.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -12,5 +14,23 @@ namespace e2e {
 // The pixels of the mapped window titled `title` on $DISPLAY (alpha 255). Fails when there is
 // no display, no such window, or the server's pixel layout is not 24-bit colour in 32-bit words.
 [[nodiscard]] base::Result<window::image::Image> capture_window(std::string_view title);
+
+// A hand on the mouse over the mapped window titled `title`, in the window's own pixels: moves
+// warp the X server's pointer, so the server itself reports the motion and the crossings as it
+// does for a real mouse; presses and releases are sent to the window at the pointer's place.
+// Keep the program's frames running between calls: each step is one event to it.
+class XMouse {
+public:
+    // Fails when there is no display or no such window.
+    [[nodiscard]] static base::Result<XMouse> over(std::string_view title);
+    void move_to(int x, int y);
+    // Button 1 is the left (primary) one, 3 the right.
+    void button(bool down, unsigned int button = 1);
+
+private:
+    struct Link;
+    explicit XMouse(std::shared_ptr<Link> link) : link_(std::move(link)) {}
+    std::shared_ptr<Link> link_;
+};
 
 }  // namespace e2e

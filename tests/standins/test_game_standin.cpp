@@ -219,6 +219,55 @@ TEST(GameStandin, SortEnhanceAndPickUpAreAnsweredWithTheInventory) {
     EXPECT_TRUE(net.step_until([&] { return !a.world().alive(item); }));
 }
 
+TEST(GameStandin, MoveUseUnequipAndDropAreAnsweredWithTheInventory) {
+    GameOptions options = test_options();
+    options.ground_item = false;  // the only ground item is the one dropped here
+    Loopback net(options);
+    TestClient& a = net.join(402);
+    ASSERT_TRUE(net.settle(a));
+    ASSERT_TRUE(net.step_until([&] { return !a.heard().snapshots.empty(); }));
+    const auto& db = net.server->app().world().resource<shared::items::ItemDb>();
+    using A = shared::items::InventoryAction;
+    auto act = [&](auto action) {
+        const std::size_t before = a.heard().snapshots.size();
+        a.send(A{action});
+        EXPECT_TRUE(net.step_until([&] { return a.heard().snapshots.size() > before; }));
+        return a.heard().snapshots.back().inventory;
+    };
+    const auto slot_of = [&](const shared::items::Inventory& inv, std::string_view key) {
+        const auto item = *db.index_of(key);
+        return static_cast<std::uint8_t>(std::ranges::find_if(inv.bag, [&](const auto& s) { return s && s->item == item; }) -
+                                         inv.bag.begin());
+    };
+    shared::items::Inventory inv = a.heard().snapshots.back().inventory;
+    const std::uint8_t sword = slot_of(inv, "iron_sword"), potion = slot_of(inv, "potion_small");
+    ASSERT_FALSE(inv.bag[sword + 1]);
+
+    // Move into the gap beside it, then wear it from there; taking it off puts it in the first gap.
+    inv = act(A::Move{sword, static_cast<std::uint8_t>(sword + 1)});
+    EXPECT_FALSE(inv.bag[sword]);
+    ASSERT_TRUE(inv.bag[sword + 1]);
+    inv = act(A::Use{static_cast<std::uint8_t>(sword + 1)});
+    EXPECT_FALSE(inv.bag[sword + 1]);
+    const auto& worn = inv.equipment[static_cast<std::size_t>(shared::items::EquipSlot::Weapon)];
+    ASSERT_TRUE(worn);
+    EXPECT_EQ(worn->item, *db.index_of("iron_sword"));
+    inv = act(A::Unequip{shared::items::EquipSlot::Weapon});
+    EXPECT_FALSE(inv.equipment[static_cast<std::size_t>(shared::items::EquipSlot::Weapon)]);
+    EXPECT_EQ(slot_of(inv, "iron_sword"), 1) << "the first empty bag slot";
+
+    // A potion is drunk one at a time; a dropped stack leaves the bag and lies on the ground.
+    const std::uint32_t potions = inv.bag[potion]->count;
+    inv = act(A::Use{potion});
+    EXPECT_EQ(inv.bag[potion]->count, potions - 1);
+    const shared::items::ItemStack dropped = *inv.bag[potion];
+    inv = act(A::Drop{potion});
+    EXPECT_FALSE(inv.bag[potion]);
+    EXPECT_TRUE(net.step_until([&] {
+        return a.world().alive(find<shared::items::GroundItem>(a, [&](const auto& g) { return g.stack == dropped; }));
+    }));
+}
+
 TEST(GameStandin, NoticesReachTheirClientsAsSystemLinesOnChannelSix) {
     Loopback net;
     TestClient& a = net.join(501);

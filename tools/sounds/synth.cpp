@@ -160,6 +160,7 @@ std::vector<float> make_sound(std::string_view key, int variant) {
         if (key == "ui.window_open") tone(out, 0, 0.16f, f * 0.6f, f, Wave::Sine, 0.8f);
         else if (key == "ui.window_close") tone(out, 0, 0.16f, f, f * 0.6f, Wave::Sine, 0.8f);
         else if (key == "ui.drop_slot") tone(out, 0, 0.12f, 320.0f, 200.0f, Wave::Triangle, 0.8f);
+        else if (key == "ui.drag_start") tone(out, 0, 0.08f, 260.0f, 420.0f, Wave::Triangle, 0.7f);  // a lift
         else tone(out, 0, key == "ui.hover" ? 0.04f : 0.07f, f, f, Wave::Sine, 0.8f);
     } else if (key.starts_with("step.")) {
         float colour = key == "step.grass" ? 0.12f : key == "step.forest" ? 0.2f : key == "step.dirt" ? 0.3f

@@ -1,6 +1,6 @@
-// The quick bar in a headless app: a potion dragged from the bag fills a slot, anything else is
-// refused, the keys use the first bag stack, a right click empties the slot, and the slots
-// survive the settings file.
+// The quick bar in the headless client: a potion dragged from the bag fills a slot, anything else
+// is refused, the keys use the first bag stack (not while a text field has them), a right click
+// empties the slot, and the slots survive the settings file.
 #include <gtest/gtest.h>
 
 #include "client/shell/settings.hpp"
@@ -13,53 +13,70 @@ using inventory_data::stack;
 using shared::items::InventoryAction;
 using Row = quickbar::QuickSlotRow;
 
-engine::Entity quick_slot(BagApp& a, std::uint64_t n) {
-    return a.find<quickbar::QuickSlot>([&](const auto& s) { return s.slot == n; });
-}
-
 TEST(QuickBar, FillsFromTheBagUsesTheFirstStackAndEmptiesOnARightClick) {
     shared::items::Inventory inv;
     inv.bag[0] = stack("iron_sword");
     inv.bag[3] = stack("potion_small", 2);
     inv.bag[7] = stack("potion_small", 4);
-    BagApp a(inv, true, "Ana");
-    a.press(engine::KeyCode::KeyI);
-    a.clear();
+    BagApp a(inv, "Ana");
+    a.open_bag();
+    auto& p = a.pointer();
+    const auto row = [&] { return a.w().resource<quickbar::QuickSlots>().slots.at("Ana"); };
 
-    a.drag(a.centre(a.cell(inventory_ui::Grid::Bag, 7)), a.centre(quick_slot(a, 2)));
-    EXPECT_EQ(a.res<quickbar::QuickSlots>().slots["Ana"], (Row{std::nullopt, std::nullopt, "potion_small"}));
-    a.drag(a.centre(a.cell(inventory_ui::Grid::Bag, 3)), a.centre(quick_slot(a, 0)));  // moves it to slot 0
-    EXPECT_EQ(a.res<quickbar::QuickSlots>().slots["Ana"], (Row{"potion_small", std::nullopt, std::nullopt}));
-    a.heard();
-    a.drag(a.centre(a.cell(inventory_ui::Grid::Bag, 0)), a.centre(quick_slot(a, 1)));
-    EXPECT_EQ(a.res<quickbar::QuickSlots>().slots["Ana"], (Row{"potion_small", std::nullopt, std::nullopt}));
-    EXPECT_EQ(a.logged().back(), "Quick slots take only potions and food");
+    p.drag(a.cell(Grid::Bag, 7), a.quick_slot(2));
+    EXPECT_EQ(row(), (Row{std::nullopt, std::nullopt, "potion_small"}));
+    p.drag(a.cell(Grid::Bag, 3), a.quick_slot(0));  // moves it to slot 0
+    EXPECT_EQ(row(), (Row{"potion_small", std::nullopt, std::nullopt}));
+    a.clear_sounds();
+    p.drag(a.cell(Grid::Bag, 0), a.quick_slot(1));
+    EXPECT_EQ(row(), (Row{"potion_small", std::nullopt, std::nullopt}));
+    ASSERT_FALSE(a.log().empty());
+    EXPECT_EQ(a.log().back().text, "Quick slots take only potions and food");
+    EXPECT_EQ(a.log().back().colour, (engine::Srgba{1.0f, 0.5f, 0.4f, 1.0f}));
     EXPECT_EQ(a.heard().back(), "ui.error");
 
-    a.clear();
-    a.press(engine::KeyCode::Digit5);
-    EXPECT_EQ(a.sent(), (std::vector{InventoryAction{InventoryAction::Use{3}}}));
-    const auto count = a.find<quickbar::QuickCount>([](const auto& c) { return c.slot == 0; });
+    a.actions();
+    a.key(engine::KeyCode::Digit5);
+    EXPECT_EQ(a.actions(), (std::vector{InventoryAction{InventoryAction::Use{3}}}));
+    const auto count = a.node_where<quickbar::QuickCount>([](const auto& c) { return c.slot == 0; });
     EXPECT_EQ(a.text(count), "6");
+    // No quick key while a text field has the keyboard; the button still works.
+    a.w().resource_mut<engine::InterfaceFocus>().typing = true;
+    a.key(engine::KeyCode::Digit5);
+    EXPECT_TRUE(a.actions().empty());
+    p.click(a.quick_slot(0));
+    EXPECT_EQ(a.actions(), (std::vector{InventoryAction{InventoryAction::Use{3}}}));
+    a.w().resource_mut<engine::InterfaceFocus>().typing = false;
+    // Without a connection nothing is sent, and the click that says it was is not played.
+    a.w().despawn(a.client());
+    a.clear_sounds();
+    a.key(engine::KeyCode::Digit5);
+    EXPECT_EQ(std::ranges::count(a.heard(), "ui.click"), 0);
 
-    a.click(a.centre(quick_slot(a, 0)), true);
-    EXPECT_EQ(a.res<quickbar::QuickSlots>().slots["Ana"], Row{});
+    p.click(a.quick_slot(0), engine::MouseButton::Right);
+    EXPECT_EQ(row(), Row{});
     EXPECT_EQ(a.heard().back(), "ui.click");
 }
 
-TEST(QuickBar, NamesTheMissingItemAndTheSlotsSurviveTheSettingsFile) {
-    BagApp a({}, true, "Ana");
-    a.res<quickbar::QuickSlots>().slots["Ana"] = Row{std::nullopt, "potion_large", std::nullopt};
+TEST(QuickBar, NamesTheMissingItemDimsItsIconAndTheSlotsSurviveTheSettingsFile) {
+    BagApp a({}, "Ana");
+    a.w().resource_mut<quickbar::QuickSlots>().slots["Ana"] = Row{std::nullopt, "potion_large", std::nullopt};
     a.frame();
-    a.clear();
-    a.press(engine::KeyCode::Digit6);
-    EXPECT_TRUE(a.sent().empty());
-    EXPECT_EQ(a.logged().back(), "No Large Potion left in the bag");
-    const auto count = a.find<quickbar::QuickCount>([](const auto& c) { return c.slot == 1; });
+    a.clear_sounds();
+    a.key(engine::KeyCode::Digit6);
+    EXPECT_TRUE(a.actions().empty());
+    ASSERT_FALSE(a.log().empty());
+    EXPECT_EQ(a.log().back().text, "No Large Potion left in the bag");
+    EXPECT_EQ(a.heard(), (std::vector<std::string>{"ui.error"}));
+    const auto count = a.node_where<quickbar::QuickCount>([](const auto& c) { return c.slot == 1; });
     EXPECT_EQ(a.text(count), "0");
+    EXPECT_EQ(a.w().get<ui::TextColour>(count)->colour, ui::Colour::srgb(1.0f, 0.45f, 0.4f));
+    const auto icon = a.node_where<quickbar::QuickIcon>([](const auto& c) { return c.slot == 1; });
+    EXPECT_EQ(a.visibility(icon), ui::Visibility::Inherited);
+    EXPECT_FLOAT_EQ(a.w().get<ui::UiImage>(icon)->tint.a, 0.35f);
 
     client::settings::SavedSettings saved;
-    saved.quick_slots = a.res<quickbar::QuickSlots>().slots;
+    saved.quick_slots = a.w().resource<quickbar::QuickSlots>().slots;
     auto parsed = client::settings::parse_settings(client::settings::settings_text(saved));
     ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     EXPECT_EQ(parsed.value().quick_slots, saved.quick_slots);
