@@ -11,11 +11,20 @@
 namespace bench {
 
 struct FrameTimes {
+    std::size_t warmup = 0;  // how many more calls of time() run their frame untimed
     std::vector<double> ms;  // one entry per measured frame, in the order run
 
-    // Runs `frame` once and keeps its wall time in milliseconds.
+    // The first `warmup_frames` calls of time() run untimed, while caches fill and first builds run.
+    explicit FrameTimes(std::size_t warmup_frames = 0) : warmup(warmup_frames) {}
+
+    // Runs `frame` once and keeps its wall time in milliseconds, once the warm-up is over.
     template <class F>
     void time(F&& frame) {
+        if (warmup > 0) {
+            --warmup;
+            frame();
+            return;
+        }
         const auto start = std::chrono::steady_clock::now();
         frame();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

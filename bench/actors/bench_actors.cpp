@@ -4,12 +4,15 @@
 // only the actors' plugins and the walk animation, so its time is theirs. Prints the mean and the
 // worst frame, beside the same frame without any actor. Then, with a display, the whole village
 // frame in a window (village_frames.cpp).
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "../frame_times.hpp"
+#include "../headless_view.hpp"
 #include "client/actors/effects_fx.hpp"
 #include "client/actors/mobs.hpp"
 #include "client/actors/player.hpp"
@@ -17,8 +20,6 @@
 #include "client/actors/player_input.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/world_view/render.hpp"
-#include "engine/scene/transform.hpp"
-#include "engine/scene/window.hpp"
 #include "net/replication.hpp"
 #include "shared/protocol/session.hpp"
 #include "village_frames.hpp"
@@ -29,14 +30,12 @@ constexpr int kActors = 100;
 constexpr int kWarmup = 30;
 constexpr int kMeasured = 600;
 
-using Clock = std::chrono::steady_clock;
-
 struct Walker {
     float cx = 0, cy = 0, r = 0, phase = 0;
 };
 
 struct Figures {
-    double mean = 0, worst = 0;
+    bench::FrameTimes frames;
     std::size_t bodies = 0, labels = 0, effects = 0;
 };
 
@@ -50,12 +49,7 @@ Figures run(bool with_actors) {
     app.add_plugins(client::anim::AnimPlugin{}, client::player::PlayerPlugin{}, client::mobs::MobViewPlugin{},
                     client::effects::EffectsPlugin{});
     engine::World& w = app.world();
-    w.spawn(client::render::WorldCamera{}, engine::Transform::from_xyz(960, 600, 0));
-    w.spawn(client::render::Canvas{}, engine::Transform{}.with_scale({1, 1, 2}));
-    engine::Window window;
-    window.physical_width = 1280;
-    window.physical_height = 720;
-    w.spawn(window, engine::PrimaryWindow{});
+    bench::spawn_view(w);
     std::vector<std::pair<engine::Entity, Walker>> walkers;
     std::vector<engine::Entity> mobs;
     if (with_actors) {
@@ -73,7 +67,7 @@ Figures run(bool with_actors) {
             mobs.push_back(m);
         }
     }
-    std::vector<double> ms;
+    bench::FrameTimes frames(kWarmup);
     for (int f = 0; f < kWarmup + kMeasured; ++f) {
         const float t = static_cast<float>(f) / 60.0f;
         for (auto& [e, wk] : walkers) {
@@ -87,14 +81,9 @@ Figures run(bool with_actors) {
             w.write_message(client::effects::CombatFx{walkers.front().first, target, 5, client::effects::CombatEventKind::Hit,
                                                       shared::combat::Weapon::Sword, false});
         }
-        const auto start = Clock::now();
-        app.update();
-        if (f >= kWarmup) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        frames.time([&] { app.update(); });
     }
-    double sum = 0;
-    for (double m : ms) sum += m;
-    return {sum / static_cast<double>(ms.size()), *std::max_element(ms.begin(), ms.end()),
-            w.query<engine::Entity, engine::With<client::anim::WalkAnim>>().count(),
+    return {std::move(frames), w.query<engine::Entity, engine::With<client::anim::WalkAnim>>().count(),
             w.query<engine::Entity, engine::With<client::player::NameLabel>>().count(),
             w.query<engine::Entity, engine::Or<engine::With<client::effects::Effect>, engine::With<client::effects::Spark>>>().count()};
 }
@@ -104,12 +93,13 @@ Figures run(bool with_actors) {
 int main() {
     const Figures empty = run(false);
     const Figures actors = run(true);
-    std::printf("frame without actors                 mean %6.3f ms  worst %6.3f ms\n", empty.mean, empty.worst);
-    std::printf("100 players + 100 monsters + effects mean %6.3f ms  worst %6.3f ms  (%d frames)\n", actors.mean,
-                actors.worst, kMeasured);
+    std::printf("frame without actors                 mean %6.3f ms  worst %6.3f ms\n", empty.frames.mean(),
+                empty.frames.worst());
+    std::printf("100 players + 100 monsters + effects mean %6.3f ms  worst %6.3f ms  (%d frames)\n", actors.frames.mean(),
+                actors.frames.worst(), kMeasured);
     std::printf("at the end: %zu bodies, %zu name labels, %zu effects and sparks alive\n", actors.bodies, actors.labels,
                 actors.effects);
-    std::printf("actors' own share                    mean %6.3f ms  (goal: under 1 ms)\n", actors.mean - empty.mean);
+    std::printf("actors' own share                    mean %6.3f ms  (goal: under 1 ms)\n", actors.frames.mean() - empty.frames.mean());
     bench_actors::village_frames();
     return 0;
 }

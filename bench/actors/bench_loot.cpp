@@ -3,11 +3,12 @@
 // nodes hit by turns every few frames (numbers, chips, puffs, shakes). Headless: the frame holds
 // only these plugins, and the same frame without the items and hits is measured beside it. Also
 // prints how long the silhouette of one 128 x 320 tree picture takes to make.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
+#include "../frame_times.hpp"
 #include "client/actors/chop_fx.hpp"
 #include "client/actors/effects_fx.hpp"
 #include "client/actors/gather.hpp"
@@ -25,7 +26,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using shared::world::PropKind;
 
 constexpr int kItems = 50;
@@ -56,7 +56,7 @@ engine::Image tree_picture() {
 }
 
 struct Figures {
-    double mean = 0, worst = 0;
+    bench::FrameTimes frames;
     std::size_t sparkles = 0, planks = 0, bits = 0;
 };
 
@@ -98,21 +98,16 @@ Figures run(bool busy) {
         for (int i = 0; i < kItems; ++i)
             w.spawn(shared::items::GroundItem{{static_cast<std::uint16_t>(i % 3), 1, 0, 0, 0}},
                     shared::Position{200 + 12.0f * static_cast<float>(i % 10), 200 + 10.0f * static_cast<float>(i / 10)});
-    std::vector<double> ms;
+    bench::FrameTimes frames(kWarmup);
     for (int f = 0; f < kWarmup + kMeasured; ++f) {
         if (busy) {
             auto& hits = w.get_mut<net::MessageReceiver<shared::craft::NodeHit>>(client)->received;
             if (f % 150 == 0) w.write_message(client::chop_fx::ChopFx{{300, 300}, tree, tree_sprite, true});
             if (f % 8 == 0) hits.push_back({static_cast<std::uint32_t>(1 + (f / 8) % 3), 5, (f / 8) % 12 == 0});
         }
-        const auto start = Clock::now();
-        app.update();
-        if (f >= kWarmup) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        frames.time([&] { app.update(); });
     }
-    double sum = 0;
-    for (double m : ms) sum += m;
-    return {sum / static_cast<double>(ms.size()), *std::max_element(ms.begin(), ms.end()),
-            w.query<engine::Entity, engine::With<client::loot_glow::Sparkle>>().count(),
+    return {std::move(frames), w.query<engine::Entity, engine::With<client::loot_glow::Sparkle>>().count(),
             w.query<engine::Entity, engine::With<client::chop_fx::Plank>>().count(),
             w.query<engine::Entity, engine::With<client::gather::Bit>>().count()};
 }
@@ -122,17 +117,17 @@ Figures run(bool busy) {
 int main() {
     const Figures quiet = run(false);
     const Figures busy = run(true);
-    std::printf("frame without items or hits           mean %6.3f ms  worst %6.3f ms\n", quiet.mean, quiet.worst);
-    std::printf("50 glowing items + fells + node hits  mean %6.3f ms  worst %6.3f ms  (%d frames)\n", busy.mean, busy.worst,
-                kMeasured);
+    std::printf("frame without items or hits           mean %6.3f ms  worst %6.3f ms\n", quiet.frames.mean(),
+                quiet.frames.worst());
+    std::printf("50 glowing items + fells + node hits  mean %6.3f ms  worst %6.3f ms  (%d frames)\n", busy.frames.mean(),
+                busy.frames.worst(), kMeasured);
     std::printf("at the end: %zu sparkles, %zu planks, %zu chips and puffs alive\n", busy.sparkles, busy.planks, busy.bits);
-    std::printf("effects' own share                    mean %6.3f ms  (goal: under 1 ms)\n", busy.mean - quiet.mean);
+    std::printf("effects' own share                    mean %6.3f ms  (goal: under 1 ms)\n", busy.frames.mean() - quiet.frames.mean());
     const engine::Image picture = tree_picture();
-    const int rounds = 50;
-    const auto start = Clock::now();
+    bench::FrameTimes shapes;
     std::size_t made = 0;
-    for (int i = 0; i < rounds; ++i) made += client::chop_fx::silhouette_of(picture) ? 1 : 0;
-    const double each = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
-    std::printf("silhouette of a 128 x 320 tree picture  %6.3f ms each (%zu made; once per picture in a run)\n", each, made);
+    for (int i = 0; i < 50; ++i) shapes.time([&] { made += client::chop_fx::silhouette_of(picture) ? 1 : 0; });
+    std::printf("silhouette of a 128 x 320 tree picture  %6.3f ms each (%zu made; once per picture in a run)\n", shapes.mean(),
+                made);
     return 0;
 }

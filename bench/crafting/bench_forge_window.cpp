@@ -3,81 +3,51 @@
 // the forge state changes every frame, so the whole tree is thrown away, built again from the
 // plan and laid out: the crafting page with four recipe choices, and the enhancement page.
 // Prints mean, median, p99 and worst per case.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <string>
-#include <vector>
 
-#include "client/actors/loot.hpp"
+#include "../frame_times.hpp"
+#include "../sample_ui.hpp"
 #include "client/actors/npc.hpp"
 #include "client/actors/player.hpp"
 #include "client/crafting/craft_ui.hpp"
 #include "client/crafting/forge_ui.hpp"
 #include "client/inventory/inventory_plugin.hpp"
-#include "client/shell/audio.hpp"
-#include "client/ui_kit/ui_kit.hpp"
-#include "engine/scene/input.hpp"
 #include "engine/scene/window.hpp"
-#include "engine/ui/ui.hpp"
-#include "shared/data_pack.hpp"
 #include "shared/protocol/craft.hpp"
 #include "shared/protocol/items.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-namespace ui = engine::ui;
 using namespace client;
 
 constexpr int kWarmup = 30;
 constexpr int kMeasured = 600;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
 // Runs the frames, `touch` before each, and prints the figures; returns the windows built.
 std::size_t measure(engine::App& app, const char* what, const std::function<void()>& touch) {
-    std::vector<double> frames;
-    std::size_t built = 0;
     engine::Entity last;
     for (engine::Entity e : app.world().query<engine::Entity, engine::With<forge_ui::ForgeWindow>>()) last = e;
+    bench::FrameTimes frames(kWarmup);
+    std::size_t built = 0;
     for (int i = 0; i < kWarmup + kMeasured; ++i) {
         touch();
-        const auto begin = Clock::now();
-        app.update();
+        frames.time([&] { app.update(); });
         if (i < kWarmup) continue;
-        frames.push_back(ms_since(begin));
         for (engine::Entity e : app.world().query<engine::Entity, engine::With<forge_ui::ForgeWindow>>())
             if (e != last) ++built, last = e;
     }
-    double sum = 0;
-    for (double f : frames) sum += f;
-    std::sort(frames.begin(), frames.end());
     std::printf("forge, %-38s mean %.3f ms  median %.3f ms  p99 %.3f ms  worst %.3f ms  (%zu frames, %zu builds)\n", what,
-                sum / static_cast<double>(frames.size()), frames[frames.size() / 2], frames[frames.size() * 99 / 100],
-                frames.back(), frames.size(), built);
+                frames.mean(), frames.within(0.5), frames.within(0.99), frames.worst(), frames.ms.size(), built);
     return built;
 }
 
 }  // namespace
 
 int main() {
-    static const shared::DataSource sample(std::string(DM_ASSETS_DIR));
-    auto db = shared::items::ItemDb::load(sample);
-    auto balance = shared::balance::Balance::load(sample);
-    auto lang = shared::lang::Lang::load("en", sample);
-    if (!db || !balance || !lang) {
-        std::fprintf(stderr, "cannot load the sample data\n");
-        return 1;
-    }
     engine::App app;
-    app.world().resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
-    app.init_resource<engine::Assets<engine::Image>>();
-    app.add_plugins(ui::UiPlugin{}, ui_kit::UiKitPlugin{});
-    app.add_message<audio::Sfx>().add_message<loot::LogMessage>();
-    app.insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
-    app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(ui::PointerInput{});
+    auto db = bench::sample_ui_app(app);
+    if (!db) return 1;
     auto index = [&](const char* key) { return *db->index_of(key); };
     shared::items::Inventory inv;
     inv.gold = 5000;

@@ -3,20 +3,19 @@
 // (a new one every other frame as the oldest fade). Headless, without layout or drawing, so the
 // time is the HUD's systems'. Prints the mean and the worst frame beside the same frame without
 // the combat display.
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
+#include "../frame_times.hpp"
+#include "../headless_view.hpp"
 #include "client/hud/combat_ui.hpp"
 #include "client/actors/player.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
-#include "client/world_view/render.hpp"
 #include "engine/scene/image.hpp"
-#include "engine/scene/transform.hpp"
-#include "engine/scene/window.hpp"
 #include "engine/ui/node.hpp"
 #include "shared/protocol/session.hpp"
 
@@ -26,10 +25,8 @@ constexpr int kMobs = 50;
 constexpr int kWarmup = 60;
 constexpr int kMeasured = 600;
 
-using Clock = std::chrono::steady_clock;
-
 struct Figures {
-    double mean = 0, worst = 0;
+    bench::FrameTimes frames;
     std::size_t bars = 0, floaters = 0;
 };
 
@@ -40,19 +37,14 @@ Figures run(bool with_hud) {
     app.add_systems(engine::Schedule::PreStartup, engine::systems(client::ui_paint::paint_kit));
     if (with_hud) app.add_plugins(client::combat_ui::CombatUiPlugin{});
     engine::World& w = app.world();
-    w.spawn(client::render::WorldCamera{}, engine::Transform::from_xyz(960, 600, 0));
-    w.spawn(client::render::Canvas{}, engine::Transform{}.with_scale({1, 1, 2}));
-    engine::Window window;
-    window.physical_width = 1280;
-    window.physical_height = 720;
-    w.spawn(window, engine::PrimaryWindow{});
+    bench::spawn_view(w);
     w.spawn(client::player::LocalPlayer{}, shared::Position{960, 600}, shared::PlayerId{}, shared::combat::Health{20, 100},
             shared::combat::Level{3, 40}, shared::PlayerName{"Bench"});
     std::vector<engine::Entity> mobs;
     for (int i = 0; i < kMobs; ++i)
         mobs.push_back(w.spawn(shared::Position{}, static_cast<shared::combat::MobKind>(i % 7),
                                shared::combat::Health{10.0f + static_cast<float>(i), 100}, shared::combat::MobLevel{1 + static_cast<std::uint32_t>(i % 9)}));
-    std::vector<double> ms;
+    bench::FrameTimes frames(kWarmup);
     for (int f = 0; f < kWarmup + kMeasured; ++f) {
         const float t = static_cast<float>(f) / 60.0f;
         for (std::size_t i = 0; i < mobs.size(); ++i) {
@@ -66,14 +58,9 @@ Figures run(bool with_hud) {
             auto text = client::ui_kit::shadowed_text(800, 500, "12!", engine::ui::Colour::srgb(1, 0.82f, 0.25f), 22);
             w.spawn(text.floater, text.text, text.font, text.colour, text.shadow, text.node);
         }
-        const auto start = Clock::now();
-        app.update();
-        if (f >= kWarmup) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        frames.time([&] { app.update(); });
     }
-    double sum = 0;
-    for (double m : ms) sum += m;
-    return {sum / static_cast<double>(ms.size()), *std::max_element(ms.begin(), ms.end()),
-            w.query<engine::Entity, engine::With<client::combat_ui::OverheadBar>>().count(),
+    return {std::move(frames), w.query<engine::Entity, engine::With<client::combat_ui::OverheadBar>>().count(),
             w.query<engine::Entity, engine::With<client::combat_ui::Floater>>().count()};
 }
 
@@ -82,9 +69,11 @@ Figures run(bool with_hud) {
 int main() {
     const Figures empty = run(false);
     const Figures hud = run(true);
-    std::printf("frame without the combat display        mean %6.3f ms  worst %6.3f ms\n", empty.mean, empty.worst);
+    std::printf("frame without the combat display        mean %6.3f ms  worst %6.3f ms\n", empty.frames.mean(),
+                empty.frames.worst());
     std::printf("HUD, %zu overhead bars, %zu floaters      mean %6.3f ms  worst %6.3f ms  (%d frames)\n", hud.bars,
-                hud.floaters, hud.mean, hud.worst, kMeasured);
-    std::printf("the combat display's own share          mean %6.3f ms  (goal: under 1 ms)\n", hud.mean - empty.mean);
+                hud.floaters, hud.frames.mean(), hud.frames.worst(), kMeasured);
+    std::printf("the combat display's own share          mean %6.3f ms  (goal: under 1 ms)\n",
+                hud.frames.mean() - empty.frames.mean());
     return 0;
 }

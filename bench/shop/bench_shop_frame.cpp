@@ -5,73 +5,44 @@
 //   built and laid out again;
 // - the trading window over a full bag of 48 stacks, rebuilt every frame.
 // Prints mean, median, p99 and worst per case, and how often the idle shop was rebuilt.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <string>
-#include <vector>
 
-#include "client/actors/loot.hpp"
+#include "../frame_times.hpp"
+#include "../sample_ui.hpp"
 #include "client/crafting/shop_systems.hpp"
 #include "client/crafting/trade_systems.hpp"
-#include "shared/data_pack.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace ui = engine::ui;
 using namespace client;
 
 constexpr int kWarmup = 30;
 constexpr int kMeasured = 600;
 
-struct Figures {
-    double mean = 0, median = 0, p99 = 0, worst = 0;
-};
-
-// Times `frames` updates of the app, running `before` ahead of each one (not timed).
+// Times kMeasured updates of the app after kWarmup untimed ones, running `before` ahead of each
+// (not timed).
 template <class F>
-Figures time_frames(engine::App& app, F before) {
-    std::vector<double> ms;
+bench::FrameTimes time_frames(engine::App& app, F before) {
+    bench::FrameTimes t(kWarmup);
     for (int i = 0; i < kWarmup + kMeasured; ++i) {
         before();
-        const auto begin = Clock::now();
-        app.update();
-        if (i >= kWarmup) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        t.time([&] { app.update(); });
     }
-    Figures f;
-    for (double v : ms) f.mean += v;
-    f.mean /= static_cast<double>(ms.size());
-    std::sort(ms.begin(), ms.end());
-    f.median = ms[ms.size() / 2];
-    f.p99 = ms[ms.size() * 99 / 100];
-    f.worst = ms.back();
-    return f;
+    return t;
 }
 
-void print(const char* what, const Figures& f) {
-    std::printf("%-44s mean %.3f ms  median %.3f ms  p99 %.3f ms  worst %.3f ms  (%d frames)\n", what, f.mean, f.median,
-                f.p99, f.worst, kMeasured);
+void print(const char* what, const bench::FrameTimes& t) {
+    std::printf("%-44s mean %.3f ms  median %.3f ms  p99 %.3f ms  worst %.3f ms  (%d frames)\n", what, t.mean(), t.within(0.5),
+                t.within(0.99), t.worst(), kMeasured);
 }
 
 }  // namespace
 
 int main() {
-    static const shared::DataSource sample(std::string(DM_ASSETS_DIR));
-    auto db = shared::items::ItemDb::load(sample);
-    auto balance = shared::balance::Balance::load(sample);
-    auto lang = shared::lang::Lang::load("en", sample);
-    if (!db || !balance || !lang) {
-        std::fprintf(stderr, "cannot load the sample data\n");
-        return 1;
-    }
     engine::App app;
-    app.world().resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
-    app.init_resource<engine::Assets<engine::Image>>();
-    app.add_plugins(ui::UiPlugin{}, ui_kit::UiKitPlugin{});
-    app.add_message<audio::Sfx>().add_message<loot::LogMessage>();
-    app.insert_resource(std::move(*balance)).insert_resource(std::move(*lang));
-    app.insert_resource(engine::ButtonInput<engine::KeyCode>{}).insert_resource(ui::PointerInput{});
+    auto db = bench::sample_ui_app(app);
+    if (!db) return 1;
     app.init_resource<npc::OpenShop>().init_resource<inventory::LocalInventory>().init_resource<inventory_ui::Dragging>();
     app.init_resource<mall::LocalMallBag>().insert_resource(inventory::ItemIcons{});
     shared::items::Inventory inv;
