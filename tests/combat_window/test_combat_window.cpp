@@ -5,23 +5,16 @@
 // picture is checked for what a player should see and kept in the build tree to look at.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <stdlib.h>
-
-#include "../golden/app_shot.hpp"
+#include "../golden/game_shot.hpp"
 #include "client/actors/player.hpp"
 #include "client/hud/boss_ui.hpp"
 #include "client/hud/combat_ui.hpp"
 #include "client/inventory/inventory.hpp"
-#include "client/login/login_flow.hpp"
-#include "client/shell/app.hpp"
 #include "net/entity_map.hpp"
 #include "net/link.hpp"
 #include "net/replication.hpp"
@@ -29,54 +22,13 @@
 #include "shared/protocol/session.hpp"
 #include "shared/protocol/trade.hpp"
 #include "shared/world.hpp"
-#include "window/image.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using golden::near_colour;
+using golden::shoot;
 using shared::combat::CombatEvent;
 using shared::combat::EventKind;
-
-const fs::path kShots = DM_SHOT_DIR;
-constexpr int kShotFrame = 60;
-
-struct Scene {
-    std::string name;
-    std::vector<std::pair<const char*, const char*>> env;
-    std::function<void(engine::App&)> setup;
-};
-
-window::image::Image shoot(const Scene& scene) {
-    const fs::path shot = kShots / (scene.name + ".png");
-    fs::create_directories(kShots);
-    fs::remove(shot);
-    for (const char* name : {"TOVEL_TIME", "TOVEL_ISO", "TOVEL_ZOOM", "TOVEL_LANG", "TOVEL_BOT"}) ::unsetenv(name);
-    EXPECT_EXIT(
-        {
-            for (const auto& [name, value] : scene.env) ::setenv(name, value, 1);
-            engine::App app;
-            client::app::add_engine(app);
-            client::app::build(app, client::patcher::PatchStatus::unchecked());
-            app.world().resource_mut<client::login::LoginForm>().playing = true;
-            app.world().resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
-            scene.setup(app);
-            golden::screenshot_at(app, shot.string(), kShotFrame);
-            golden::run_and_exit(app);
-        },
-        ::testing::ExitedWithCode(0), "");
-    return golden::read_png(shot).value_or(window::image::Image{});
-}
-
-int near_colour(const window::image::Image& img, int x0, int y0, int x1, int y1, std::array<int, 3> c, int tolerance) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const std::uint8_t* p =
-                &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4];
-            n += std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) <= tolerance;
-        }
-    return n;
-}
 
 // Messages the scene's server sends, each in the frame it names.
 template <class M>

@@ -4,41 +4,21 @@
 // in the build tree for a person to look at.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <span>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include <stdlib.h>
-
-#include "../golden/app_shot.hpp"
+#include "../golden/game_shot.hpp"
 #include "client/actors/player.hpp"
 #include "client/hud/minimap.hpp"
 #include "client/hud/stats_ui.hpp"
-#include "client/login/login_flow.hpp"
-#include "client/shell/app.hpp"
-#include "engine/render/render.hpp"
 #include "shared/movement.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/stats_rules.hpp"
-#include "window/image.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kShots = DM_SHOT_DIR;
-constexpr int kShotFrame = 60;
-
-// What a shot sets up: its switches, and what it adds to the world once the app is built.
-struct Scene {
-    std::string name;
-    std::vector<std::pair<const char*, const char*>> env;
-    std::function<void(engine::App&)> setup;
-};
+using golden::near_colour;
+using golden::shoot;
 
 // Spawns the local player at `at` in PostStartup, with the other components `extra` adds.
 void player_at(engine::App& app, shared::Vec2 at, std::function<void(engine::EntityCommands&)> extra = {}) {
@@ -46,41 +26,6 @@ void player_at(engine::App& app, shared::Vec2 at, std::function<void(engine::Ent
                         auto e = commands.spawn(client::player::LocalPlayer{}, shared::Position{at.x, at.y});
                         if (extra) extra(e);
                     }));
-}
-
-// Runs the game's application in a child process and returns its screenshot.
-window::image::Image shoot(const Scene& scene) {
-    const fs::path shot = kShots / (scene.name + ".png");
-    fs::create_directories(kShots);
-    fs::remove(shot);
-    for (const char* name : {"TOVEL_TIME", "TOVEL_ISO", "TOVEL_ZOOM", "TOVEL_SHOT", "TOVEL_OPEN_MAP", "TOVEL_OPEN_STATS",
-                             "TOVEL_LANG", "TOVEL_OPEN_SETTINGS"})
-        ::unsetenv(name);
-    EXPECT_EXIT(
-        {
-            for (const auto& [name, value] : scene.env) ::setenv(name, value, 1);
-            engine::App app;
-            client::app::add_engine(app);
-            client::app::build(app, client::patcher::PatchStatus::unchecked());
-            app.world().resource_mut<client::login::LoginForm>().playing = true;
-            app.world().resource_mut<engine::TimeSource>().manual_step = std::chrono::microseconds(16667);
-            scene.setup(app);
-            golden::screenshot_at(app, shot.string(), kShotFrame);
-            golden::run_and_exit(app);
-        },
-        ::testing::ExitedWithCode(0), "");
-    return golden::read_png(shot).value_or(window::image::Image{});
-}
-
-// Pixels of the box whose colour is within `tolerance` (sum of channel differences) of `c`.
-int near_colour(const window::image::Image& img, int x0, int y0, int x1, int y1, std::array<int, 3> c, int tolerance) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4];
-            n += std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) <= tolerance;
-        }
-    return n;
 }
 
 constexpr shared::Vec2 kSquare{960, 608};
