@@ -5,111 +5,53 @@
 // from the crown, picked up with F and flying to the player, and a fish caught in the pond.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
-#include <memory>
-#include <thread>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "../../launcher/fixture.hpp"
+#include "actors_app.hpp"
 #include "client/actors/chop_fx.hpp"
 #include "client/actors/effects.hpp"
 #include "client/actors/fishing.hpp"
 #include "client/actors/gather.hpp"
 #include "client/actors/loot.hpp"
 #include "client/actors/loot_fly.hpp"
-#include "client/actors/player.hpp"
-#include "client/actors/player_input.hpp"
 #include "client/inventory/inventory.hpp"
 #include "client/inventory/inventory_plugin.hpp"
-#include "client/login/login_connect.hpp"
-#include "client/login/login_plugin.hpp"
-#include "client/login/reconnect.hpp"
-#include "client/shell/app.hpp"
 #include "client/shell/audio.hpp"
-#include "client/shell/broken.hpp"
-#include "client/ui_kit/ui_kit.hpp"
 #include "client/world_view/map_entity.hpp"
 #include "client/world_view/map_view.hpp"
-#include "client/world_view/render.hpp"
-#include "engine/scene/input.hpp"
 #include "engine/scene/transform.hpp"
-#include "game_server.hpp"
-#include "net/layer.hpp"
 #include "net/link.hpp"
-#include "net/prediction.hpp"
-#include "net/protocol_plugin.hpp"
 #include "shared/protocol/craft.hpp"
 #include "shared/protocol/items.hpp"
-#include "shared/protocol/session.hpp"
 
 namespace {
 
 using shared::Vec2;
 using shared::craft::Profession;
 
-constexpr std::chrono::nanoseconds kFrame{16'666'667};
-
-struct GatherOnline : testing::Test {
-    fixture::EnvGuard assets{"TOVEL_ASSETS", std::string(DM_SOURCE_DIR) + "/assets"};
-    std::unique_ptr<standins::GameServer> server;
-    std::unique_ptr<fixture::EnvGuard> addr;
-    engine::App app;
+struct GatherOnline : actors_app::OnlineClient {
     std::vector<std::string> lines;  // the on-screen log's lines
     std::vector<std::string> heard;  // sound keys
 
     void SetUp() override {
-        standins::GameOptions options;
-        options.target.address = net::Address::loopback(0);
-        options.manual_step = kFrame;
-        options.bot = options.monster = options.ground_item = false;  // only what the player makes
-        server = std::make_unique<standins::GameServer>(std::move(options));
-        auto started = server->start();
-        ASSERT_TRUE(started) << started.error();
-        addr = std::make_unique<fixture::EnvGuard>("TOVEL_SERVER_ADDR", server->address().to_string());
-
-        app.world().resource_mut<engine::TimeSource>().manual_step = kFrame;
-        app.insert_resource(client::broken::built_in_lang("en"));
-        app.init_resource<engine::ButtonInput<engine::KeyCode>>();
-        app.init_resource<client::ui_kit::ActionHints>();
-        app.init_resource<engine::Assets<engine::Image>>();
-        app.insert_resource(client::player::BotScript{});
-        app.insert_resource(client::inventory::ItemIcons{});
-        app.configure_sets(engine::Schedule::PostUpdate,
-                           engine::sets(client::render::DrawPhase::Bodies, client::render::DrawPhase::Camera,
-                                        client::render::DrawPhase::Overlays)
-                               .chain());
-        app.add_systems(engine::Schedule::Update, engine::systems([] {}).in_set(client::map_view::MapViewSystems{}));
-        app.add_plugins(net::ClientPlugin{}, net::PredictionPlugin{}, shared::ProtocolPlugin{});
-        app.add_plugins(client::reconnect::ReconnectPlugin{}, client::player::PlayerPlugin{},
-                        client::inventory::InventoryPlugin{}, client::loot::LootPlugin{}, client::loot_fly::LootFlyPlugin{},
-                        client::chop_fx::ChopFxPlugin{}, client::gather::GatherPlugin{}, client::fishing::FishingPlugin{});
-        client::app::add_status(app);
-        app.add_systems(engine::Schedule::Update, client::login::start_connection);
-        app.insert_resource(client::login::DirectConnection{});
-        app.add_systems(engine::Schedule::Last,
-                        [this](engine::MessageReader<client::loot::LogMessage> log, engine::MessageReader<client::audio::Sfx> sfx) {
-                            for (const auto& m : log.read()) lines.push_back(m.text);
-                            for (const auto& s : sfx.read()) heard.emplace_back(s.key);
-                        });
-        ASSERT_TRUE(step_until([&] { return w().alive(me()) && w().get<shared::Position>(me()); }, 600));
-    }
-    engine::World& w() { return app.world(); }
-    engine::World& sw() { return server->app().world(); }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            app.update();
-            server->update();
-            w().resource_mut<engine::ButtonInput<engine::KeyCode>>().clear_just();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-    }
-    bool step_until(const std::function<bool()>& done, int frames) {
-        for (int i = 0; i < frames && !done(); ++i) step();
-        return done();
-    }
-    engine::Entity me() {
-        for (engine::Entity e : w().query<engine::Entity, engine::With<client::player::LocalPlayer>>()) return e;
-        return {};
+        connect([this] {
+            app.init_resource<engine::Assets<engine::Image>>();
+            app.insert_resource(client::inventory::ItemIcons{});
+            actors_app::chain_draw_phases(app);
+            app.add_systems(engine::Schedule::Update, engine::systems([] {}).in_set(client::map_view::MapViewSystems{}));
+            app.add_plugins(client::inventory::InventoryPlugin{}, client::loot::LootPlugin{}, client::loot_fly::LootFlyPlugin{},
+                            client::chop_fx::ChopFxPlugin{}, client::gather::GatherPlugin{}, client::fishing::FishingPlugin{});
+            app.add_systems(engine::Schedule::Last,
+                            [this](engine::MessageReader<client::loot::LogMessage> log, engine::MessageReader<client::audio::Sfx> sfx) {
+                                for (const auto& m : log.read()) lines.push_back(m.text);
+                                for (const auto& s : sfx.read()) heard.emplace_back(s.key);
+                            });
+        });
     }
     Vec2 my_place() {
         const auto* p = w().get<shared::Position>(me());
@@ -119,16 +61,6 @@ struct GatherOnline : testing::Test {
     void send(M m) {
         for (engine::Entity c : w().query<engine::Entity, engine::With<net::ClientMarker>>())
             w().get_mut<net::MessageSender<M>>(c)->template send<shared::ControlChannel>(std::move(m));
-    }
-    // The player put down at `at` by the server; the client's prediction takes the correction.
-    bool move_to(Vec2 at) {
-        for (auto [e, rep] : sw().query<engine::Entity, const net::Replicate>())
-            if (rep.controlled_by && sw().get<shared::PlayerId>(e)) *sw().get_mut<shared::Position>(e) = shared::Position{at.x, at.y};
-        return step_until([&] { return std::hypot(my_place().x - at.x, my_place().y - at.y) < 2.0f; }, 300);
-    }
-    template <class Marker>
-    std::size_t count() {
-        return w().query<engine::Entity, engine::With<Marker>>().count();
     }
     std::uint32_t in_bag(const char* key) {
         return w().resource<client::inventory::LocalInventory>().inventory.count_item(

@@ -3,97 +3,26 @@
 // foreman carries his logs to the woodshop's piles; a cottage goes up a stage under the hammer.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-#include <thread>
+#include <cmath>
+#include <string>
 
-#include "../../launcher/fixture.hpp"
+#include "actors_app.hpp"
 #include "client/actors/housing_view.hpp"
 #include "client/actors/npc.hpp"
-#include "client/actors/player.hpp"
-#include "client/actors/player_input.hpp"
 #include "client/actors/townsfolk_view.hpp"
 #include "client/actors/workers.hpp"
-#include "client/login/login_connect.hpp"
-#include "client/login/login_plugin.hpp"
-#include "client/login/reconnect.hpp"
-#include "client/shell/app.hpp"
-#include "client/shell/broken.hpp"
-#include "client/ui_kit/ui_kit.hpp"
-#include "engine/scene/input.hpp"
-#include "game_server.hpp"
-#include "net/layer.hpp"
-#include "net/prediction.hpp"
-#include "net/protocol_plugin.hpp"
 #include "shared/lang.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
 using shared::townsfolk::Activity;
 
-constexpr std::chrono::nanoseconds kFrame{16'666'667};
-
-struct Online : testing::Test {
-    fixture::EnvGuard assets{"TOVEL_ASSETS", std::string(DM_SOURCE_DIR) + "/assets"};
-    std::unique_ptr<standins::GameServer> server;
-    std::unique_ptr<fixture::EnvGuard> addr;
-    engine::App app;
-
+struct Online : actors_app::OnlineClient {
     void SetUp() override {
-        standins::GameOptions options;
-        options.target.address = net::Address::loopback(0);
-        options.manual_step = kFrame;
-        options.bot = options.monster = options.ground_item = false;  // the village alone
-        server = std::make_unique<standins::GameServer>(std::move(options));
-        auto started = server->start();
-        ASSERT_TRUE(started) << started.error();
-        addr = std::make_unique<fixture::EnvGuard>("TOVEL_SERVER_ADDR", server->address().to_string());
-
-        app.world().resource_mut<engine::TimeSource>().manual_step = kFrame;
-        app.insert_resource(client::broken::built_in_lang("en"));
-        app.init_resource<engine::ButtonInput<engine::KeyCode>>();
-        app.init_resource<client::ui_kit::ActionHints>();
-        app.insert_resource(client::player::BotScript{});
-        app.add_plugins(net::ClientPlugin{}, net::PredictionPlugin{}, shared::ProtocolPlugin{});
-        app.add_plugins(client::reconnect::ReconnectPlugin{}, client::player::PlayerPlugin{}, client::npc::NpcPlugin{},
-                        client::townsfolk_view::TownsfolkViewPlugin{}, client::workers::WorkerViewPlugin{},
-                        client::housing_view::HousingViewPlugin{});
-        client::app::add_status(app);
-        app.add_systems(engine::Schedule::Update, client::login::start_connection);
-        app.insert_resource(client::login::DirectConnection{});
-        ASSERT_TRUE(step_until([&] { return app.world().alive(me()) && app.world().get<shared::Position>(me()); }, 600));
-    }
-    engine::World& w() { return app.world(); }
-    engine::World& sw() { return server->app().world(); }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            app.update();
-            server->update();
-            w().resource_mut<engine::ButtonInput<engine::KeyCode>>().clear_just();
-            std::this_thread::sleep_for(50us);
-        }
-    }
-    bool step_until(const std::function<bool()>& done, int frames) {
-        for (int i = 0; i < frames && !done(); ++i) step();
-        return done();
-    }
-    template <class Marker>
-    std::size_t count() {
-        return w().query<engine::Entity, engine::With<Marker>>().count();
-    }
-    engine::Entity me() {
-        for (engine::Entity e : w().query<engine::Entity, engine::With<client::player::LocalPlayer>>()) return e;
-        return {};
-    }
-    // The player put down at `at` by the server; the client's prediction takes the correction.
-    bool move_to(shared::Vec2 at) {
-        for (auto [e, rep] : sw().query<engine::Entity, const net::Replicate>())
-            if (rep.controlled_by && sw().get<shared::PlayerId>(e)) *sw().get_mut<shared::Position>(e) = shared::Position{at.x, at.y};
-        return step_until([&] {
-            const auto* p = w().get<shared::Position>(me());
-            return p && std::hypot(p->x - at.x, p->y - at.y) < 2.0f;
-        }, 300);
+        connect([this] {
+            app.add_plugins(client::npc::NpcPlugin{}, client::townsfolk_view::TownsfolkViewPlugin{},
+                            client::workers::WorkerViewPlugin{}, client::housing_view::HousingViewPlugin{});
+        });
     }
     void press(engine::KeyCode key) {
         w().resource_mut<engine::ButtonInput<engine::KeyCode>>().press(key);
