@@ -8,19 +8,19 @@
 #include <signal.h>
 
 #include <chrono>
-#include <thread>
+#include <optional>
+#include <string>
 
 #include "../launcher/fixture.hpp"
-#include "account_service.hpp"
 #include "game_parts.hpp"
 #include "game_server.hpp"
 #include "process.hpp"
+#include "serving.hpp"
 #include "x_shot.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using shared::items::EquipSlot;
 
@@ -30,29 +30,14 @@ const fs::path kShots = DM_SHOT_DIR;
 // The stand-ins and a client started with one bot, and the means to wait on the stand-in's world.
 struct BotRun {
     fixture::TempDir dir;
-    standins::GameServer game;
-    std::optional<standins::AccountService> account;
+    e2e::Services services = e2e::start_services();
+    standins::GameServer& game = *services.game;
     std::optional<standins::process::Child> client;
 
-    explicit BotRun(std::string bot) : game(options()) {
-        EXPECT_TRUE(game.start());
-        standins::AccountOptions account_options;
-        account_options.game.address = game.address();
-        account.emplace(account_options);
-        EXPECT_TRUE(account->start());
-        auto started = standins::process::spawn({kClient.string()},
-                                                {{"TOVEL_AUTH_URL", account->base()},
-                                                 {"TOVEL_NO_PATCH", "1"},
-                                                 {"TOVEL_ASSETS", (fs::path(DM_SOURCE_DIR) / "assets").string()},
-                                                 {"TOVEL_GUEST", "account"},
-                                                 {"TOVEL_USER", "Crafter"},
-                                                 {"TOVEL_BOT", bot},
-                                                 {"TOVEL_LANG", "en"},
-                                                 {"XDG_CONFIG_HOME", (dir / "config").string()},
-                                                 {"TOVEL_SETTINGS", std::nullopt},
-                                                 {"TOVEL_SHOT", std::nullopt},
-                                                 {"TOVEL_PASS", std::nullopt}},
-                                                {}, dir / "run.log");
+    explicit BotRun(const std::string& bot) {
+        auto started = standins::process::spawn(
+            {kClient.string()}, e2e::client_env(services.account->base(), dir / "config", "Crafter", {{"TOVEL_BOT", bot}}), {},
+            dir / "run.log");
         EXPECT_TRUE(started) << started.error();
         if (started) client = *started;
     }
@@ -61,23 +46,11 @@ struct BotRun {
         ::kill(client->pid, SIGTERM);
         (void)standins::process::wait(*client, 10s);
     }
-    static standins::GameOptions options() {
-        standins::GameOptions o;
-        o.target.address = net::Address::loopback(0);
-        return o;
-    }
 
     std::string log() { return fixture::read(dir / "run.log").value_or(""); }
     engine::World& world() { return game.app().world(); }
-    bool serve_until(std::chrono::milliseconds limit, auto done) {
-        for (auto until = Clock::now() + limit; Clock::now() < until;) {
-            game.update();
-            if (done()) return true;
-            std::this_thread::sleep_for(4ms);
-        }
-        return false;
-    }
-    void serve_for(std::chrono::milliseconds span) { (void)serve_until(span, [] { return false; }); }
+    bool serve_until(std::chrono::milliseconds limit, auto done) { return e2e::serve_until(game, limit, done); }
+    void serve_for(std::chrono::milliseconds span) { e2e::serve_for(game, span); }
     engine::Entity player() {
         const auto& players = world().resource<standins::game::GameState>().players;
         return players.empty() ? engine::Entity() : players.begin()->second;
