@@ -100,7 +100,7 @@ std::optional<Confirmation> confirmation(const Pending& pending, const ConfirmCo
         if (left < 0)
             out.extra.emplace_back(lang.get("mall.notice.not_enough"));
         else
-            out.request = MallAction{MallAction::Buy{static_cast<std::uint16_t>(buy->product), shared::mall::next_request()}};
+            out.request = MallAction{MallAction::Buy{static_cast<std::uint16_t>(buy->product), new_nonce()}};
         out.yes = std::string(lang.get("mall.yes_buy"));
         return out;
     }
@@ -277,12 +277,12 @@ void bot(engine::Local<BotState> state, engine::Res<engine::Time> time, engine::
             (void)panel_io::send(senders, MallAction{MallAction::Use{*held}});
             return;
         }
-        const auto offer = db->mall_offer_for(page_item);
+        const auto offer = find_bag_entry(*db, page_item);
         if (!offer) return;
         if (bag->balance >= offer->product->price) {
             engine::log::info(kLog, "mall bot: buying {} for {}", offer->product->key, offer->product->price);
             (void)panel_io::send(senders, MallAction{MallAction::Buy{static_cast<std::uint16_t>(offer->position),
-                                                                    shared::mall::next_request()}});
+                                                                    new_nonce()}});
         } else {
             engine::log::info(kLog, "mall bot: not enough {} for {}, done", kGemWord, offer->product->key);
             state->done = true;

@@ -147,7 +147,7 @@ TEST_F(MallRules, HistoryLinesNameTheProductsItem) {
 
 TEST(MallRequests, EveryPurchaseGetsItsOwnNumber) {
     std::set<std::uint64_t> seen;
-    for (int i = 0; i < 10'000; ++i) seen.insert(shared::mall::next_request());
+    for (int i = 0; i < 10'000; ++i) seen.insert(client::mall::new_nonce());
     EXPECT_EQ(seen.size(), 10'000u);
 }
 

@@ -176,7 +176,7 @@ TEST(PanelsAgainstTheStandIn, AHouseIsBuiltACoachRiddenAMallPageBoughtAndAListin
         ASSERT_TRUE(w.step_until(holds_page, 10 * 60));
         const std::uint64_t after = w.client.world().resource<client::mall::LocalMallBag>().balance;
         EXPECT_EQ(after, 1000u - 90u);
-        const std::uint64_t request = shared::mall::next_request();
+        const std::uint64_t request = client::mall::new_nonce();
         w.send(shared::mall::MallAction{shared::mall::MallAction::Buy{0, request}});
         w.step(30);
         w.send(shared::mall::MallAction{shared::mall::MallAction::Buy{0, request}});
