@@ -157,9 +157,12 @@ NoticeLine notice_line(const MallNotice& notice, const shared::items::ItemDb& db
 
 // ---- systems ----------------------------------------------------------------------------------
 
+// The atlas loads from its file on the asset server's thread, so its texture may not exist at
+// start: tried again every frame until it does.
 void register_icons(engine::World& world) {
+    if (world.get_resource<PanelIcons>()) return;
     const auto* icons = world.get_resource<inventory::ItemIcons>();
-    world.insert_resource(PanelIcons{icons ? engine::gui_texture_id(world, icons->image) : nullptr});
+    if (void* texture = icons ? engine::gui_texture_id(world, icons->image) : nullptr) world.insert_resource(PanelIcons{texture});
 }
 
 void spawn_button(engine::OptRes<ui_paint::UiArt> art, engine::OptRes<engine::Assets<engine::Image>> images,
@@ -299,6 +302,7 @@ void MallPlugin::build(engine::App& app) const {
     app.add_systems(engine::Schedule::PostStartup, engine::systems(register_icons, spawn_button));
     app.add_systems(engine::Schedule::Update,
                     engine::systems(open_on_enter, receive, toggle, finish_topup, refresh_button, bot).chain());
+    app.add_systems(engine::Schedule::Update, engine::systems(register_icons).run_if(engine::not_(engine::resource_exists<PanelIcons>)));
     app.add_systems(engine::Schedule::Gui, engine::systems(draw).run_if(engine::imgui::gui_context_exists));
 }
 

@@ -58,8 +58,8 @@ struct MallView {
 struct MallButton {};
 struct MallButtonIcon {};
 
-// Resource: the item icon atlas as a texture of the immediate-mode layer; nothing of the mall is
-// drawn before it exists.
+// Resource: the item icon atlas as a texture of the immediate-mode layer, inserted once the atlas
+// is on the GPU; nothing of the mall is drawn before it exists.
 struct PanelIcons {
     void* texture = nullptr;
 };

@@ -107,8 +107,12 @@ void right_column(MarketView& view, const shared::items::Inventory& bag, const s
         if (!bag.bag[i]) continue;
         const auto slot = static_cast<std::uint8_t>(i);
         ImGui::PushID(static_cast<int>(i));
+        // The texts and the small button sit level with the text inside the taller field.
+        const float top = ImGui::GetCursorPosY(), level = top + ImGui::GetStyle().FramePadding.y;
+        ImGui::SetCursorPosY(level);
         gui::label(stack_label(lang, db, *bag.bag[i]));
         ImGui::SameLine();
+        ImGui::SetCursorPosY(top);
         PriceField& field = price_field(view, slot, *bag.bag[i]);
         gui::TextFieldOptions options;
         options.width = 56;
@@ -117,9 +121,11 @@ void right_column(MarketView& view, const shared::items::Inventory& bag, const s
         const auto price = list_price(field.text);
         if (price) {
             ImGui::SameLine();
+            ImGui::SetCursorPosY(level);
             gui::label_weak(lang.format("market.you_get", {Arg("gold", shared::market::after_fee(*price))}));
         }
         ImGui::SameLine();
+        ImGui::SetCursorPosY(level);
         if (gui::small_button(lang.get("market.list"), price.has_value()) && price) {
             actions.push_back(MarketAction{MarketAction::List{slot, *price}});
             field.text.clear();
