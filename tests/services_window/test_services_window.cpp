@@ -28,6 +28,7 @@
 #include "client/shell/app.hpp"
 #include "engine/imgui/widgets.hpp"
 #include "engine/render/render.hpp"
+#include "engine/scene/input.hpp"
 #include "engine/scene/window.hpp"
 #include "game_parts.hpp"
 #include "game_server.hpp"
@@ -125,6 +126,9 @@ bool near_to(World& w, shared::Vec2 at, float reach) {
     const auto* pos = w.get<shared::Position>(local_player(w));
     return pos && std::hypot(pos->x - at.x, pos->y - at.y) < reach;
 }
+// Arrived at `at`, with the keys the game's again: the curtain of a long move takes them while it
+// shows (at least half a second, longer while pictures load).
+bool arrived(World& w, shared::Vec2 at) { return near_to(w, at, 8) && !w.resource<engine::InterfaceFocus>().keyboard(); }
 shared::Vec2 npc_at(const shared::world::WorldMap& map, shared::world::NpcKind kind) {
     for (const auto& npc : map.npcs)
         if (npc.kind == kind) return npc.pos;
@@ -190,7 +194,7 @@ std::vector<Step> script(const std::string& lang, std::shared_ptr<standins::Game
                      [](World&) { return true; }});
 
     // At the plot: E opens its window; the owner chooses a cottage and puts in what the bag holds.
-    steps.push_back({"walk to the plot", move_to(by_plot), [by_plot](World& w) { return near_to(w, by_plot, 8); }, 30});
+    steps.push_back({"walk to the plot", move_to(by_plot), [by_plot](World& w) { return arrived(w, by_plot); }, 30});
     steps.push_back({"open the plot", [](World&) { push_key(SDL_SCANCODE_E); },
                      [](World& w) { return w.resource<client::housing_ui::PlotWindow>().plot == std::optional<std::uint16_t>(0); }});
     shot("plot_choose");
@@ -210,7 +214,7 @@ std::vector<Step> script(const std::string& lang, std::shared_ptr<standins::Game
 
     // The coachman: E opens the stops, Ride takes the coach for the fare.
     const shared::Vec2 by_coachman{coachman.x + 24, coachman.y + 16};
-    steps.push_back({"walk to the coachman", move_to(by_coachman), [by_coachman](World& w) { return near_to(w, by_coachman, 8); }, 30});
+    steps.push_back({"walk to the coachman", move_to(by_coachman), [by_coachman](World& w) { return arrived(w, by_coachman); }, 30});
     steps.push_back({"talk to him", [](World&) { push_key(SDL_SCANCODE_E); },
                      [](World& w) {
                          const auto& s = w.resource<client::npc::OpenService>().service;
@@ -225,24 +229,24 @@ std::vector<Step> script(const std::string& lang, std::shared_ptr<standins::Game
                      },
                      [fare, coachman](World& w) {
                          return !w.resource<client::npc::OpenService>().service && gold(w) + 15 == *fare &&
-                                !near_to(w, coachman, 160);
+                                !near_to(w, coachman, 160) && !w.resource<engine::InterfaceFocus>().keyboard();
                      },
                      30});
     shot("travel_arrived");
 
     // The item mall: P opens it; Buy asks first; yes buys the page into the mall bag.
     steps.push_back({"open the mall", [](World&) { push_key(SDL_SCANCODE_P); },
-                     [](World& w) { return w.resource<client::mall::MallView>().open && w.resource<client::mall::LocalMallBag>().balance > 0; }});
+                     [](World& w) { return w.resource<client::mall::MallView>().open && w.resource<client::mall::LocalMallBag>().gems > 0; }});
     auto gems = std::make_shared<std::uint64_t>();
     steps.push_back({"buy a page",
                      [gems](World& w) {
-                         *gems = w.resource<client::mall::LocalMallBag>().balance;
+                         *gems = w.resource<client::mall::LocalMallBag>().gems;
                          click_button(w, text_of(w, "mall.buy"), true);  // the bag page, first on sale
                      },
                      [](World& w) { return w.resource<client::mall::MallView>().confirm.has_value(); }});
     shot("mall_confirm");
     steps.push_back({"say yes", click([](World& w) { return text_of(w, "mall.yes_buy"); }),
-                     [gems](World& w) { return w.resource<client::mall::LocalMallBag>().balance < *gems; }, 20});
+                     [gems](World& w) { return w.resource<client::mall::LocalMallBag>().gems < *gems; }, 20});
     shot("mall_bought");
     steps.push_back({"close the mall", [](World&) { push_key(SDL_SCANCODE_P); },
                      [](World& w) { return !w.resource<client::mall::MallView>().open; }});
@@ -250,7 +254,7 @@ std::vector<Step> script(const std::string& lang, std::shared_ptr<standins::Game
     // The auctioneer: a price typed beside a bag item lists it; Wanderer's first listing is bought;
     // the own listing is taken back and collected from the mailbox.
     const shared::Vec2 by_auctioneer{auctioneer.x + 24, auctioneer.y + 16};
-    steps.push_back({"walk to the auctioneer", move_to(by_auctioneer), [by_auctioneer](World& w) { return near_to(w, by_auctioneer, 8); }, 30});
+    steps.push_back({"walk to the auctioneer", move_to(by_auctioneer), [by_auctioneer](World& w) { return arrived(w, by_auctioneer); }, 30});
     steps.push_back({"talk to the auctioneer", [](World&) { push_key(SDL_SCANCODE_E); },
                      [](World& w) { return !w.resource<client::market_ui::MarketView>().state.listings.empty(); }});
     // One opening asks the market once, however many frames the window is drawn.

@@ -93,7 +93,7 @@ std::optional<Confirmation> confirmation(const Pending& pending, const ConfirmCo
     if (const auto* buy = std::get_if<PendingBuy>(&pending)) {
         if (buy->product >= db.mall.size()) return std::nullopt;
         const auto& product = db.mall[buy->product];
-        const std::int64_t left = static_cast<std::int64_t>(std::min<std::uint64_t>(c.bag->balance, INT64_MAX)) -
+        const std::int64_t left = static_cast<std::int64_t>(std::min<std::uint64_t>(c.bag->gems, INT64_MAX)) -
                                   static_cast<std::int64_t>(product.price);
         out.text = lang.format("mall.confirm_buy", {Arg("item", item_name(db, lang, product.item)),
                                                     Arg("price", product.price), Arg("left", left > 0 ? left : 0)});
@@ -270,7 +270,7 @@ void bot(engine::Local<BotState> state, engine::Res<engine::Time> time, engine::
         if (!held && page_item && bag->slots[i]->item == *page_item && i <= 255) held = static_cast<std::uint8_t>(i);
     }
     const std::uint32_t pages = bag_pages(inventory->inventory.bag.size());
-    engine::log::info(kLog, "mall bot: {} {}, {} bag pages, {} mall items", bag->balance, kGemWord, pages, filled);
+    engine::log::info(kLog, "mall bot: {} {}, {} bag pages, {} mall items", bag->gems, kGemWord, pages, filled);
     if (*mode == "mall:buy" && held) {
         engine::log::info(kLog, "mall bot: holding a bag page, done");
         state->done = true;
@@ -282,7 +282,7 @@ void bot(engine::Local<BotState> state, engine::Res<engine::Time> time, engine::
         }
         const auto offer = find_bag_entry(*db, page_item);
         if (!offer) return;
-        if (bag->balance >= offer->product->price) {
+        if (bag->gems >= offer->product->price) {
             engine::log::info(kLog, "mall bot: buying {} for {}", offer->product->key, offer->product->price);
             (void)panel_io::send(senders, MallAction{MallAction::Buy{static_cast<std::uint16_t>(offer->position),
                                                                     new_nonce()}});

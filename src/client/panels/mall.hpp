@@ -24,7 +24,7 @@ namespace client::mall {
 // sent.
 struct LocalMallBag {
     shared::items::SlotList slots = shared::items::SlotList(shared::mall::kMallBagSlots);
-    std::uint64_t balance = 0;
+    std::uint64_t gems = 0;
     bool locked = false;
     bool operator==(const LocalMallBag&) const = default;
 };

@@ -128,7 +128,7 @@ void content(Frame& f, const MallView& view, const LocalMallBag& bag, bool has_s
     const float left = ImGui::GetCursorScreenPos().x;
     icon(icons, kGemIcon, 28);
     ImGui::SameLine();
-    gui::label(lang.format("mall.cash", {Arg("cash", bag.balance)}), kCyan, 18);
+    gui::label(lang.format("mall.cash", {Arg("cash", bag.gems)}), kCyan, 18);
     if (has_session) {
         const std::string text(lang.get("mall.topup"));
         align_right(left, kContent, gui::measure_text(text).x + ImGui::GetStyle().FramePadding.x * 2);

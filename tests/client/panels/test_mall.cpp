@@ -59,14 +59,14 @@ protected:
 TEST_F(MallRules, APurchaseShowsWhatIsLeftAndNeedsEnoughGems) {
     const std::size_t page = product("bag_page");
     const std::uint32_t price = db.mall[page].price;
-    bag.balance = price;
+    bag.gems = price;
     auto exact = ask(PendingBuy{page});
     ASSERT_TRUE(exact);
     EXPECT_NE(exact->text.find("0 gems left"), std::string::npos) << exact->text;
     EXPECT_TRUE(exact->extra.empty());
     ASSERT_TRUE(exact->request);
     EXPECT_EQ(std::get<MallAction::Buy>(exact->request->value).product, page);
-    bag.balance = price - 1;
+    bag.gems = price - 1;
     auto short_one = ask(PendingBuy{page});
     ASSERT_TRUE(short_one);
     EXPECT_NE(short_one->text.find("0 gems left"), std::string::npos);
@@ -232,7 +232,7 @@ TEST_F(MallSystems, TheLastMallBagOfAFrameStandsAndNoticesAreLogged) {
     app.receive(shared::mall::MallHistory{{{0, 500, "topup", std::nullopt}}});
     app.receive(MallNotice{MallNotice::NotEnough{}});
     app.frame();
-    EXPECT_EQ(app.w().resource<LocalMallBag>().balance, 20u);
+    EXPECT_EQ(app.w().resource<LocalMallBag>().gems, 20u);
     EXPECT_TRUE(app.w().resource<LocalMallBag>().locked);
     EXPECT_EQ(view().history.size(), 1u);
     EXPECT_EQ(app.log_texts(), std::vector<std::string>{"Not enough gems"});

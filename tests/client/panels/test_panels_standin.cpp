@@ -193,14 +193,14 @@ TEST(PanelsAgainstTheStandIn, AHouseIsBuiltACoachRiddenAMallPageBoughtAndAListin
             return false;
         };
         ASSERT_TRUE(w.step_until(holds_page, 10 * 60));
-        const std::uint64_t after = w.client.world().resource<client::mall::LocalMallBag>().balance;
+        const std::uint64_t after = w.client.world().resource<client::mall::LocalMallBag>().gems;
         EXPECT_EQ(after, 1000u - 90u);
         const std::uint64_t request = client::mall::new_nonce();
         w.send(shared::mall::MallAction{shared::mall::MallAction::Buy{0, request}});
         w.step(30);
         w.send(shared::mall::MallAction{shared::mall::MallAction::Buy{0, request}});
         w.step(30);
-        EXPECT_EQ(w.client.world().resource<client::mall::LocalMallBag>().balance, after - 90u);
+        EXPECT_EQ(w.client.world().resource<client::mall::LocalMallBag>().gems, after - 90u);
         // The bag windows' drag between mall-bag slots moves the page.
         const auto& slots = w.client.world().resource<client::mall::LocalMallBag>().slots;
         ASSERT_TRUE(slots.at(0) && slots.at(0)->item == page);
