@@ -236,7 +236,12 @@ std::vector<Step> script(const std::string& lang, std::shared_ptr<standins::Game
 
     // The item mall: P opens it; Buy asks first; yes buys the page into the mall bag.
     steps.push_back({"open the mall", [](World&) { push_key(SDL_SCANCODE_P); },
-                     [](World& w) { return w.resource<client::mall::MallView>().open && w.resource<client::mall::LocalMallBag>().gems > 0; }});
+                     [](World& w) {
+                         // Its pictures come from the item atlas, once that is on the GPU.
+                         const auto* icons = w.get_resource<client::mall::PanelIcons>();
+                         return w.resource<client::mall::MallView>().open && w.resource<client::mall::LocalMallBag>().gems > 0 &&
+                                icons && icons->texture;
+                     }});
     auto gems = std::make_shared<std::uint64_t>();
     steps.push_back({"buy a page",
                      [gems](World& w) {

@@ -8,6 +8,7 @@
 #include "../../launcher/fixture.hpp"
 #include "client/actors/player.hpp"
 #include "client/inventory/inventory.hpp"
+#include "client/login/oneshot.hpp"
 #include "client/panels/mall.hpp"
 #include "client/panels/mall_topup.hpp"
 #include "harness/client_app.hpp"
@@ -155,6 +156,31 @@ TEST(MallTopUp, TheLogKeepsThePagesAddressWithoutItsQuery) {
     EXPECT_EQ(without_query("https://shop.example/topup?token=abc"), "https://shop.example/topup");
     EXPECT_EQ(without_query("https://shop.example/topup#t=1"), "https://shop.example/topup");
     EXPECT_EQ(without_query("https://shop.example/topup"), "https://shop.example/topup");
+}
+
+// The top-up's answer in the log; a worker gone without one is a failure too, and either way the
+// button is free again.
+TEST(MallTopUp, EveryEndOfTheRequestIsLoggedAndFreesTheButton) {
+    harness::ClientApp app;
+    app.add_plugins(TopUpPlugin{});
+    auto answer = [&](std::optional<TopUpOutcome> outcome) {
+        auto [tx, rx] = client::oneshot::channel<TopUpOutcome>();
+        app.w().resource_mut<TopUp>().pending = std::move(rx);
+        app.frame();
+        EXPECT_TRUE(app.w().resource<TopUp>().pending) << "waiting while the worker runs";
+        if (outcome) tx.send(std::move(*outcome));
+        else { auto gone = std::move(tx); }
+        app.frame();
+        EXPECT_FALSE(app.w().resource<TopUp>().pending);
+        const auto lines = app.log_texts();
+        app.clear_log();
+        return lines;
+    };
+    EXPECT_EQ(answer(TopUpOutcome(client::login::Opened{"https://shop.example/topup?token=abc"})),
+              std::vector<std::string>{"The top-up page opened in your browser"});
+    EXPECT_EQ(answer(TopUpOutcome(client::login::FailedOutcome{"log in again"})),
+              std::vector<std::string>{"Could not open the top-up page: log in again"});
+    EXPECT_EQ(answer(std::nullopt), std::vector<std::string>{"Could not open the top-up page: no answer"});
 }
 
 class MallSystems : public ::testing::Test {
