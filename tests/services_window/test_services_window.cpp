@@ -39,47 +39,18 @@
 #include "shared/protocol/housing.hpp"
 #include "shared/protocol/registry.hpp"
 #include "window/host.hpp"
+#include "window_script.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using shared::housing::Plot;
 using World = engine::World;
+using window_script::push_key;
+using window_script::push_text;
 
-void push_key(SDL_Scancode code) {
-    for (bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        SDL_PushEvent(&e);
-    }
-}
-void push_text(const std::string& text) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::memcpy(e.text.text, text.data(), std::min(text.size(), sizeof(e.text.text) - 1));
-    SDL_PushEvent(&e);
-}
 void push_click(World& w, float x, float y) {
-    SDL_Window* window = w.resource<engine::WindowHost>().host->sdl_window();
-    SDL_WarpMouseInWindow(window, static_cast<int>(x), static_cast<int>(y));
-    SDL_Event m{};
-    m.type = SDL_MOUSEMOTION;
-    m.motion.x = static_cast<int>(x);
-    m.motion.y = static_cast<int>(y);
-    SDL_PushEvent(&m);
-    for (bool down : {true, false}) {
-        SDL_Event b{};
-        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        b.button.button = SDL_BUTTON_LEFT;
-        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        b.button.clicks = 1;
-        b.button.x = static_cast<int>(x);
-        b.button.y = static_cast<int>(y);
-        SDL_PushEvent(&b);
-    }
+    window_script::push_click(w.resource<engine::WindowHost>().host->sdl_window(), ImVec2(x, y));
 }
 // Clicks the last (or the first) enabled button of the last frame whose label starts with
 // `label`; false without one.
@@ -97,15 +68,6 @@ std::string text_before_field(const World& w, std::string_view key) {
     return std::string(text.substr(0, text.find('{')));
 }
 std::string text_of(const World& w, std::string_view key) { return std::string(w.resource<shared::lang::Lang>().get(key)); }
-
-// One step of the player: what it does once, then what must hold before the next step (at least
-// `settle` frames later, so the picture has caught up).
-struct Step {
-    std::string what;
-    std::function<void(World&)> act;
-    std::function<bool(World&)> ready;
-    int settle = 10;
-};
 
 engine::Entity local_player(World& w) {
     auto one = w.query<engine::Entity, engine::With<client::player::LocalPlayer>>().single();
@@ -141,8 +103,8 @@ const shared::market::Listing* own_listing(World& w) {
 }
 
 // The script, in order.
-std::vector<Step> script(const std::string& lang, std::shared_ptr<standins::GameServer> server, const fs::path& shots) {
-    std::vector<Step> steps;
+std::vector<window_script::Step> script(const std::string& lang, std::shared_ptr<standins::GameServer> server, const fs::path& shots) {
+    std::vector<window_script::Step> steps;
     auto shot = [&](const std::string& name) {
         const fs::path path = shots / (name + "_" + lang + ".png");
         fs::remove(path);
@@ -322,39 +284,11 @@ std::vector<Step> script(const std::string& lang, std::shared_ptr<standins::Game
     setenv("TOVEL_SERVER_ADDR", server->address().to_string().c_str(), 1);
     const fs::path shots = DM_SHOT_DIR;
     fs::create_directories(shots);
-    auto steps = std::make_shared<std::vector<Step>>(script(lang, server, shots));
-
     engine::App app;
     client::app::add_engine(app);
     client::app::build(app, client::patcher::PatchStatus::unchecked());
     app.add_systems(engine::Schedule::Last, engine::systems([server](World&) { server->update(); }));
-    struct Progress {
-        std::size_t step = 0;
-        bool acted = false;
-        int frames = 0, total = 0;
-    };
-    auto progress = std::make_shared<Progress>();
-    app.add_systems(engine::Schedule::Update, engine::systems([steps, progress](World& w) {
-                        Progress& p = *progress;
-                        if (++p.total > 6000 || p.step >= steps->size()) {
-                            const int code = p.step >= steps->size() ? 0 : 10 + static_cast<int>(p.step);
-                            if (code) std::fprintf(stderr, "stuck at step %zu: %s\n", p.step, (*steps)[p.step].what.c_str());
-                            w.write_message(engine::AppExit{code});
-                            return;
-                        }
-                        Step& s = (*steps)[p.step];
-                        if (!p.acted) {
-                            s.act(w);
-                            p.acted = true;
-                            p.frames = 0;
-                            return;
-                        }
-                        if (++p.frames >= s.settle && s.ready(w)) {
-                            std::fprintf(stderr, "done at frame %d: %s\n", p.total, s.what.c_str());
-                            ++p.step;
-                            p.acted = false;
-                        }
-                    }));
+    window_script::add_script(app, script(lang, server, shots), 6000);
     const int code = app.run();
     std::fflush(nullptr);
     std::_Exit(code);
