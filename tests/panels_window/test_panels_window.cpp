@@ -27,7 +27,7 @@
 #include "game_server.hpp"
 #include "shared/lang.hpp"
 #include "window/host.hpp"
-#include "window_script.hpp"
+#include "play.hpp"
 
 namespace {
 
@@ -140,28 +140,12 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     return steps;
 }
 
-// The game's application in this process's window, the stand-in beside it, the script run; ends
-// the process with 0 when every step was done, else 10 + the step that did not come about.
+// The game in this process's window with the stand-in beside it, the script played; ends the
+// process with 0 when every step was done.
 [[noreturn]] void play(const Texts& t) {
-    standins::GameOptions options;
-    options.target.address = net::Address::loopback(0);
-    options.manual_step = std::chrono::nanoseconds(16'666'667);
-    auto server = std::make_shared<standins::GameServer>(options);
-    if (auto st = server->start(); !st) {
-        std::fprintf(stderr, "the stand-in: %s\n", st.error().c_str());
-        std::_Exit(3);
-    }
-    setenv("TOVEL_SERVER_ADDR", server->address().to_string().c_str(), 1);
     const fs::path shots = DM_SHOT_DIR;
     fs::create_directories(shots);
-    engine::App app;
-    client::app::add_engine(app);
-    client::app::build(app, client::patcher::PatchStatus::unchecked());
-    app.add_systems(engine::Schedule::Last, engine::systems([server](engine::World&) { server->update(); }));
-    window_script::add_script(app, script(t, server, shots), 4000);
-    const int code = app.run();
-    std::fflush(nullptr);
-    std::_Exit(code);
+    window_script::play_game({}, [&](std::shared_ptr<standins::GameServer> server) { return script(t, server, shots); }, 4000);
 }
 
 class PanelsWindow : public ::testing::Test {
