@@ -26,6 +26,7 @@
 #include "client/panels/mall.hpp"
 #include "client/panels/market_ui.hpp"
 #include "client/shell/app.hpp"
+#include "client/shell/loading.hpp"
 #include "engine/imgui/widgets.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/input.hpp"
@@ -88,9 +89,12 @@ bool near_to(World& w, shared::Vec2 at, float reach) {
     const auto* pos = w.get<shared::Position>(local_player(w));
     return pos && std::hypot(pos->x - at.x, pos->y - at.y) < reach;
 }
-// Arrived at `at`, with the keys the game's again: the curtain of a long move takes them while it
-// shows (at least half a second, longer while pictures load).
-bool arrived(World& w, shared::Vec2 at) { return near_to(w, at, 8) && !w.resource<engine::InterfaceFocus>().keyboard(); }
+// Arrived at `at` with the curtain of a long move gone: it takes the keys while it shows (at
+// least half a second, longer while pictures load), and the pictures want it faded out.
+bool curtain_down(World& w) {
+    return !w.resource<engine::InterfaceFocus>().keyboard() && w.resource<client::loading::Loading>().alpha <= 0;
+}
+bool arrived(World& w, shared::Vec2 at) { return near_to(w, at, 8) && curtain_down(w); }
 shared::Vec2 npc_at(const shared::world::WorldMap& map, shared::world::NpcKind kind) {
     for (const auto& npc : map.npcs)
         if (npc.kind == kind) return npc.pos;
@@ -127,7 +131,7 @@ std::vector<window_script::Step> script(const std::string& lang, std::shared_ptr
     const shared::Vec2 auctioneer = npc_at(map, shared::world::NpcKind::Auctioneer);
     auto click = [](std::function<std::string(World&)> label) { return [label](World& w) { click_button(w, label(w)); }; };
 
-    steps.push_back({"enter the world", [](World&) {}, in_world, 120});
+    steps.push_back({"enter the world", [](World&) {}, [](World& w) { return in_world(w) && curtain_down(w); }, 120});
 
     // The GM command readies the player and has the server open the land office.
     steps.push_back({"ask for land",
@@ -191,7 +195,7 @@ std::vector<window_script::Step> script(const std::string& lang, std::shared_ptr
                      },
                      [fare, coachman](World& w) {
                          return !w.resource<client::npc::OpenService>().service && gold(w) + 15 == *fare &&
-                                !near_to(w, coachman, 160) && !w.resource<engine::InterfaceFocus>().keyboard();
+                                !near_to(w, coachman, 160) && curtain_down(w);
                      },
                      30});
     shot("travel_arrived");
