@@ -28,7 +28,7 @@ protected:
         app.add_plugins(inventory::InventoryPlugin{}, inventory_ui::InventoryUiPlugin{});
         app.world().spawn(engine::Window{}, engine::PrimaryWindow{});
         auto& bag = app.world().resource_mut<mall::LocalMallBag>();
-        bag.balance = 1250;
+        bag.gems = 1250;
         const auto& db = app.world().resource<shared::items::ItemDb>();
         bag.slots[0] = shared::items::ItemStack{*db.index_of("mall_elixir"), 3, 0, 0, 0};
         bag.slots[1] = shared::items::ItemStack{*db.index_of("mall_jade_ring"), 1, 0, 0, 0};

@@ -158,7 +158,7 @@ TEST_F(PanelScreens, MallAndItsConfirmation) {
             app.add_plugins(mall::MallPlugin{});
             app.insert_resource(mall::AuthSession{"session"});
             auto& bag = app.world().resource_mut<mall::LocalMallBag>();
-            bag.balance = 1250;
+            bag.gems = 1250;
             auto& view = app.world().resource_mut<mall::MallView>();
             view.open = true;
             if (confirm) view.confirm = mall::PendingBuy{0};

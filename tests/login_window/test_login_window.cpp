@@ -23,6 +23,7 @@
 #include "engine/ui/ui.hpp"
 #include "engine/ui/window_glue.hpp"
 #include "window/host.hpp"
+#include "window_script.hpp"
 
 namespace {
 
@@ -127,39 +128,9 @@ TEST(LoginWindow, UpdateNoticeBlocksTheLogin) {
 namespace {
 
 // Events as the system would send them, queued for the window's next frame.
-void push_key(SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
-void push_text(const char* text) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, text, sizeof e.text.text - 1);
-    SDL_PushEvent(&e);
-}
-// The pointer to (x, y) (the real one too, for whoever samples it), then a press and release.
-void push_click(SDL_Window* window, ImVec2 at) {
-    SDL_WarpMouseInWindow(window, static_cast<int>(at.x), static_cast<int>(at.y));
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = static_cast<int>(at.x);
-    e.motion.y = static_cast<int>(at.y);
-    SDL_PushEvent(&e);
-    for (bool down : {true, false}) {
-        SDL_Event b{};
-        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        b.button.button = SDL_BUTTON_LEFT;
-        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        b.button.clicks = 1;
-        b.button.x = static_cast<int>(at.x);
-        b.button.y = static_cast<int>(at.y);
-        SDL_PushEvent(&b);
-    }
-}
+using window_script::push_click;
+using window_script::push_key;
+using window_script::push_text;
 void push_wheel(float y) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;

@@ -28,64 +28,16 @@
 #include "game_server.hpp"
 #include "shared/lang.hpp"
 #include "window/host.hpp"
+#include "play.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using client::social_ui::Chat;
 using client::social_ui::Social;
-
-void push_key(SDL_Scancode code) {
-    for (bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        SDL_PushEvent(&e);
-    }
-}
-// Typed text as the system delivers it: in events of a few whole characters each (an event holds
-// at most 31 bytes, ten Thai letters).
-void push_text(const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = std::min(text.size(), at + sizeof(SDL_TextInputEvent::text) - 1);
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::memcpy(e.text.text, text.data() + at, end - at);
-        SDL_PushEvent(&e);
-        at = end;
-    }
-}
-void push_click(SDL_Window* window, ImVec2 at) {
-    SDL_WarpMouseInWindow(window, static_cast<int>(at.x), static_cast<int>(at.y));
-    SDL_Event m{};
-    m.type = SDL_MOUSEMOTION;
-    m.motion.x = static_cast<int>(at.x);
-    m.motion.y = static_cast<int>(at.y);
-    SDL_PushEvent(&m);
-    for (bool down : {true, false}) {
-        SDL_Event b{};
-        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        b.button.button = SDL_BUTTON_LEFT;
-        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        b.button.clicks = 1;
-        b.button.x = static_cast<int>(at.x);
-        b.button.y = static_cast<int>(at.y);
-        SDL_PushEvent(&b);
-    }
-}
-
-// One step of the player: what it does once, then what must hold before the next step (at least
-// `settle` frames later, so the picture has caught up).
-struct Step {
-    std::string what;
-    std::function<void(engine::World&)> act;
-    std::function<bool(engine::World&)> ready;
-    int settle = 10;
-};
+using window_script::push_click;
+using window_script::push_key;
+using window_script::push_text;
 
 struct Texts {
     std::string lang, line, guild;
@@ -109,8 +61,8 @@ std::function<void(engine::World&)> press_button(std::string key) {
 }
 
 // The script, in order.
-std::vector<Step> script(const Texts& t, std::shared_ptr<standins::GameServer> server, const fs::path& shots) {
-    std::vector<Step> steps;
+std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins::GameServer> server, const fs::path& shots) {
+    std::vector<window_script::Step> steps;
     auto shot = [&](const std::string& name) {
         const fs::path path = shots / (name + "_" + t.lang + ".png");
         fs::remove(path);
@@ -201,56 +153,12 @@ std::vector<Step> script(const Texts& t, std::shared_ptr<standins::GameServer> s
     return steps;
 }
 
-// The game's application in this process's window, the stand-in beside it, the script run; ends
-// the process with 0 when every step was done, else 10 + the step that did not come about.
+// The game in this process's window with the stand-in beside it, the script played; ends the
+// process with 0 when every step was done.
 [[noreturn]] void play(const Texts& t) {
-    standins::GameOptions options;
-    options.target.address = net::Address::loopback(0);
-    options.manual_step = std::chrono::nanoseconds(16'666'667);
-    auto server = std::make_shared<standins::GameServer>(options);
-    if (auto st = server->start(); !st) {
-        std::fprintf(stderr, "the stand-in: %s\n", st.error().c_str());
-        std::_Exit(3);
-    }
-    setenv("TOVEL_SERVER_ADDR", server->address().to_string().c_str(), 1);
     const fs::path shots = DM_SHOT_DIR;
     fs::create_directories(shots);
-    auto steps = std::make_shared<std::vector<Step>>(script(t, server, shots));
-
-    engine::App app;
-    client::app::add_engine(app);
-    client::app::build(app, client::patcher::PatchStatus::unchecked());
-    app.add_systems(engine::Schedule::Last, engine::systems([server](engine::World&) { server->update(); }));
-    struct Progress {
-        std::size_t step = 0;
-        bool acted = false;
-        int frames = 0, total = 0;
-    };
-    auto progress = std::make_shared<Progress>();
-    app.add_systems(engine::Schedule::Update, engine::systems([steps, progress](engine::World& w) {
-                        Progress& p = *progress;
-                        if (++p.total > 4000 || p.step >= steps->size()) {
-                            const int code = p.step >= steps->size() ? 0 : 10 + static_cast<int>(p.step);
-                            if (code) std::fprintf(stderr, "stuck at step %zu: %s\n", p.step, (*steps)[p.step].what.c_str());
-                            w.write_message(engine::AppExit{code});
-                            return;
-                        }
-                        Step& s = (*steps)[p.step];
-                        if (!p.acted) {
-                            s.act(w);
-                            p.acted = true;
-                            p.frames = 0;
-                            return;
-                        }
-                        if (++p.frames >= s.settle && s.ready(w)) {
-                            std::fprintf(stderr, "done at frame %d: %s\n", p.total, s.what.c_str());
-                            ++p.step;
-                            p.acted = false;
-                        }
-                    }));
-    const int code = app.run();
-    std::fflush(nullptr);
-    std::_Exit(code);
+    window_script::play_game({}, [&](std::shared_ptr<standins::GameServer> server) { return script(t, server, shots); }, 4000);
 }
 
 class PanelsWindow : public ::testing::Test {

@@ -134,7 +134,10 @@ void choose(Ctx& c, Plot& plot, shared::housing::HouseStyle style) {
     const auto& def = c.houses.style(style);
     if (std::find(def.sizes.begin(), def.sizes.end(), c.map.plots[plot.index].size) == def.sizes.end())
         return notice(c.s, HousingNotice::WrongSize{});
-    if (def.level > 1) return notice(c.s, HousingNotice::LowCrafting{def.level});  // no crafting experience here
+    // Crafting level L takes 25 (L - 1)^2 experience.
+    const std::uint64_t need = def.level > 1 ? 25ull * (def.level - 1) * (def.level - 1) : 0;
+    if (profession_xp(c.s.world, c.s.client_id, shared::craft::Profession::Crafting) < need)
+        return notice(c.s, HousingNotice::LowCrafting{def.level});
     plot.style = style;
     plot.stage = 0;
     plot.work = 0;

@@ -297,7 +297,7 @@ void refresh_slots(engine::Res<inventory::LocalInventory> inventory, engine::Opt
                 break;
             }
             case FooterKind::Gold: value = std::to_string(inv.gold); break;
-            case FooterKind::MallBalance: value = std::to_string(bag_of_mall ? bag_of_mall->balance : 0); break;
+            case FooterKind::MallBalance: value = std::to_string(bag_of_mall ? bag_of_mall->gems : 0); break;
         }
         text.set_if_neq(ui::Text{std::move(value)});
     }

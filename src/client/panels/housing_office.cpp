@@ -75,9 +75,17 @@ void plot_map(const std::vector<const Plot*>& sorted, const shared::world::World
         }
     }
     ImGui::Dummy(ImVec2(0, 4));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kMapWidth);
-    gui::label_wrapped(lang.get("house.office.legend"), kMapWidth, kMuted);
-    ImGui::PopTextWrapPos();
+    gui::label_wrapped(lang.get("house.office.legend"), kMapWidth, kMuted, 12);
+}
+
+// A label and a one-line field on one row, the label level with the field's text.
+void labelled_field(std::string_view label, std::string_view id, std::string& text, const gui::TextFieldOptions& options) {
+    const float top = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(top + ImGui::GetStyle().FramePadding.y);
+    gui::label(label);
+    ImGui::SameLine();
+    ImGui::SetCursorPosY(top);
+    gui::text_field(id, text, options);
 }
 
 // The owner's controls; the action they ask for, if any.
@@ -88,8 +96,15 @@ std::optional<HousingAction> owner_controls(const Plot& plot, const DetailContex
     view.months = std::clamp<std::uint8_t>(view.months, 1, kMaxTaxMonths);
     int months = view.months;
     ImGui::SetNextItemWidth(60);
-    if (ImGui::DragInt("##months", &months, 0.1f, 1, kMaxTaxMonths, "%d", ImGuiSliderFlags_AlwaysClamp))
+    // The toolkit's own font lacks the shaped face: the number is painted over the field.
+    if (ImGui::DragInt("##months", &months, 0.1f, 1, kMaxTaxMonths, "", ImGuiSliderFlags_AlwaysClamp))
         view.months = static_cast<std::uint8_t>(std::clamp(months, 1, static_cast<int>(kMaxTaxMonths)));
+    {
+        const std::string number = std::to_string(view.months);
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax(), size = gui::measure_text(number);
+        gui::paint_text(ImGui::GetWindowDrawList(), number,
+                        ImVec2((min.x + max.x - size.x) / 2, (min.y + max.y - size.y) / 2), ImGui::GetColorU32(ImGuiCol_Text));
+    }
     ImGui::SameLine();
     const std::uint64_t gold = tax_for(view.months, c.monthly_tax);
     if (gui::button(lang.format("house.tax.pay", {Arg("months", view.months), Arg("gold", gold)}), c.purse >= gold))
@@ -100,16 +115,12 @@ std::optional<HousingAction> owner_controls(const Plot& plot, const DetailContex
     gui::label(lang.get("house.tax.auto"));
     ImGui::Dummy(ImVec2(0, 6));
     if (!plot.listing) {
-        gui::label(lang.get("house.sale.price"));
-        ImGui::SameLine();
         gui::TextFieldOptions price;
         price.width = 90;
-        gui::text_field("sale_price", view.price_text, price);
-        gui::label(lang.get("house.sale.buyer"));
-        ImGui::SameLine();
+        labelled_field(lang.get("house.sale.price"), "sale_price", view.price_text, price);
         gui::TextFieldOptions buyer;
         buyer.width = 110;
-        gui::text_field("sale_buyer", view.buyer_text, buyer);
+        labelled_field(lang.get("house.sale.buyer"), "sale_buyer", view.buyer_text, buyer);
         const auto asked = sale_price(view.price_text);
         if (asked) {
             const SalePreview preview = sale_preview(*asked, c.appraisal, housing);

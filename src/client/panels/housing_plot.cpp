@@ -2,6 +2,7 @@
 // price or owner, the lock for unpaid tax, the owner's style choice, the building stage with its
 // materials, Deposit, the work bar and Hammer, and who may help build. Also the module's plugin.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "client/panels/housing_systems.hpp"
 #include "engine/imgui/gui.hpp"
@@ -75,12 +76,17 @@ void building(const Plot& plot, const shared::housing::StageDef& stage, const sh
     ImGui::Dummy(ImVec2(0, 4));
     const float need = static_cast<float>(std::max<std::uint32_t>(stage.work, 1));
     const ImVec2 at = ImGui::GetCursorScreenPos();
+    // A timber-brown fill with shadowed white text reads at any fill; the toolkit's yellow does not.
+    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, IM_COL32(150, 105, 50, 255));
     ImGui::ProgressBar(std::min(static_cast<float>(plot.work) / need, 1.0f), ImVec2(280, 0), "");
+    ImGui::PopStyleColor();
     const std::string work = lang.format("house.plot.work", {Arg("work", plot.work), Arg("need", stage.work)});
     const ImVec2 size = gui::measure_text(work);
     const float bar_height = ImGui::GetItemRectSize().y;
-    gui::paint_text(ImGui::GetWindowDrawList(), work, ImVec2(at.x + (280 - size.x) / 2, at.y + (bar_height - size.y) / 2),
-                    IM_COL32(255, 255, 255, 255));
+    const ImVec2 text_at(at.x + (280 - size.x) / 2, at.y + (bar_height - size.y) / 2);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    gui::paint_text(list, work, ImVec2(text_at.x + 1, text_at.y + 1), IM_COL32(0, 0, 0, 200));
+    gui::paint_text(list, work, text_at, IM_COL32(255, 255, 255, 255));
     const auto hammer = items.index_of("hammer");
     const bool has_hammer = hammer && bag.count_item(*hammer) > 0;
     if (!has_hammer) gui::label(lang.get("house.notice.need_hammer"), kRed, 13);
@@ -91,7 +97,22 @@ void helpers_row(const Plot& plot, const shared::lang::Lang& lang, std::optional
     gui::label(lang.get("house.plot.helpers"));
     ImGui::SameLine();
     const auto current = static_cast<std::size_t>(plot.helpers) % 4;
-    if (gui::button(lang.get(kHelperKeys[current]))) ImGui::OpenPopup("helpers");
+    // A drop-down: the current choice and the toolkit's arrow in one frame; the list opens below.
+    const std::string_view shown = lang.get(kHelperKeys[current]);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 text = gui::measure_text(shown);
+    const float arrow = ImGui::GetFontSize();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 size(style.FramePadding.x * 3 + text.x + arrow, std::max(text.y, arrow) + style.FramePadding.y * 2);
+    if (ImGui::InvisibleButton("helpers_choice", size)) ImGui::OpenPopup("helpers");
+    const ImVec2 max(at.x + size.x, at.y + size.y);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImGui::RenderFrame(at, max, ImGui::GetColorU32(ImGui::IsItemHovered() ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg), true,
+                       style.FrameRounding);
+    gui::paint_text(list, shown, ImVec2(at.x + style.FramePadding.x, at.y + (size.y - text.y) / 2), ImGui::GetColorU32(ImGuiCol_Text));
+    ImGui::RenderArrow(list, ImVec2(max.x - style.FramePadding.x - arrow, at.y + (size.y - arrow) / 2),
+                       ImGui::GetColorU32(ImGuiCol_Text), ImGuiDir_Down);
+    ImGui::SetNextWindowPos(ImVec2(at.x, max.y));
     if (ImGui::BeginPopup("helpers")) {
         for (std::size_t i = 0; i < 4; ++i) {
             ImGui::PushID(static_cast<int>(i));
@@ -151,7 +172,7 @@ void draw_plot(engine::ResMut<PlotWindow> window, engine::Query<const Plot> plot
     const std::int64_t overdue = plot->owner ? months_overdue(now, plot->paid_until) : 0;
     const bool locked = overdue >= balance->housing.lock_months;
     constexpr auto kCrafting = static_cast<std::size_t>(shared::craft::Profession::Crafting);
-    const std::uint32_t crafting = profession_level(professions ? professions->xp[kCrafting] : 0);
+    const std::uint32_t crafting = gather::level_of(professions ? professions->xp[kCrafting] : 0);
     std::optional<HousingAction> action;
     const std::string title =
         lang->format("house.detail.title", {Arg("plot", site.key), Arg("size", size_name(*lang, site.size))});

@@ -227,7 +227,7 @@ void bot(engine::Local<BotMemory> memory, engine::Res<engine::Time> time, LocalN
                 queue(senders, HousingAction{HousingAction::List{*number, script->price, script->buyer}});
                 m.step = 2;
             } else if (m.step == 2 && !mine) {
-                engine::log::info(kLog, "house bot: {} sold, treasury {}", key, view->treasury.gold);
+                engine::log::info(kLog, "house bot: {} sold, treasury {}", key, view.read().treasury.gold);
                 m.step = 3;
             }
             break;
@@ -239,7 +239,7 @@ void bot(engine::Local<BotMemory> memory, engine::Res<engine::Time> time, LocalN
                 }
                 const std::uint32_t price =
                     shared::housing::plot_price(*plot, map->plots[*number].size, *houses, *items, balance->housing);
-                engine::log::info(kLog, "house bot: buying {} for {} (treasury {})", key, price, view->treasury.gold);
+                engine::log::info(kLog, "house bot: buying {} for {} (treasury {})", key, price, view.read().treasury.gold);
                 queue(senders, HousingAction{HousingAction::Buy{*number, price}});
                 m.timer = 2.0f;
             } else if (!plot->style) {

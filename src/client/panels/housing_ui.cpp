@@ -150,8 +150,4 @@ std::optional<std::uint16_t> next_plot_window(std::optional<std::uint16_t> open,
     return near;
 }
 
-std::uint32_t profession_level(std::uint32_t xp) {
-    return static_cast<std::uint32_t>(std::floor(std::sqrt(static_cast<float>(xp) / 25.0f))) + 1;
-}
-
 }  // namespace client::housing_ui

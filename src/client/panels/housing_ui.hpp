@@ -153,9 +153,6 @@ struct PlotKeys {
 [[nodiscard]] std::optional<std::uint16_t> next_plot_window(std::optional<std::uint16_t> open,
                                                             std::optional<std::uint16_t> near, const PlotKeys& keys);
 
-// A profession level from its experience: floor(sqrt(xp / 25)) + 1, in 32-bit floats.
-[[nodiscard]] std::uint32_t profession_level(std::uint32_t xp);
-
 // ---- the replies --------------------------------------------------------------------------
 
 struct NoticeLine {

@@ -93,14 +93,14 @@ std::optional<Confirmation> confirmation(const Pending& pending, const ConfirmCo
     if (const auto* buy = std::get_if<PendingBuy>(&pending)) {
         if (buy->product >= db.mall.size()) return std::nullopt;
         const auto& product = db.mall[buy->product];
-        const std::int64_t left = static_cast<std::int64_t>(std::min<std::uint64_t>(c.bag->balance, INT64_MAX)) -
+        const std::int64_t left = static_cast<std::int64_t>(std::min<std::uint64_t>(c.bag->gems, INT64_MAX)) -
                                   static_cast<std::int64_t>(product.price);
         out.text = lang.format("mall.confirm_buy", {Arg("item", item_name(db, lang, product.item)),
                                                     Arg("price", product.price), Arg("left", left > 0 ? left : 0)});
         if (left < 0)
             out.extra.emplace_back(lang.get("mall.notice.not_enough"));
         else
-            out.request = MallAction{MallAction::Buy{static_cast<std::uint16_t>(buy->product), shared::mall::next_request()}};
+            out.request = MallAction{MallAction::Buy{static_cast<std::uint16_t>(buy->product), new_nonce()}};
         out.yes = std::string(lang.get("mall.yes_buy"));
         return out;
     }
@@ -157,9 +157,12 @@ NoticeLine notice_line(const MallNotice& notice, const shared::items::ItemDb& db
 
 // ---- systems ----------------------------------------------------------------------------------
 
+// The atlas loads from its file on the asset server's thread, so its texture may not exist at
+// start: tried again every frame until it does.
 void register_icons(engine::World& world) {
+    if (world.get_resource<PanelIcons>()) return;
     const auto* icons = world.get_resource<inventory::ItemIcons>();
-    world.insert_resource(PanelIcons{icons ? engine::gui_texture_id(world, icons->image) : nullptr});
+    if (void* texture = icons ? engine::gui_texture_id(world, icons->image) : nullptr) world.insert_resource(PanelIcons{texture});
 }
 
 void spawn_button(engine::OptRes<ui_paint::UiArt> art, engine::OptRes<engine::Assets<engine::Image>> images,
@@ -267,7 +270,7 @@ void bot(engine::Local<BotState> state, engine::Res<engine::Time> time, engine::
         if (!held && page_item && bag->slots[i]->item == *page_item && i <= 255) held = static_cast<std::uint8_t>(i);
     }
     const std::uint32_t pages = bag_pages(inventory->inventory.bag.size());
-    engine::log::info(kLog, "mall bot: {} {}, {} bag pages, {} mall items", bag->balance, kGemWord, pages, filled);
+    engine::log::info(kLog, "mall bot: {} {}, {} bag pages, {} mall items", bag->gems, kGemWord, pages, filled);
     if (*mode == "mall:buy" && held) {
         engine::log::info(kLog, "mall bot: holding a bag page, done");
         state->done = true;
@@ -277,12 +280,12 @@ void bot(engine::Local<BotState> state, engine::Res<engine::Time> time, engine::
             (void)panel_io::send(senders, MallAction{MallAction::Use{*held}});
             return;
         }
-        const auto offer = db->mall_offer_for(page_item);
+        const auto offer = find_bag_entry(*db, page_item);
         if (!offer) return;
-        if (bag->balance >= offer->product->price) {
+        if (bag->gems >= offer->product->price) {
             engine::log::info(kLog, "mall bot: buying {} for {}", offer->product->key, offer->product->price);
             (void)panel_io::send(senders, MallAction{MallAction::Buy{static_cast<std::uint16_t>(offer->position),
-                                                                    shared::mall::next_request()}});
+                                                                    new_nonce()}});
         } else {
             engine::log::info(kLog, "mall bot: not enough {} for {}, done", kGemWord, offer->product->key);
             state->done = true;
@@ -299,6 +302,7 @@ void MallPlugin::build(engine::App& app) const {
     app.add_systems(engine::Schedule::PostStartup, engine::systems(register_icons, spawn_button));
     app.add_systems(engine::Schedule::Update,
                     engine::systems(open_on_enter, receive, toggle, finish_topup, refresh_button, bot).chain());
+    app.add_systems(engine::Schedule::Update, engine::systems(register_icons).run_if(engine::not_(engine::resource_exists<PanelIcons>)));
     app.add_systems(engine::Schedule::Gui, engine::systems(draw).run_if(engine::imgui::gui_context_exists));
 }
 

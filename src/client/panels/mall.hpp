@@ -24,7 +24,7 @@ namespace client::mall {
 // sent.
 struct LocalMallBag {
     shared::items::SlotList slots = shared::items::SlotList(shared::mall::kMallBagSlots);
-    std::uint64_t balance = 0;
+    std::uint64_t gems = 0;
     bool locked = false;
     bool operator==(const LocalMallBag&) const = default;
 };
@@ -58,8 +58,8 @@ struct MallView {
 struct MallButton {};
 struct MallButtonIcon {};
 
-// Resource: the item icon atlas as a texture of the immediate-mode layer; nothing of the mall is
-// drawn before it exists.
+// Resource: the item icon atlas as a texture of the immediate-mode layer, inserted once the atlas
+// is on the GPU; nothing of the mall is drawn before it exists.
 struct PanelIcons {
     void* texture = nullptr;
 };
@@ -68,6 +68,18 @@ inline constexpr std::uint32_t kMallBagTotal = 96;  // the count line's total, w
 inline constexpr std::size_t kPageSlots = 24;
 inline constexpr std::uint32_t kMaxPages = shared::mall::kMaxBagPages;
 inline constexpr std::uint32_t kGemIcon = 126;  // atlas cell of the gem symbol
+
+// A purchase's nonce: the clock's nanoseconds since 1970 XOR a process-wide counter's old value
+// rotated right by 16 bits, so the server charges a repeated request once. The confirmation and
+// the bot share the counter.
+[[nodiscard]] inline std::uint64_t new_nonce() { return shared::mall::next_request(); }
+
+// The first product on sale that sells `item`, with its index in the whole list; none without an
+// item or such a product.
+[[nodiscard]] inline std::optional<shared::items::MallOffer> find_bag_entry(const shared::items::ItemDb& db,
+                                                                           std::optional<std::uint16_t> item) {
+    return db.mall_offer_for(item);
+}
 
 // A character's bag pages: its slots divided by 24, rounded up.
 [[nodiscard]] std::uint32_t bag_pages(std::size_t bag_slots);

@@ -33,10 +33,32 @@ void icon(const PanelIcons& icons, std::uint32_t cell, float size) {
 constexpr float kContent = 560.0f - 60.0f;
 constexpr float kInset = kContent - 32.0f;
 
-// Puts the next widget, `width` wide, at the right end of a row that began at `row_left` (window
-// x) and is `row_width` wide.
+// Puts the next widget, `width` wide, at the right end of a row that began at `row_left` (screen
+// x) and is `row_width` wide. Screen positions, because SameLine's offsets count from the
+// enclosing group, which the frame and the inset boxes open.
 void align_right(float row_left, float row_width, float width) {
-    ImGui::SameLine(std::max(row_left + row_width - width, ImGui::GetCursorPosX()));
+    ImGui::SameLine();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (row_left + row_width - width > at.x) ImGui::SetCursorScreenPos(ImVec2(row_left + row_width - width, at.y));
+}
+
+// Lines laid out top to bottom, each centred within the widest of them.
+struct CentredLine {
+    std::string_view text;
+    ImU32 colour;
+    float size;
+};
+void centred_block(std::initializer_list<CentredLine> lines) {
+    float widest = 0;
+    for (const CentredLine& l : lines) widest = std::max(widest, gui::measure_text(l.text, l.size).x);
+    ImGui::BeginGroup();
+    const float left = ImGui::GetCursorScreenPos().x;
+    for (const CentredLine& l : lines) {
+        ImGui::SetCursorScreenPos(
+            ImVec2(left + (widest - gui::measure_text(l.text, l.size).x) / 2, ImGui::GetCursorScreenPos().y));
+        gui::label(l.text, l.colour, l.size);
+    }
+    ImGui::EndGroup();
 }
 
 struct Frame {
@@ -49,7 +71,7 @@ struct Frame {
 
 void history(const MallView& view, const shared::items::ItemDb& db, const shared::lang::Lang& lang) {
     gui::begin_scroll_area("history", 320, kContent);
-    const float left = ImGui::GetCursorPosX();
+    const float left = ImGui::GetCursorScreenPos().x;
     if (view.history.empty()) gui::label(lang.get("mall.history_empty"), kGreyBrown);
     for (std::size_t i = 0; i < view.history.size(); ++i) {
         const auto& entry = view.history[i];
@@ -74,14 +96,12 @@ void shop(Frame& f, const LocalMallBag& bag, const PanelIcons& icons, const pane
         const auto* def = db.def(*item);
         ImGui::PushID(static_cast<int>(i));
         panel_kit::inset_panel(art, [&] {
-            const float left = ImGui::GetCursorPosX();
+            const float left = ImGui::GetCursorScreenPos().x;
             icon(icons, def ? def->icon : 0, 48);
             ImGui::SameLine();
-            ImGui::BeginGroup();
-            gui::label(lang.get(shared::items::name_key(product.item)), kGold, 17);
-            gui::label(lang.get(shared::items::desc_key(product.item)), kGreyBrown, kSmall);
-            gui::label(lang.get("mall.tradeable"), kGreen, kSmall);
-            ImGui::EndGroup();
+            centred_block({{lang.get(shared::items::name_key(product.item)), kGold, 17},
+                           {lang.get(shared::items::desc_key(product.item)), kGreyBrown, kSmall},
+                           {lang.get("mall.tradeable"), kGreen, kSmall}});
             const std::string price = lang.format("mall.price", {Arg("price", product.price)});
             const std::string buy(lang.get("mall.buy"));
             const ImGuiStyle& style = ImGui::GetStyle();
@@ -105,10 +125,10 @@ void shop(Frame& f, const LocalMallBag& bag, const PanelIcons& icons, const pane
 void content(Frame& f, const MallView& view, const LocalMallBag& bag, bool has_session, bool topup_pending,
              const PanelIcons& icons, const panel_kit::PanelArt& art, const shared::items::ItemDb& db,
              const shared::lang::Lang& lang) {
-    const float left = ImGui::GetCursorPosX();
+    const float left = ImGui::GetCursorScreenPos().x;
     icon(icons, kGemIcon, 28);
     ImGui::SameLine();
-    gui::label(lang.format("mall.cash", {Arg("cash", bag.balance)}), kCyan, 18);
+    gui::label(lang.format("mall.cash", {Arg("cash", bag.gems)}), kCyan, 18);
     if (has_session) {
         const std::string text(lang.get("mall.topup"));
         align_right(left, kContent, gui::measure_text(text).x + ImGui::GetStyle().FramePadding.x * 2);
@@ -126,7 +146,7 @@ void content(Frame& f, const MallView& view, const LocalMallBag& bag, bool has_s
         f.tab = Tab::History;
         f.requests.push_back(MallAction{MallAction::History{}});
     }
-    gui::separator();
+    gui::separator(kContent);
     if (f.tab == Tab::History)
         history(view, db, lang);
     else

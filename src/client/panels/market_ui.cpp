@@ -11,6 +11,7 @@
 #include "client/panels/panel_io.hpp"
 #include "client/panels/panel_kit.hpp"
 #include "engine/imgui/gui.hpp"
+#include "engine/imgui/painting.hpp"
 #include "engine/imgui/widgets.hpp"
 #include "shared/market.hpp"
 #include "shared/text.hpp"
@@ -27,6 +28,14 @@ using shared::market::MarketNotice;
 constexpr ImU32 kGold = IM_COL32(240, 200, 110, 255);
 // Each column's width: half the window's 760 points less its margins and the gap between them.
 constexpr float kColumn = (760.0f - 60.0f - 8.0f) / 2;
+
+// A vertical line `height` tall where the cursor stands, for a row of labels.
+void vertical_separator(float height) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, at.y + 2), ImVec2(at.x, at.y + height - 2),
+                                        ImGui::GetColorU32(ImGuiCol_Separator));
+    ImGui::Dummy(ImVec2(1, height));
+}
 
 bool auctioneer_open(const npc::OpenService& service) {
     return service.service && service.service->kind == shared::world::NpcKind::Auctioneer;
@@ -71,7 +80,7 @@ void left_column(MarketView& view, const shared::lang::Lang& lang, const shared:
         ImGui::SameLine();
         gui::label_weak(listing->seller);
         ImGui::SameLine();
-        if (gui::button(lang.get("market.buy"))) actions.push_back(MarketAction{MarketAction::Buy{listing->id}});
+        if (gui::small_button(lang.get("market.buy"))) actions.push_back(MarketAction{MarketAction::Buy{listing->id}});
         ImGui::PopID();
     }
     if (rows.empty()) gui::label(lang.get("market.nothing"));
@@ -88,18 +97,22 @@ void right_column(MarketView& view, const shared::items::Inventory& bag, const s
         ImGui::SameLine();
         gui::label(std::to_string(listing.price), kGold);
         ImGui::SameLine();
-        if (gui::button(lang.get("market.cancel"))) actions.push_back(MarketAction{MarketAction::Cancel{listing.id}});
+        if (gui::small_button(lang.get("market.cancel"))) actions.push_back(MarketAction{MarketAction::Cancel{listing.id}});
         ImGui::PopID();
     }
-    gui::separator();
+    gui::separator(kColumn);
     panel_kit::section_heading(lang.get("market.sell_from"));
     gui::begin_scroll_area("bag", 150, kColumn);
     for (std::size_t i = 0; i < bag.bag.size() && i <= 255; ++i) {
         if (!bag.bag[i]) continue;
         const auto slot = static_cast<std::uint8_t>(i);
         ImGui::PushID(static_cast<int>(i));
+        // The texts and the small button sit level with the text inside the taller field.
+        const float top = ImGui::GetCursorPosY(), level = top + ImGui::GetStyle().FramePadding.y;
+        ImGui::SetCursorPosY(level);
         gui::label(stack_label(lang, db, *bag.bag[i]));
         ImGui::SameLine();
+        ImGui::SetCursorPosY(top);
         PriceField& field = price_field(view, slot, *bag.bag[i]);
         gui::TextFieldOptions options;
         options.width = 56;
@@ -108,17 +121,19 @@ void right_column(MarketView& view, const shared::items::Inventory& bag, const s
         const auto price = list_price(field.text);
         if (price) {
             ImGui::SameLine();
+            ImGui::SetCursorPosY(level);
             gui::label_weak(lang.format("market.you_get", {Arg("gold", shared::market::after_fee(*price))}));
         }
         ImGui::SameLine();
-        if (gui::button(lang.get("market.list"), price.has_value()) && price) {
+        ImGui::SetCursorPosY(level);
+        if (gui::small_button(lang.get("market.list"), price.has_value()) && price) {
             actions.push_back(MarketAction{MarketAction::List{slot, *price}});
             field.text.clear();
         }
         ImGui::PopID();
     }
     gui::end_scroll_area();
-    gui::separator();
+    gui::separator(kColumn);
     const auto& state = view.state;
     if (state.gold == 0 && state.items.empty()) return;
     panel_kit::section_heading(lang.get("market.mailbox"));
@@ -135,9 +150,10 @@ void draw(engine::ResMut<npc::OpenService> service, engine::ResMut<MarketView> v
     MarketView view = view_res.read();
     std::vector<MarketAction> actions;
     const bool closed = panel_kit::panel_window(*art, lang->get("market.title"), panel_kit::MARKET, [&] {
-        gui::label(lang->format("inventory.gold", {Arg("amount", inventory->inventory.gold)}));
+        const std::string gold = lang->format("inventory.gold", {Arg("amount", inventory->inventory.gold)});
+        gui::label(gold);
         ImGui::SameLine();
-        gui::label_weak("|");
+        vertical_separator(gui::measure_text(gold).y);
         ImGui::SameLine();
         gui::label(lang->format("market.tax", {Arg("percent", kFeePercent)}));
         ImGui::BeginGroup();

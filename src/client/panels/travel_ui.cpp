@@ -76,7 +76,8 @@ void bot_ride(engine::Local<bool> sent, engine::Query<const shared::Position, en
 void draw(engine::ResMut<npc::OpenService> service, engine::OptRes<shared::world::WorldMap> map,
           engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::lang::Lang> lang,
           engine::OptRes<panel_kit::PanelArt> art, panel_io::Senders<Ride> senders, panel_io::SfxWriter sfx) {
-    const auto* coachman = coachman_of(*service);
+    // Read, not written: every write tells the talk, plot and market systems the service changed.
+    const auto* coachman = coachman_of(service.read());
     if (!coachman || !map || !art) return;
     const std::uint32_t gold = inventory->inventory.gold;
     std::optional<std::uint32_t> ride;

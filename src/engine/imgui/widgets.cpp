@@ -86,9 +86,9 @@ ImU32 weak_colour() { return style_colour(ImGuiCol_TextDisabled); }
 
 void label_weak(std::string_view s) { label(s, weak_colour()); }
 
-float label_wrapped(std::string_view s, float width, ImU32 colour) {
+float label_wrapped(std::string_view s, float width, ImU32 colour, float size) {
     if (width <= 0) width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    const auto* l = shape(s, text().body, width);
+    const auto* l = shape(s, size > 0 ? size : text().body, width);
     text_item(l, colour);
     return l ? l->width : 0;
 }
@@ -100,7 +100,15 @@ void tooltip(std::string_view s) {
     ImGui::EndTooltip();
 }
 
-void separator() { ImGui::Separator(); }
+void separator(float width) {
+    if (width <= 0) return ImGui::Separator();
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (w->SkipItems) return;
+    const ImVec2 at = w->DC.CursorPos;
+    ImGui::ItemSize(ImVec2(width, 1.0f));
+    if (!ImGui::ItemAdd(ImRect(at, ImVec2(at.x + width, at.y + 1.0f)), 0)) return;
+    w->DrawList->AddLine(at, ImVec2(at.x + width, at.y), style_colour(ImGuiCol_Separator));
+}
 
 // ---- buttons
 

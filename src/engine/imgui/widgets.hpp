@@ -17,12 +17,15 @@ void heading(std::string_view text);
 // One line at the body size (or `size`), in the text colour or `colour`.
 void label(std::string_view text, ImU32 colour = 0, float size = 0);
 void label_weak(std::string_view text);
-// Wrapped at the room left in the window (or at `width`); returns the width of its widest line.
-float label_wrapped(std::string_view text, float width = 0, ImU32 colour = 0);
+// Wrapped at the room left in the window (or at `width`), at the body size (or `size`); returns
+// the width of its widest line.
+float label_wrapped(std::string_view text, float width = 0, ImU32 colour = 0, float size = 0);
 ImU32 weak_colour();
 // Shows `text` in a tooltip while the last item is hovered.
 void tooltip(std::string_view text);
-void separator();
+// A horizontal line across the window, or `width` wide from the cursor (a window that sizes
+// itself to its content needs the width: the whole-window line runs through its margins).
+void separator(float width = 0);
 
 // ---- buttons
 // At least `min_width` wide; its text at `size` points (0: the body size).

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "../../launcher/fixture.hpp"
+#include "client/actors/gather.hpp"
 #include "client/actors/housing_view.hpp"
 #include "client/actors/npc.hpp"
 #include "client/actors/player.hpp"
@@ -224,9 +225,10 @@ TEST(PlotWindowRules, OpenAndCloseByTheSevenRules) {
 }
 
 TEST(PlotWindowRules, CraftingLevelFollowsTheSquareRootOfExperience) {
-    EXPECT_EQ(profession_level(0), 1u);
-    EXPECT_EQ(profession_level(99), 2u);
-    EXPECT_EQ(profession_level(100), 3u);
+    // The plot window reads the crafting level the crafting windows show.
+    EXPECT_EQ(client::gather::level_of(0), 1u);
+    EXPECT_EQ(client::gather::level_of(99), 2u);
+    EXPECT_EQ(client::gather::level_of(100), 3u);
 }
 
 TEST(HousingNotices, EveryNoticeHasItsTextToneAndSound) {

@@ -8,6 +8,7 @@
 #include "../../launcher/fixture.hpp"
 #include "client/actors/player.hpp"
 #include "client/inventory/inventory.hpp"
+#include "client/login/oneshot.hpp"
 #include "client/panels/mall.hpp"
 #include "client/panels/mall_topup.hpp"
 #include "harness/client_app.hpp"
@@ -59,14 +60,14 @@ protected:
 TEST_F(MallRules, APurchaseShowsWhatIsLeftAndNeedsEnoughGems) {
     const std::size_t page = product("bag_page");
     const std::uint32_t price = db.mall[page].price;
-    bag.balance = price;
+    bag.gems = price;
     auto exact = ask(PendingBuy{page});
     ASSERT_TRUE(exact);
     EXPECT_NE(exact->text.find("0 gems left"), std::string::npos) << exact->text;
     EXPECT_TRUE(exact->extra.empty());
     ASSERT_TRUE(exact->request);
     EXPECT_EQ(std::get<MallAction::Buy>(exact->request->value).product, page);
-    bag.balance = price - 1;
+    bag.gems = price - 1;
     auto short_one = ask(PendingBuy{page});
     ASSERT_TRUE(short_one);
     EXPECT_NE(short_one->text.find("0 gems left"), std::string::npos);
@@ -147,7 +148,7 @@ TEST_F(MallRules, HistoryLinesNameTheProductsItem) {
 
 TEST(MallRequests, EveryPurchaseGetsItsOwnNumber) {
     std::set<std::uint64_t> seen;
-    for (int i = 0; i < 10'000; ++i) seen.insert(shared::mall::next_request());
+    for (int i = 0; i < 10'000; ++i) seen.insert(client::mall::new_nonce());
     EXPECT_EQ(seen.size(), 10'000u);
 }
 
@@ -155,6 +156,31 @@ TEST(MallTopUp, TheLogKeepsThePagesAddressWithoutItsQuery) {
     EXPECT_EQ(without_query("https://shop.example/topup?token=abc"), "https://shop.example/topup");
     EXPECT_EQ(without_query("https://shop.example/topup#t=1"), "https://shop.example/topup");
     EXPECT_EQ(without_query("https://shop.example/topup"), "https://shop.example/topup");
+}
+
+// The top-up's answer in the log; a worker gone without one is a failure too, and either way the
+// button is free again.
+TEST(MallTopUp, EveryEndOfTheRequestIsLoggedAndFreesTheButton) {
+    harness::ClientApp app;
+    app.add_plugins(TopUpPlugin{});
+    auto answer = [&](std::optional<TopUpOutcome> outcome) {
+        auto [tx, rx] = client::oneshot::channel<TopUpOutcome>();
+        app.w().resource_mut<TopUp>().pending = std::move(rx);
+        app.frame();
+        EXPECT_TRUE(app.w().resource<TopUp>().pending) << "waiting while the worker runs";
+        if (outcome) tx.send(std::move(*outcome));
+        else { auto gone = std::move(tx); }
+        app.frame();
+        EXPECT_FALSE(app.w().resource<TopUp>().pending);
+        const auto lines = app.log_texts();
+        app.clear_log();
+        return lines;
+    };
+    EXPECT_EQ(answer(TopUpOutcome(client::login::Opened{"https://shop.example/topup?token=abc"})),
+              std::vector<std::string>{"The top-up page opened in your browser"});
+    EXPECT_EQ(answer(TopUpOutcome(client::login::FailedOutcome{"log in again"})),
+              std::vector<std::string>{"Could not open the top-up page: log in again"});
+    EXPECT_EQ(answer(std::nullopt), std::vector<std::string>{"Could not open the top-up page: no answer"});
 }
 
 class MallSystems : public ::testing::Test {
@@ -232,7 +258,7 @@ TEST_F(MallSystems, TheLastMallBagOfAFrameStandsAndNoticesAreLogged) {
     app.receive(shared::mall::MallHistory{{{0, 500, "topup", std::nullopt}}});
     app.receive(MallNotice{MallNotice::NotEnough{}});
     app.frame();
-    EXPECT_EQ(app.w().resource<LocalMallBag>().balance, 20u);
+    EXPECT_EQ(app.w().resource<LocalMallBag>().gems, 20u);
     EXPECT_TRUE(app.w().resource<LocalMallBag>().locked);
     EXPECT_EQ(view().history.size(), 1u);
     EXPECT_EQ(app.log_texts(), std::vector<std::string>{"Not enough gems"});

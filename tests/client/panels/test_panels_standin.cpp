@@ -2,13 +2,15 @@
 // stepped clocks: the housing bot buys a free plot and builds a cottage on it, the ride switch
 // takes a coach to another stop, the mall bot buys a bag page (a repeated request number is not
 // charged twice) and the page moves between mall-bag slots, and a market listing is bought back
-// and its gold collected.
+// and its gold collected; the land office answers every plot action.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
 #include "../../launcher/fixture.hpp"
+#include "client/actors/loot.hpp"
 #include "client/actors/player.hpp"
 #include "client/inventory/inventory.hpp"
 #include "client/inventory/inventory_plugin.hpp"
@@ -28,7 +30,9 @@
 #include "net/link.hpp"
 #include "net/prediction.hpp"
 #include "net/protocol_plugin.hpp"
+#include "shared/housing_rules.hpp"
 #include "shared/market.hpp"
+#include "shared/protocol/chat.hpp"
 #include "shared/protocol/game_data.hpp"
 #include "shared/protocol/housing.hpp"
 #include "shared/protocol/session.hpp"
@@ -72,6 +76,21 @@ struct World {
         app.add_plugins(client::inventory::InventoryPlugin{}, client::travel_ui::TravelUiPlugin{},
                         client::housing_ui::HousingUiPlugin{}, client::mall::MallPlugin{},
                         client::market_ui::MarketUiPlugin{});
+        app.init_resource<LogLines>();
+        app.add_systems(engine::Schedule::Last,
+                        [](engine::MessageReader<client::loot::LogMessage> lines, engine::ResMut<LogLines> kept) {
+                            for (const auto& l : lines.read()) kept->texts.push_back(l.text);
+                        });
+    }
+    struct LogLines {
+        std::vector<std::string> texts;
+    };
+    // Whether the on-screen log has shown `text` since the last call; forgets what it has shown.
+    bool logged(const std::string& text, int frames = 5 * 60) {
+        auto& texts = client.world().resource_mut<LogLines>().texts;
+        const bool seen = step_until([&] { return std::ranges::find(texts, text) != texts.end(); }, frames);
+        texts.clear();
+        return seen;
     }
 
     void step(int frames = 1) {
@@ -174,14 +193,14 @@ TEST(PanelsAgainstTheStandIn, AHouseIsBuiltACoachRiddenAMallPageBoughtAndAListin
             return false;
         };
         ASSERT_TRUE(w.step_until(holds_page, 10 * 60));
-        const std::uint64_t after = w.client.world().resource<client::mall::LocalMallBag>().balance;
+        const std::uint64_t after = w.client.world().resource<client::mall::LocalMallBag>().gems;
         EXPECT_EQ(after, 1000u - 90u);
-        const std::uint64_t request = shared::mall::next_request();
+        const std::uint64_t request = client::mall::new_nonce();
         w.send(shared::mall::MallAction{shared::mall::MallAction::Buy{0, request}});
         w.step(30);
         w.send(shared::mall::MallAction{shared::mall::MallAction::Buy{0, request}});
         w.step(30);
-        EXPECT_EQ(w.client.world().resource<client::mall::LocalMallBag>().balance, after - 90u);
+        EXPECT_EQ(w.client.world().resource<client::mall::LocalMallBag>().gems, after - 90u);
         // The bag windows' drag between mall-bag slots moves the page.
         const auto& slots = w.client.world().resource<client::mall::LocalMallBag>().slots;
         ASSERT_TRUE(slots.at(0) && slots.at(0)->item == page);
@@ -216,6 +235,66 @@ TEST(PanelsAgainstTheStandIn, AHouseIsBuiltACoachRiddenAMallPageBoughtAndAListin
         ASSERT_TRUE(w.step_until([&] { return view.state.gold == 0 && w.bag().gold == gold - 100 + 95; }, 5 * 60));
         EXPECT_GE(w.bag().count_item(item.item), item.count) << "the item is back in the bag";
     }
+}
+
+// The land office's answers in every state of a plot: a listed plot bought at the price shown
+// (a stale price refused), a style the crafting level or the plot does not allow, tax paid ahead up
+// to the limit, automatic tax, a sale to one buyer put up and called off, another's plot refused,
+// and the treasury's lines.
+TEST(PanelsAgainstTheStandIn, TheLandOfficeAnswersEveryPlotAction) {
+    using A = shared::housing::HousingAction;
+    World w;
+    ASSERT_TRUE(w.step_until([&] { return w.in_world(); }, 10 * 60));
+    ASSERT_TRUE(w.step_until([&] { return w.plot(2) && w.plot(3); }, 5 * 60));
+    ASSERT_TRUE(w.plot(2)->listing) << "the stand-in's third plot is on sale";
+    const std::uint32_t price = w.plot(2)->listing->price;
+    w.send(shared::chat::GmCommand{"land"});
+    ASSERT_TRUE(w.step_until([&] { return w.bag().gold >= 20'000; }, 5 * 60));
+
+    w.send(A{A::Buy{2, price - 1}});
+    EXPECT_TRUE(w.logged("The price changed: try again"));
+    w.send(A{A::Buy{2, price}});
+    EXPECT_TRUE(w.logged("The land is yours"));
+    ASSERT_TRUE(w.step_until([&] { return w.plot(2)->owner == w.my_name() && !w.plot(2)->listing; }, 60));
+
+    w.send(A{A::ChooseStyle{2, shared::housing::HouseStyle::WoodHouse}});
+    EXPECT_TRUE(w.logged("You need crafting level 10")) << "no crafting experience yet";
+    w.send(A{A::ChooseStyle{0, shared::housing::HouseStyle::WoodHouse}});
+    EXPECT_TRUE(w.logged("This plot is not yours"));
+
+    const std::int64_t paid = w.plot(2)->paid_until;
+    w.send(A{A::PayTax{2, 2}});
+    const auto& db = w.client.world();
+    const std::uint32_t monthly = shared::housing::monthly_tax(
+        shared::housing::plot_price(*w.plot(2), db.resource<shared::world::WorldMap>().plots[2].size,
+                                    db.resource<shared::housing::HouseDb>(), db.resource<shared::items::ItemDb>(),
+                                    db.resource<shared::balance::Balance>().housing),
+        db.resource<shared::balance::Balance>().housing);
+    EXPECT_TRUE(w.logged("Paid 2 months of land tax: " + std::to_string(2 * monthly) + " gold"));
+    EXPECT_TRUE(w.step_until([&] { return w.plot(2)->paid_until == paid + 2 * client::housing_ui::kMonthSecs; }, 60));
+    w.send(A{A::PayTax{2, 12}});
+    EXPECT_TRUE(w.logged("You can pay at most 12 months ahead"));
+
+    w.send(A{A::SetAutoTax{2, true}});
+    EXPECT_TRUE(w.step_until([&] { return w.plot(2)->auto_tax; }, 60));
+    w.send(A{A::List{2, 900, std::string("Bob")}});
+    EXPECT_TRUE(w.logged("Put up for sale"));
+    ASSERT_TRUE(w.step_until([&] { return w.plot(2)->listing.has_value(); }, 60));
+    EXPECT_EQ(w.plot(2)->listing->price, 900u);
+    EXPECT_EQ(w.plot(2)->listing->buyer, std::optional<std::string>("Bob"));
+    w.send(A{A::CancelSale{2}});
+    EXPECT_TRUE(w.logged("Sale called off"));
+    EXPECT_TRUE(w.step_until([&] { return !w.plot(2)->listing; }, 60));
+    w.send(A{A::List{3, 100, std::nullopt}});
+    EXPECT_TRUE(w.logged("This plot is not yours"));
+
+    // The office's treasury: the transfer tax of the purchase and the land tax, newest first.
+    w.send(A{A::OpenOffice{}});
+    const auto& view = w.client.world().resource<client::housing_ui::OfficeView>();
+    ASSERT_TRUE(w.step_until([&] { return view.treasury.entries.size() >= 2; }, 5 * 60));
+    EXPECT_EQ(view.treasury.entries[0].reason, "land_tax");
+    EXPECT_EQ(view.treasury.entries[1].reason, "transfer_tax");
+    EXPECT_EQ(view.treasury.entries[1].who, w.my_name());
 }
 
 }  // namespace
