@@ -22,7 +22,6 @@ using shared::lang::Arg;
 using shared::housing::HouseStyle;
 using shared::housing::Helpers;
 
-constexpr ImU32 kHeading = IM_COL32(245, 204, 115, 255);
 constexpr ImU32 kRed = IM_COL32(230, 120, 100, 255);
 constexpr ImU32 kMuted = IM_COL32(170, 155, 130, 255);
 constexpr ImU32 kLight = IM_COL32(235, 220, 190, 255);
