@@ -199,7 +199,7 @@ void draw_office(engine::ResMut<npc::OpenOffice> office, engine::ResMut<OfficeVi
             for (const Line& line : detail.offer_lines) show(line);
             if (detail.offer == Offer::BuyFree || detail.offer == Offer::BuyListed) {
                 if (gui::button(lang->format("house.buy", {Arg("price", detail.buy_price)}), detail.buy_enabled))
-                    action.emplace(HousingAction::Buy{picked->index, detail.buy_price});
+                    action.emplace().value = HousingAction::Buy{picked->index, detail.buy_price};
             } else if (detail.offer == Offer::OwnerControls) {
                 if (auto a = owner_controls(*picked, c, view, housing, *lang)) action = std::move(a);
             }

@@ -45,7 +45,7 @@ void founding(Social& social, const shared::lang::Lang& lang, Requests& requests
     ImGui::SameLine();
     // The name goes as typed: the server judges it.
     if (gui::button(lang.format("guild.create", {{"gold", kFoundingGold}})))
-        requests.emplace_back(chat::GuildCommand::Create{std::exchange(social.guild_name_input, {})});
+        requests.emplace_back().value = chat::GuildCommand::Create{std::exchange(social.guild_name_input, {})};
 }
 
 void members(Social& social, const shared::lang::Lang& lang, Requests& requests) {
@@ -60,15 +60,15 @@ void members(Social& social, const shared::lang::Lang& lang, Requests& requests)
         gui::label(m.name + " \u00B7 " + std::string(rank_text(lang, m.rank)));
         if (mine == Rank::Leader && m.rank != Rank::Leader) {
             ImGui::SameLine();
-            if (gui::small_button(lang.get("guild.promote"))) requests.emplace_back(chat::GuildCommand::Promote{m.name});
+            if (gui::small_button(lang.get("guild.promote"))) requests.emplace_back().value = chat::GuildCommand::Promote{m.name};
         }
         if (mine == Rank::Leader && m.rank == Rank::Officer) {
             ImGui::SameLine();
-            if (gui::small_button(lang.get("guild.demote"))) requests.emplace_back(chat::GuildCommand::Demote{m.name});
+            if (gui::small_button(lang.get("guild.demote"))) requests.emplace_back().value = chat::GuildCommand::Demote{m.name};
         }
         if (outranks(mine, m.rank)) {
             ImGui::SameLine();
-            if (gui::small_button(lang.get("guild.kick"))) requests.emplace_back(chat::GuildCommand::Kick{m.name});
+            if (gui::small_button(lang.get("guild.kick"))) requests.emplace_back().value = chat::GuildCommand::Kick{m.name};
         }
         ImGui::PopID();
     }
@@ -83,11 +83,11 @@ void members(Social& social, const shared::lang::Lang& lang, Requests& requests)
             const std::string name(shared::trim(social.guild_invite_input));
             if (!name.empty()) {
                 social.guild_invite_input.clear();
-                requests.emplace_back(chat::GuildCommand::Invite{name});
+                requests.emplace_back().value = chat::GuildCommand::Invite{name};
             }
         }
     }
-    if (gui::button(lang.get("guild.leave"))) requests.emplace_back(chat::GuildCommand::Leave{});
+    if (gui::button(lang.get("guild.leave"))) requests.emplace_back().value = chat::GuildCommand::Leave{};
 }
 
 void bank(const Social& social, const inventory::LocalInventory* inventory, const shared::items::ItemDb& items,
@@ -105,7 +105,7 @@ void bank(const Social& social, const inventory::LocalInventory* inventory, cons
         if (may_manage(social.guild.rank)) {
             ImGui::SameLine();
             if (gui::small_button(lang.get("guild.withdraw")))
-                requests.emplace_back(chat::GuildCommand::Withdraw{static_cast<std::uint8_t>(i)});
+                requests.emplace_back().value = chat::GuildCommand::Withdraw{static_cast<std::uint8_t>(i)};
         }
         ImGui::PopID();
     }
@@ -122,7 +122,7 @@ void bank(const Social& social, const inventory::LocalInventory* inventory, cons
             gui::label(inventory_ui::item_label(lang, items, *bag[i]));
             ImGui::SameLine();
             if (gui::small_button(lang.get("guild.deposit")))
-                requests.emplace_back(chat::GuildCommand::Deposit{static_cast<std::uint8_t>(i)});
+                requests.emplace_back().value = chat::GuildCommand::Deposit{static_cast<std::uint8_t>(i)};
             ImGui::PopID();
         }
     }
