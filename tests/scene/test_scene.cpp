@@ -145,6 +145,63 @@ TEST(Sprites, AnchorsPlaceThePointAtTheOriginAndFlipsSwapUvs) {
     EXPECT_EQ(q[0].local, (Rect{{-1, -1}, {1, 1}}));  // the rect's own size
 }
 
+TEST(Sprites, AQuadShrinksToTheCoveredPartOfItsCellAndStaysWhereThosePixelsWere) {
+    // Two 32 x 32 cells side by side; the first has one opaque pixel at (12, 20), the second none.
+    Image picture = Image::rgba8(64, 32, {});
+    picture.data[(20 * 64 + 12) * 4 + 3] = 255;
+    const auto coverage = AlphaCoverage::of(picture);
+    ASSERT_TRUE(coverage);
+    EXPECT_EQ(coverage->columns, 8u);
+    EXPECT_EQ(coverage->rows, 4u);
+    // The covered block is (8..16, 16..24); a pixel's margin keeps linear sampling's edge.
+    EXPECT_EQ(coverage->covered_part({{0, 0}, {32, 32}}), (Rect{{7, 15}, {17, 25}}));
+    EXPECT_EQ(coverage->covered_part({{32, 0}, {64, 32}}), std::nullopt);
+    EXPECT_EQ(coverage->covered_part({{8, 16}, {12, 20}}), (Rect{{8, 16}, {12, 20}}));  // kept inside the source
+
+    const TextureAtlasLayout l = TextureAtlasLayout::from_grid({32, 32}, 2, 1);
+    struct Case {
+        bool flip_x, flip_y;
+        Rect local;  // the sprite spans (-16, 0)..(16, 32): bottom-centre anchor, 1:1
+    };
+    for (Case c : {Case{false, false, {{-9, 7}, {1, 17}}}, Case{true, false, {{-1, 7}, {9, 17}}},
+                   Case{false, true, {{-9, 15}, {1, 25}}}}) {
+        Sprite s;
+        s.atlas = TextureAtlas{{0, 0}, 0};
+        s.anchor = Anchor::bottom_center();
+        s.flip_x = c.flip_x;
+        s.flip_y = c.flip_y;
+        std::vector<SpriteQuad> full, trimmed;
+        sprite_quads(s, {64, 32}, &l, full);
+        sprite_quads(s, {64, 32}, &l, trimmed, &*coverage);
+        ASSERT_EQ(trimmed.size(), 1u);
+        EXPECT_EQ(trimmed[0].local, c.local) << c.flip_x << c.flip_y;
+        // Every trimmed corner shows the texel the full quad shows at that point.
+        for (float fx : {0.0f, 1.0f})
+            for (float fy : {0.0f, 1.0f}) {
+                const Vec2 at{trimmed[0].local.min.x + fx * trimmed[0].local.size().x,
+                              trimmed[0].local.min.y + fy * trimmed[0].local.size().y};
+                auto uv_at = [&](const SpriteQuad& q) {
+                    const float u = (at.x - q.local.min.x) / q.local.size().x, v = (at.y - q.local.min.y) / q.local.size().y;
+                    // The quad's top-left corner shows uv.min and its bottom-right uv.max.
+                    return Vec2{q.uv.min.x + u * (q.uv.max.x - q.uv.min.x), q.uv.max.y + v * (q.uv.min.y - q.uv.max.y)};
+                };
+                const Vec2 a = uv_at(full[0]), b = uv_at(trimmed[0]);
+                EXPECT_NEAR(a.x, b.x, 1e-6f);
+                EXPECT_NEAR(a.y, b.y, 1e-6f);
+            }
+    }
+    // A cell with nothing covered draws nothing; without coverage (not uploaded yet) the whole cell.
+    Sprite empty;
+    empty.atlas = TextureAtlas{{0, 0}, 1};
+    std::vector<SpriteQuad> q;
+    sprite_quads(empty, {64, 32}, &l, q, &*coverage);
+    EXPECT_TRUE(q.empty());
+    sprite_quads(empty, {64, 32}, &l, q);
+    EXPECT_EQ(q.size(), 1u);
+    // Pictures without alpha to read have no coverage.
+    EXPECT_FALSE(AlphaCoverage::of(Image::target(8, 8, ImageFormat::Rgba8Srgb)));
+}
+
 TEST(Sprites, TiledModeRepeatsAndCutsTheLastRepeat) {
     Sprite s;
     s.custom_size = Vec2{25, 8};

@@ -53,6 +53,21 @@ std::optional<StandInShape> shape_of(engine::Rect rect, engine::Vec2 picture, en
     return s;
 }
 
+StandInShape narrowed(const StandInShape& s, engine::Rect rect, engine::Rect part, engine::Vec2 picture) {
+    const engine::Rect f = engine::part_fractions(rect, part, s.flip_x, s.flip_y);
+    StandInShape t = s;
+    t.uv_min = part.min / picture;
+    t.uv_max = part.max / picture;
+    t.size = s.size * (f.max - f.min);
+    const engine::Vec2 full_corner{-(s.anchor.x + 0.5f) * s.size.x, -(s.anchor.y + 0.5f) * s.size.y};
+    const engine::Vec2 corner = full_corner + s.size * f.min;  // the narrowed quad's lower left
+    if (t.size.x > 0) t.anchor.x = -corner.x / t.size.x - 0.5f;
+    if (t.size.y > 0) t.anchor.y = -corner.y / t.size.y - 0.5f;
+    t.bottom = s.bottom + (s.top - s.bottom) * f.min.y;
+    t.top = s.bottom + (s.top - s.bottom) * f.max.y;
+    return t;
+}
+
 engine::Mesh stand_in_mesh(const StandInShape& s) {
     const float w = s.size.x, h = s.size.y;
     const float x0 = -(s.anchor.x + 0.5f) * w, y0 = -(s.anchor.y + 0.5f) * h;
@@ -135,9 +150,19 @@ void follow_sprites(Res<fog::FogQuality> quality, Sprites sprites, StandIns stan
         const engine::Vec2 picture_size{static_cast<float>(picture->width), static_cast<float>(picture->height)};
         const auto rect = engine::sprite_source_rect(sprite, picture_size, layout);
         if (!rect) continue;
-        const auto shape = shape_of(*rect, picture_size, sprite.custom_size.value_or(rect->size()), sprite.anchor.point,
-                                    transform.translation.y - key.key, transform.scale.y, sprite.flip_x, sprite.flip_y);
+        auto shape = shape_of(*rect, picture_size, sprite.custom_size.value_or(rect->size()), sprite.anchor.point,
+                              transform.translation.y - key.key, transform.scale.y, sprite.flip_x, sprite.flip_y);
         if (!shape) continue;
+        // Like the sprite's own quad, the stand-in leaves out its cell's transparent margins.
+        if (picture->coverage && picture->coverage->version == images->version(sprite.image) && rect->size().x > 0 &&
+            rect->size().y > 0) {
+            const auto part = picture->coverage->covered_part(*rect);
+            if (!part) {
+                visibility.set_if_neq(engine::Visibility::Hidden);
+                continue;
+            }
+            shape = narrowed(*shape, *rect, *part, picture_size);
+        }
         if (stand_in.read().shape != shape) {
             auto [mesh, new_mesh] = cache->meshes.try_emplace(*shape);
             if (new_mesh) mesh->second = meshes->add(stand_in_mesh(*shape));

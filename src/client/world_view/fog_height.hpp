@@ -46,6 +46,9 @@ struct ShapeHash {
 [[nodiscard]] std::optional<StandInShape> shape_of(engine::Rect rect, engine::Vec2 picture, engine::Vec2 size,
                                                    engine::Vec2 anchor, float height_offset, float scale_y,
                                                    bool flip_x, bool flip_y);
+// The shape narrowed to `part` of its picture rectangle `rect` (pixels, `part` inside `rect`):
+// the same pixels in the same place at the same heights, over less of the screen.
+[[nodiscard]] StandInShape narrowed(const StandInShape& shape, engine::Rect rect, engine::Rect part, engine::Vec2 picture);
 // The quad: four vertices, indices 0 1 2 0 2 3, the height in the colour's red.
 [[nodiscard]] engine::Mesh stand_in_mesh(const StandInShape& shape);
 

@@ -288,6 +288,8 @@ struct Renderer::Impl {
         std::uint64_t v = assets.version(h);
         if (g.texture == 0 || g.version != v) {
             ImageSampler fallback = world.get_resource<ImageSettings>() ? world.resource<ImageSettings>().default_sampler : ImageSampler{};
+            // A picture whose pixels go after the upload keeps where it has alpha, for sprites.
+            if (!image->keep_cpu && !image->render_target) refresh_coverage(*image, v);
             upload_image(g, *image, image->sampler.value_or(fallback));
             g.version = v;
             if (!image->keep_cpu && !image->render_target) {
@@ -296,6 +298,23 @@ struct Renderer::Impl {
             }
         }
         return &g;
+    }
+
+    // Where a sprite's picture has alpha, worked out from its pixels before the upload may drop
+    // them, and again after each change; none when the pixels went before a sprite showed it.
+    const AlphaCoverage* sprite_coverage(World& world, Handle<Image> h) {
+        auto& assets = world.resource_mut<Assets<Image>>();
+        Image* image = assets.get_untracked(h);
+        if (!image) return nullptr;
+        const std::uint64_t v = assets.version(h);
+        if (!image->data.empty()) refresh_coverage(*image, v);
+        return image->coverage && image->coverage->version == v ? image->coverage.get() : nullptr;
+    }
+    static void refresh_coverage(Image& image, std::uint64_t version) {
+        if (image.coverage && image.coverage->version == version) return;
+        auto c = AlphaCoverage::of(image);
+        if (c) c->version = version;
+        image.coverage = c ? std::make_shared<const AlphaCoverage>(std::move(*c)) : nullptr;
     }
 
     // ---- meshes
@@ -566,6 +585,7 @@ struct Renderer::Impl {
         // Runs of sprites share a picture, a layout and a tint: each is looked up once a run.
         Handle<Image> last_image;
         GpuImage* last_gpu = nullptr;
+        const AlphaCoverage* last_coverage = nullptr;
         std::optional<Handle<TextureAtlasLayout>> last_layout_handle;
         const TextureAtlasLayout* last_layout = nullptr;
         std::optional<Color> last_color;
@@ -576,6 +596,7 @@ struct Renderer::Impl {
             if (it.kind == ItemKind::Sprite) {
                 if (!last_gpu || it.sprite->image != last_image) {
                     last_image = it.sprite->image;
+                    last_coverage = sprite_coverage(world, last_image);
                     last_gpu = gpu_image(world, last_image);
                 }
                 GpuImage* g = last_gpu;
@@ -589,7 +610,8 @@ struct Renderer::Impl {
                     layout = last_layout;
                 }
                 quads.clear();
-                sprite_quads(*it.sprite, {static_cast<float>(g->width), static_cast<float>(g->height)}, layout, quads);
+                sprite_quads(*it.sprite, {static_cast<float>(g->width), static_cast<float>(g->height)}, layout, quads,
+                             last_coverage);
                 if (last_color != it.sprite->color) {
                     last_color = it.sprite->color;
                     last_linear = it.sprite->color.to_linear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "engine/scene/color.hpp"
 
 namespace engine {
+
+struct AlphaCoverage;  // sprite.hpp
 
 enum class ImageFormat : std::uint8_t {
     Rgba8Srgb,    // colour pictures; sampling returns linear values
@@ -42,6 +45,10 @@ struct Image {
     bool keep_cpu = true;
     // Cameras may render into it.
     bool render_target = false;
+    // Where the picture has any alpha, worked out by the renderer before it drops the CPU copy
+    // (or when a sprite first shows a picture that keeps it); null before then and for render
+    // targets.
+    std::shared_ptr<const AlphaCoverage> coverage = nullptr;
 
     // A picture from straight-alpha sRGB RGBA8 pixels (width * height * 4 bytes).
     static Image rgba8(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels);

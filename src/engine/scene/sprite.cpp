@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace engine {
@@ -59,14 +60,73 @@ void split(float length, float tile, bool tiled, std::vector<Span>& out) {
 
 }  // namespace
 
-void sprite_quads(const Sprite& s, Vec2 image_size, const TextureAtlasLayout* layout, std::vector<SpriteQuad>& out) {
+std::optional<AlphaCoverage> AlphaCoverage::of(const Image& image) {
+    if ((image.format != ImageFormat::Rgba8Srgb && image.format != ImageFormat::Rgba8Unorm) || image.render_target ||
+        image.data.size() < static_cast<std::size_t>(image.width) * image.height * 4)
+        return std::nullopt;
+    AlphaCoverage c;
+    c.columns = (image.width + kBlock - 1) / kBlock;
+    c.rows = (image.height + kBlock - 1) / kBlock;
+    c.covered.assign(static_cast<std::size_t>(c.columns) * c.rows, false);
+    const std::uint8_t* alpha = image.data.data() + 3;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y / kBlock) * c.columns;
+        for (std::uint32_t x = 0; x < image.width; ++x, alpha += 4)
+            if (*alpha) c.covered[row + x / kBlock] = true;
+    }
+    return c;
+}
+
+std::optional<Rect> AlphaCoverage::covered_part(Rect src) const {
+    if (columns == 0 || rows == 0) return src;
+    const float block = static_cast<float>(kBlock);
+    auto first = [&](float v, std::uint32_t n) {
+        return static_cast<std::uint32_t>(std::clamp(std::floor(v / block), 0.0f, static_cast<float>(n)));
+    };
+    auto last = [&](float v, std::uint32_t n) {
+        return static_cast<std::uint32_t>(std::clamp(std::ceil(v / block), 0.0f, static_cast<float>(n)));
+    };
+    const std::uint32_t bx0 = first(src.min.x, columns), bx1 = last(src.max.x, columns);
+    const std::uint32_t by0 = first(src.min.y, rows), by1 = last(src.max.y, rows);
+    std::uint32_t x0 = bx1, x1 = bx0, y0 = by1, y1 = by0;  // covered blocks' span, empty so far
+    for (std::uint32_t by = by0; by < by1; ++by)
+        for (std::uint32_t bx = bx0; bx < bx1; ++bx)
+            if (covered[static_cast<std::size_t>(by) * columns + bx]) {
+                x0 = std::min(x0, bx);
+                x1 = std::max(x1, bx + 1);
+                y0 = std::min(y0, by);
+                y1 = std::max(y1, by + 1);
+            }
+    if (x0 >= x1 || y0 >= y1) return std::nullopt;
+    return Rect{{std::max(src.min.x, static_cast<float>(x0) * block - 1), std::max(src.min.y, static_cast<float>(y0) * block - 1)},
+                {std::min(src.max.x, static_cast<float>(x1) * block + 1), std::min(src.max.y, static_cast<float>(y1) * block + 1)}};
+}
+
+Rect part_fractions(Rect src, Rect part, bool flip_x, bool flip_y) {
+    const Vec2 size = src.size();
+    float fx0 = (part.min.x - src.min.x) / size.x, fx1 = (part.max.x - src.min.x) / size.x;
+    float fy0 = (part.min.y - src.min.y) / size.y, fy1 = (part.max.y - src.min.y) / size.y;
+    if (flip_x) std::tie(fx0, fx1) = std::pair{1 - fx1, 1 - fx0};
+    if (!flip_y) std::tie(fy0, fy1) = std::pair{1 - fy1, 1 - fy0};  // y up on screen, down in the picture
+    return {{fx0, fy0}, {fx1, fy1}};
+}
+
+void sprite_quads(const Sprite& s, Vec2 image_size, const TextureAtlasLayout* layout, std::vector<SpriteQuad>& out,
+                  const AlphaCoverage* coverage) {
     std::optional<Rect> src = sprite_source_rect(s, image_size, layout);
     if (!src || image_size.x <= 0 || image_size.y <= 0) return;
     Vec2 src_size = src->size();
     Vec2 size = s.custom_size.value_or(src_size);
     Vec2 origin = size * -0.5f - s.anchor.point * size;  // bottom-left corner
     if (!s.tiled) {
-        out.push_back({{origin, origin + size}, uv_of(*src, image_size, s.flip_x, s.flip_y)});
+        if (!coverage || src_size.x <= 0 || src_size.y <= 0) {
+            out.push_back({{origin, origin + size}, uv_of(*src, image_size, s.flip_x, s.flip_y)});
+            return;
+        }
+        const std::optional<Rect> part = coverage->covered_part(*src);
+        if (!part) return;
+        const Rect f = part_fractions(*src, *part, s.flip_x, s.flip_y);
+        out.push_back({{origin + size * f.min, origin + size * f.max}, uv_of(*part, image_size, s.flip_x, s.flip_y)});
         return;
     }
     // Tiles start at the top-left corner; the last one on each axis is cut short.

@@ -67,6 +67,25 @@ struct Sprite {
     }
 };
 
+// Which blocks of a picture hold any pixel with alpha above 0. A sprite's quad skips the
+// transparent margins of its cell: they cost the rasteriser as much as drawn pixels.
+struct AlphaCoverage {
+    static constexpr std::uint32_t kBlock = 8;  // pixels a side
+    std::uint32_t columns = 0, rows = 0;
+    std::vector<bool> covered;  // columns x rows, row by row from the top
+    std::uint64_t version = 0;  // of the image asset it was worked out from
+
+    // From straight-alpha RGBA8 pixels; none for other formats or an image without pixels.
+    [[nodiscard]] static std::optional<AlphaCoverage> of(const Image& image);
+    // The part of `src` (pixels) that holds every covered block in it, widened by a pixel so
+    // linear sampling keeps its edge, and kept inside `src`; none when nothing in it is covered.
+    [[nodiscard]] std::optional<Rect> covered_part(Rect src) const;
+};
+
+// Where `part` (pixels, inside `src`) lies in a sprite that shows `src`: 0..1 of the sprite's
+// size, x from its left edge and y from its bottom, with the flips applied.
+[[nodiscard]] Rect part_fractions(Rect src, Rect part, bool flip_x, bool flip_y);
+
 // One quad of a sprite: where it lies relative to the transform's origin (world units, y up)
 // and the part of the picture it shows (0..1, v down from the top).
 struct SpriteQuad {
@@ -80,6 +99,9 @@ struct SpriteQuad {
 std::optional<Rect> sprite_source_rect(const Sprite& s, Vec2 image_size, const TextureAtlasLayout* layout);
 
 // The quads of a sprite (one, or one per repeat when tiled); nothing when the source is empty.
-void sprite_quads(const Sprite& s, Vec2 image_size, const TextureAtlasLayout* layout, std::vector<SpriteQuad>& out);
+// With the picture's coverage, an untiled quad shrinks to the covered part of its source (the
+// same pixels on screen), and a source with nothing covered draws nothing.
+void sprite_quads(const Sprite& s, Vec2 image_size, const TextureAtlasLayout* layout, std::vector<SpriteQuad>& out,
+                  const AlphaCoverage* coverage = nullptr);
 
 }  // namespace engine

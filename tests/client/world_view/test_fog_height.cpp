@@ -58,6 +58,30 @@ TEST(StandInMesh, HeightsRunFromTheFeetAndNeverGoBelowGround) {
     EXPECT_EQ(stand_in_mesh(flipped).uvs, (std::vector<Vec2>{{0.5f, 1}, {0.25f, 1}, {0.25f, 0}, {0.5f, 0}}));
 }
 
+TEST(StandInMesh, ANarrowedShapeKeepsItsPixelsPlacesAndHeights) {
+    // The 16 x 40 cell at (16, 0) shown 20 x 40 from its feet; only pixels 20..28 across and
+    // 10..30 down hold anything.
+    const Rect cell{{16, 0}, {32, 40}}, part{{20, 10}, {28, 30}};
+    for (bool flip : {false, true}) {
+        const auto full = *shape_of(cell, {64, 40}, {20, 40}, {0, -0.5f}, 0, 1, flip, false);
+        const Mesh whole = stand_in_mesh(full), narrow = stand_in_mesh(narrowed(full, cell, part, {64, 40}));
+        // Each corner of the narrow quad shows, at its place, the texture point and height the
+        // whole quad has there (bilinear over the whole quad's corners 0 = bottom left, 2 = top right).
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Vec3 p = narrow.positions[i];
+            const float u = (p.x - whole.positions[0].x) / (whole.positions[2].x - whole.positions[0].x);
+            const float v = (p.y - whole.positions[0].y) / (whole.positions[2].y - whole.positions[0].y);
+            const Vec2 uv{whole.uvs[0].x + u * (whole.uvs[2].x - whole.uvs[0].x),
+                          whole.uvs[0].y + v * (whole.uvs[2].y - whole.uvs[0].y)};
+            EXPECT_NEAR(narrow.uvs[i].x, uv.x, 1e-6f) << flip << i;
+            EXPECT_NEAR(narrow.uvs[i].y, uv.y, 1e-6f) << flip << i;
+            EXPECT_NEAR(narrow.colors[i].red, whole.colors[0].red + v * (whole.colors[2].red - whole.colors[0].red), 1e-5f);
+        }
+        EXPECT_NEAR(narrow.positions[2].x - narrow.positions[0].x, 10, 1e-5f) << "8 of 16 pixels across a 20-wide quad";
+        EXPECT_NEAR(narrow.positions[2].y - narrow.positions[0].y, 20, 1e-5f);
+    }
+}
+
 struct HeightApp : App {
     Handle<Image> picture;
     Handle<TextureAtlasLayout> layout;
