@@ -67,13 +67,19 @@ std::optional<AlphaCoverage> AlphaCoverage::of(const Image& image) {
     AlphaCoverage c;
     c.columns = (image.width + kBlock - 1) / kBlock;
     c.rows = (image.height + kBlock - 1) / kBlock;
-    c.covered.assign(static_cast<std::size_t>(c.columns) * c.rows, false);
+    std::vector<bool> covered(static_cast<std::size_t>(c.columns) * c.rows, false);
     const std::uint8_t* alpha = image.data.data() + 3;
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const std::size_t row = static_cast<std::size_t>(y / kBlock) * c.columns;
         for (std::uint32_t x = 0; x < image.width; ++x, alpha += 4)
-            if (*alpha) c.covered[row + x / kBlock] = true;
+            if (*alpha) covered[row + x / kBlock] = true;
     }
+    const std::size_t stride = c.columns + 1;
+    c.sums.assign(stride * (c.rows + 1), 0);
+    for (std::uint32_t by = 0; by < c.rows; ++by)
+        for (std::uint32_t bx = 0; bx < c.columns; ++bx)
+            c.sums[(by + 1) * stride + bx + 1] = (covered[by * c.columns + bx] ? 1u : 0u) + c.sums[by * stride + bx + 1] +
+                                                c.sums[(by + 1) * stride + bx] - c.sums[by * stride + bx];
     return c;
 }
 
@@ -88,16 +94,25 @@ std::optional<Rect> AlphaCoverage::covered_part(Rect src) const {
     };
     const std::uint32_t bx0 = first(src.min.x, columns), bx1 = last(src.max.x, columns);
     const std::uint32_t by0 = first(src.min.y, rows), by1 = last(src.max.y, rows);
-    std::uint32_t x0 = bx1, x1 = bx0, y0 = by1, y1 = by0;  // covered blocks' span, empty so far
-    for (std::uint32_t by = by0; by < by1; ++by)
-        for (std::uint32_t bx = bx0; bx < bx1; ++bx)
-            if (covered[static_cast<std::size_t>(by) * columns + bx]) {
-                x0 = std::min(x0, bx);
-                x1 = std::max(x1, bx + 1);
-                y0 = std::min(y0, by);
-                y1 = std::max(y1, by + 1);
-            }
-    if (x0 >= x1 || y0 >= y1) return std::nullopt;
+    const std::size_t stride = columns + 1;
+    // Covered blocks in columns [x0, x1) and rows [y0, y1).
+    auto count = [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
+        return sums[y1 * stride + x1] - sums[y0 * stride + x1] - sums[y1 * stride + x0] + sums[y0 * stride + x0];
+    };
+    if (bx0 >= bx1 || by0 >= by1 || count(bx0, bx1, by0, by1) == 0) return std::nullopt;
+    // The smallest n in [lo, hi] for which holds(n); holds is monotone and holds(hi).
+    auto least = [](std::uint32_t lo, std::uint32_t hi, auto holds) {
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            if (holds(mid)) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    };
+    const std::uint32_t x1 = least(bx0 + 1, bx1, [&](std::uint32_t n) { return count(bx0, n, by0, by1) == count(bx0, bx1, by0, by1); });
+    const std::uint32_t x0 = least(bx0, bx1 - 1, [&](std::uint32_t n) { return count(bx0, n + 1, by0, by1) > 0; });
+    const std::uint32_t y1 = least(by0 + 1, by1, [&](std::uint32_t n) { return count(bx0, bx1, by0, n) == count(bx0, bx1, by0, by1); });
+    const std::uint32_t y0 = least(by0, by1 - 1, [&](std::uint32_t n) { return count(bx0, bx1, by0, n + 1) > 0; });
     return Rect{{std::max(src.min.x, static_cast<float>(x0) * block - 1), std::max(src.min.y, static_cast<float>(y0) * block - 1)},
                 {std::min(src.max.x, static_cast<float>(x1) * block + 1), std::min(src.max.y, static_cast<float>(y1) * block + 1)}};
 }

@@ -72,7 +72,10 @@ struct Sprite {
 struct AlphaCoverage {
     static constexpr std::uint32_t kBlock = 8;  // pixels a side
     std::uint32_t columns = 0, rows = 0;
-    std::vector<bool> covered;  // columns x rows, row by row from the top
+    // Covered blocks above and left of each block corner: (columns + 1) x (rows + 1), row by row
+    // from the top, so the count in any block rectangle takes four reads; every sprite asks once
+    // a frame, the fog stand-ins once more.
+    std::vector<std::uint32_t> sums;
     std::uint64_t version = 0;  // of the image asset it was worked out from
 
     // From straight-alpha RGBA8 pixels; none for other formats or an image without pixels.
