@@ -36,10 +36,15 @@ void show(engine::Res<Banners> banners, engine::OptRes<shared::world::WorldMap> 
           engine::Query<const shared::Position, engine::With<player::LocalPlayer>> players,
           engine::OptRes<ui::UiScale> scale, overhead::Windows windows, overhead::Cameras cameras, overhead::Canvases canvases,
           engine::OptRes<shared::lang::Lang> lang,
-          engine::Query<const BannerLabel, ui::Text, ui::Node, ui::Visibility> labels, engine::Commands commands) {
-    if (!map || players.count() != 1 || !lang) return;
+          engine::Query<const BannerLabel, ui::Text, ui::Node, ui::Visibility> labels,
+          engine::Local<std::vector<shared::Vec2>> spots, engine::Commands commands) {
+    if (!map) return;
+    // The banners stand where the world map puts them: looked up again only when it changes (a
+    // change seen in a frame without a player still counts).
+    if (map.is_changed()) *spots = map->banner_positions();
+    if (players.count() != 1 || !lang) return;
     const shared::Position& me = *players.single();
-    const std::vector<shared::Vec2> positions = map->banner_positions();
+    const std::vector<shared::Vec2>& positions = *spots;
     const std::size_t n = labels.count();
     for (std::size_t i = n; i < positions.size(); ++i) {
         ui::Node node;

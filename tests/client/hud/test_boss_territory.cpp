@@ -78,6 +78,7 @@ TEST(Territory, StatesBeyondTheWorldsBannersAreRefusedAndCaptionsShowWithin360) 
     app.add_plugins(client::territory_ui::TerritoryUiPlugin{});
     using shared::world::PropKind;
     app.w().insert_resource(harness::map_with({{PropKind::Banner, {0, 0}}, {PropKind::Banner, {1000, 0}}}));
+    app.frames(2);  // the map arrives before the player does
     app.spawn_player({360, 0});
     app.receive(TerritoryState{1, "Reeds", std::nullopt, false});
     app.receive(TerritoryState{7, "Nowhere", std::nullopt, false});
