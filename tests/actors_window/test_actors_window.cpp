@@ -21,7 +21,7 @@
 #include "client/actors/loot.hpp"
 #include "client/actors/loot_glow.hpp"
 #include "client/actors/player.hpp"
-#include "client/hud/combat_hud.hpp"
+#include "client/common/combat_hud.hpp"
 #include "client/login/login_flow.hpp"
 #include "client/shell/app.hpp"
 #include "client/world_view/lighting.hpp"

@@ -12,9 +12,9 @@
 
 #include "../golden/game_shot.hpp"
 #include "client/actors/player.hpp"
+#include "client/common/inventory.hpp"
 #include "client/hud/boss_ui.hpp"
 #include "client/hud/combat_ui.hpp"
-#include "client/inventory/inventory.hpp"
 #include "net/entity_map.hpp"
 #include "net/link.hpp"
 #include "net/replication.hpp"

@@ -21,7 +21,7 @@
 #include "../launcher/fixture.hpp"
 #include "client/actors/npc.hpp"
 #include "client/actors/player.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "client/panels/housing_ui.hpp"
 #include "client/panels/mall.hpp"
 #include "client/panels/market_ui.hpp"
@@ -35,12 +35,12 @@
 #include "game_server.hpp"
 #include "net/link.hpp"
 #include "net/replication.hpp"
+#include "play.hpp"
 #include "shared/lang.hpp"
 #include "shared/protocol/chat.hpp"
 #include "shared/protocol/housing.hpp"
 #include "shared/protocol/registry.hpp"
 #include "window/host.hpp"
-#include "play.hpp"
 
 namespace {
 

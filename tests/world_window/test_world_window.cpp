@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "client/shell/shaders.hpp"
+#include "client/world_view/shaders.hpp"
 #include "client/world_view/shadow.hpp"
 #include "client/world_view/sway.hpp"
 #include "window_shot.hpp"

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "client/actors/player.hpp"
-#include "client/shell/audio.hpp"
+#include "client/common/sfx.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/transform.hpp"

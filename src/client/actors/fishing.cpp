@@ -8,7 +8,7 @@
 
 #include "client/actors/loot.hpp"
 #include "client/actors/player.hpp"
-#include "client/shell/audio.hpp"
+#include "client/common/sfx.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/world_view/render.hpp"

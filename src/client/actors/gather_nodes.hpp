@@ -10,7 +10,7 @@
 #include "client/actors/chop_fx.hpp"
 #include "client/actors/gather.hpp"
 #include "client/actors/player.hpp"
-#include "client/shell/audio.hpp"
+#include "client/common/sfx.hpp"
 #include "client/world_view/map_entity.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/mesh.hpp"

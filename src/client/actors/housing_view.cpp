@@ -9,7 +9,7 @@
 #include "client/actors/overhead.hpp"
 #include "client/actors/player.hpp"
 #include "client/actors/player_input.hpp"
-#include "client/shell/audio.hpp"
+#include "client/common/sfx.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/input.hpp"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/common/log_message.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/color.hpp"
 #include "shared/data.hpp"
@@ -22,12 +23,6 @@ struct ItemNotice;
 }
 
 namespace client::loot {
-
-// One line of the on-screen log, in its colour (sRGB with alpha).
-struct LogMessage {
-    std::string text;
-    engine::Srgba colour;
-};
 
 inline constexpr std::size_t kMaxLogLines = 6;
 inline constexpr float kLogMaxWidth = 400;  // px; longer lines wrap

@@ -7,7 +7,7 @@
 #include "client/actors/dice.hpp"
 #include "client/actors/loot_glow.hpp"
 #include "client/actors/player.hpp"
-#include "client/shell/audio.hpp"
+#include "client/common/sfx.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"

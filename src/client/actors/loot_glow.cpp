@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "client/actors/dice.hpp"
-#include "client/inventory/inventory_plugin.hpp"
 #include "client/actors/sheets.hpp"
+#include "client/common/item_icons.hpp"
 #include "client/world_view/lighting.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/scene/transform.hpp"

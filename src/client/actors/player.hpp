@@ -5,18 +5,15 @@
 // and follow_camera in PostUpdate's Camera stage, after the bodies are placed for the frame.
 #pragma once
 
+#include "client/common/local_player.hpp"
+#include "client/world_view/render.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/transform.hpp"
 #include "net/replication.hpp"
 #include "shared/movement.hpp"
 #include "shared/world.hpp"
-#include "client/world_view/render.hpp"
 
 namespace client::player {
-
-// Marker of the locally controlled player entity; at most one entity carries it, and only while
-// the player is in the world (it goes with the entity).
-struct LocalPlayer {};
 
 // Observer: the entity the networking layer marks as controlled by this client becomes the local
 // player. The layer itself collects this client's input on it and draws it between ticks.

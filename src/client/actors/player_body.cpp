@@ -8,7 +8,7 @@
 #include "client/actors/player.hpp"
 #include "client/actors/player_body.hpp"
 #include "client/actors/sheets.hpp"
-#include "client/hud/combat_ui.hpp"
+#include "client/common/combat_hud.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/world_view/iso.hpp"
 #include "client/world_view/shadow.hpp"

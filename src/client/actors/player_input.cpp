@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "client/hud/combat_ui.hpp"
+#include "client/common/combat_hud.hpp"
 #include "client/world_view/iso.hpp"
 #include "net/prediction.hpp"
 #include "net/replication.hpp"

@@ -7,7 +7,7 @@
 #include "client/actors/overhead.hpp"
 #include "client/actors/player.hpp"
 #include "client/actors/sheets.hpp"
-#include "client/panels/social_ui.hpp"
+#include "client/ui_kit/bubble.hpp"
 #include "client/world_view/anim.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/sprite.hpp"

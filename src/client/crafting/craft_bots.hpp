@@ -8,9 +8,9 @@
 
 #include "client/actors/player.hpp"
 #include "client/actors/player_input.hpp"
+#include "client/common/inventory.hpp"
 #include "client/crafting/craft_nodes.hpp"
 #include "client/crafting/craft_ui.hpp"
-#include "client/inventory/inventory.hpp"
 #include "shared/protocol/craft.hpp"
 #include "shared/protocol/items.hpp"
 

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <utility>
 
-#include "client/inventory/inventory_plugin.hpp"
-#include "client/shell/audio.hpp"
+#include "client/common/item_icons.hpp"
+#include "client/common/sfx.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "engine/app.hpp"
 #include "engine/ui/node.hpp"

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "client/actors/gather.hpp"
+#include "client/common/open_station.hpp"
 #include "engine/app.hpp"
 #include "shared/enums.hpp"
 #include "shared/geometry.hpp"
@@ -23,18 +24,7 @@ inline constexpr float kUseReach = 72.0f;   // a station is found this close (in
 inline constexpr float kWalkAway = 88.0f;   // an open station closes beyond this
 inline constexpr std::uint32_t kShiftCrafts = 5;
 
-struct Station {
-    shared::Vec2 at;
-    shared::world::PropKind kind;
-    bool operator==(const Station&) const = default;
-};
-
-// Resource: the open station, or none. A Workbench shows the forge, any other the craft window.
-struct OpenStation {
-    std::optional<Station> station;
-    bool operator==(const OpenStation&) const = default;
-    bool is_workbench() const { return station && station->kind.variant == shared::world::PropKind::Workbench; }
-};
+// Station and OpenStation, the open station: common/open_station.hpp.
 
 // Resource: the recipe list's scroll offset in logical pixels; kept across rebuilds.
 struct ListScroll {

@@ -3,8 +3,8 @@
 // that can go no higher; and the effect line that says what a level does to a piece.
 #include <cmath>
 
+#include "client/common/item_text.hpp"
 #include "client/crafting/forge_parts.hpp"
-#include "client/inventory/item_text.hpp"
 #include "shared/items_rules.hpp"
 
 namespace client::forge_ui {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "client/common/item_icons.hpp"
 #include "client/crafting/craft_nodes.hpp"
 #include "client/crafting/forge_ui.hpp"
-#include "client/inventory/inventory_plugin.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "shared/balance_rules.hpp"
 #include "shared/items.hpp"

@@ -3,10 +3,10 @@
 
 #include "client/actors/player.hpp"
 #include "client/actors/player_input.hpp"
+#include "client/common/bag_drag.hpp"
 #include "client/crafting/craft_nodes.hpp"
 #include "client/crafting/craft_ui.hpp"
 #include "client/crafting/forge_ui.hpp"
-#include "client/inventory/inventory_ui.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/scene/window.hpp"
 #include "engine/ui/pointer.hpp"

@@ -8,8 +8,9 @@
 #include <limits>
 #include <string_view>
 
+#include "client/common/inventory.hpp"
+#include "client/common/item_icons.hpp"
 #include "client/crafting/forge_systems.hpp"
-#include "client/inventory/inventory_plugin.hpp"
 #include "engine/log.hpp"
 #include "shared/env.hpp"
 #include "shared/items_rules.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/actors/gather.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "engine/app.hpp"
 #include "shared/balance_rules.hpp"
 #include "shared/craft_rules.hpp"

@@ -13,8 +13,8 @@ namespace {
 
 namespace ui = engine::ui;
 
-using inventory_ui::play;
-using inventory_ui::send;
+using panel_io::play;
+using panel_io::send;
 
 // Up to five of an item at once, never more than a stack.
 std::uint32_t quick_count(const shared::items::ItemDb& db, std::uint16_t item) {

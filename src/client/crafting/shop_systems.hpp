@@ -3,11 +3,12 @@
 #pragma once
 
 #include "client/actors/npc.hpp"
+#include "client/common/bag_drag.hpp"
+#include "client/common/inventory.hpp"
+#include "client/common/item_icons.hpp"
+#include "client/common/panel_io.hpp"
+#include "client/common/sfx.hpp"
 #include "client/crafting/shop_ui.hpp"
-#include "client/inventory/inventory_plugin.hpp"
-#include "client/inventory/inventory_ui.hpp"
-#include "client/inventory/inventory_ui_systems.hpp"
-#include "client/shell/audio.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/scene/asset.hpp"
@@ -21,9 +22,9 @@
 
 namespace client::shop_ui {
 
-using inventory_ui::Pressed;
-using ShopSenders = inventory_ui::Senders<shared::items::ShopAction>;
-using inventory_ui::SfxWriter;
+using Pressed = engine::Changed<engine::ui::Interaction>;
+using ShopSenders = panel_io::Senders<shared::items::ShopAction>;
+using panel_io::SfxWriter;
 
 // The grid's row pitch (a 76-pixel slot and the 12-pixel gap); a wheel line scrolls half of it.
 inline constexpr float kRowPitch = 88;

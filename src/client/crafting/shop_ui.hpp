@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "engine/app.hpp"
 #include "shared/balance.hpp"
 #include "shared/items.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "client/common/item_text.hpp"
 #include "client/crafting/shop_parts.hpp"
 #include "client/crafting/shop_systems.hpp"
-#include "client/inventory/item_text.hpp"
 #include "engine/log.hpp"
 #include "shared/data_pack.hpp"
 #include "shared/saturate.hpp"
@@ -407,12 +407,12 @@ void rebuild_window(engine::Local<WindowState> state, engine::Res<npc::OpenShop>
         commands.entity(e).despawn();
     }
     if (!shop->shop || !icons) {
-        if (had_window) inventory_ui::play(sfx, "ui.window_close");
+        if (had_window) panel_io::play(sfx, "ui.window_close");
         return;
     }
     auto def = db->shops.find(shop->shop->shop);
     if (def == db->shops.end()) return;
-    if (shop_changed || !had_window) inventory_ui::play(sfx, "ui.window_open");
+    if (shop_changed || !had_window) panel_io::play(sfx, "ui.window_open");
 
     Ctx c{commands, *art, *images, *icons, *lang, *db, inventory->inventory, *limits, *shop->shop, {}};
     if (font_files && fonts && fonts->fonts) {

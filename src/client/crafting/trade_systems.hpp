@@ -1,21 +1,22 @@
 // The trade's systems, in the order TradeUiPlugin chains them in Update.
 #pragma once
 
-#include "client/crafting/trade_ui.hpp"
-#include "client/inventory/inventory_plugin.hpp"
-#include "client/inventory/inventory_ui_systems.hpp"
-#include "client/panels/mall.hpp"
-#include "client/shell/audio.hpp"
 #include "client/actors/loot.hpp"
 #include "client/actors/player.hpp"
+#include "client/common/inventory.hpp"
+#include "client/common/item_icons.hpp"
+#include "client/common/mall_state.hpp"
+#include "client/common/panel_io.hpp"
+#include "client/common/sfx.hpp"
+#include "client/crafting/trade_ui.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/time.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/pointer.hpp"
-#include "net/link.hpp"
 #include "net/entity_map.hpp"
+#include "net/link.hpp"
 #include "net/replication.hpp"
 #include "shared/lang.hpp"
 #include "shared/protocol/session.hpp"
@@ -25,8 +26,8 @@ namespace client::trade_ui {
 template <class M>
 using Receivers = engine::Query<net::MessageReceiver<M>, engine::With<net::ClientMarker>>;
 template <class M>
-using Senders = inventory_ui::Senders<M>;
-using inventory_ui::SfxWriter;
+using Senders = panel_io::Senders<M>;
+using panel_io::SfxWriter;
 using Candidates = engine::Query<engine::Entity, const shared::Position, engine::Opt<const shared::PlayerName>,
                                  engine::With<shared::PlayerId>, engine::With<net::Interpolated>,
                                  engine::Without<player::LocalPlayer>>;

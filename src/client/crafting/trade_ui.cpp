@@ -19,8 +19,8 @@ namespace ui = engine::ui;
 using shared::trade::TradeClosed;
 using shared::trade::TradeEdit;
 
-using inventory_ui::play;
-using inventory_ui::send;
+using panel_io::play;
+using panel_io::send;
 
 constexpr std::array<std::string_view, 8> kClosedKeys = {
     "trade.end.completed", "trade.end.cancelled", "trade.end.declined",

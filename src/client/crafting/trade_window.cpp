@@ -1,9 +1,9 @@
 // The trade's two windows, rebuilt from scratch when the trade, the bag or the mall bag changed:
 // the invitation prompt, or the trading window with the player's bag and mall bag, both offers
 // with their gold and ready marks, and the ready and cancel buttons.
+#include "client/common/item_text.hpp"
 #include "client/crafting/shop_parts.hpp"
 #include "client/crafting/trade_systems.hpp"
-#include "client/inventory/item_text.hpp"
 #include "shared/mall.hpp"
 
 namespace client::trade_ui {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "client/actors/player.hpp"
+#include "client/common/sfx.hpp"
 #include "client/hud/combat_ui.hpp"
-#include "client/shell/audio.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/log.hpp"

@@ -6,7 +6,7 @@
 
 #include "client/actors/player.hpp"
 #include "client/hud/combat_systems.hpp"
-#include "client/inventory/inventory_ui_systems.hpp"
+#include "client/ui_kit/ui_kit.hpp"
 #include "engine/scene/asset_server.hpp"
 
 namespace client::combat_ui {
@@ -386,7 +386,7 @@ void update_hotbar(engine::Res<HeldWeapon> held, engine::Res<LocalCooldowns> coo
                    engine::Query<const HotbarCount, ui::Text, ui::TextColour, engine::Without<HotbarLevel>> counts) {
     if (!art) return;
     for (auto [slot, icon, picture] : slots)
-        inventory_ui::show_frame(icon, picture, slot.weapon == held->weapon ? art->slot_27_gold : art->slot_27);
+        ui_kit::show_frame(icon, picture, slot.weapon == held->weapon ? art->slot_27_gold : art->slot_27);
     for (auto [icon, picture] : icons) {
         const std::size_t i = index_of(icon.weapon);
         float alpha = 1.0f;
@@ -431,7 +431,7 @@ void update_fed(engine::Local<FedSeen> seen, engine::Res<engine::Time> time, eng
                     p.atlas_rows = icons->grid.rows;
                     p.atlas_index = kFedIconCell;
                     picture.set_if_neq(p);
-                    inventory_ui::show_frame(icon, picture, icons->image);
+                    ui_kit::show_frame(icon, picture, icons->image);
                 }
         }
     }

@@ -14,8 +14,8 @@
 #include <variant>
 
 #include "client/actors/effects.hpp"
-#include "client/hud/combat_feed.hpp"
-#include "client/hud/combat_hud.hpp"
+#include "client/common/combat_hud.hpp"
+#include "client/common/floater.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/image.hpp"
 #include "engine/ui/node.hpp"
@@ -31,10 +31,7 @@ inline constexpr std::size_t index_of(Weapon w) { return static_cast<std::size_t
 
 // ---- resources ---------------------------------------------------------------------------
 
-// The target the fight bot chose; the player's scripted input walks to it and its bar shows.
-struct CurrentTarget {
-    std::optional<engine::Entity> entity;
-};
+// CurrentTarget, the fight bot's target: common/combat_hud.hpp.
 
 // What the last click on the world asked for, kept until done.
 struct TargetIntent {

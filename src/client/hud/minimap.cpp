@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <numbers>
 
+#include "client/common/settings_state.hpp"
+#include "client/common/sfx.hpp"
 #include "client/hud/minimap_parts.hpp"
-#include "client/shell/audio.hpp"
-#include "client/shell/settings.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "client/world_view/lighting.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "client/actors/player.hpp"
+#include "client/common/sfx.hpp"
 #include "client/hud/minimap.hpp"
-#include "client/shell/audio.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/ui/node.hpp"
 #include "shared/combat.hpp"

@@ -8,8 +8,8 @@
 
 #include "client/actors/fishing.hpp"
 #include "client/actors/loot.hpp"
+#include "client/common/bag_drag.hpp"
 #include "client/hud/combat_systems.hpp"
-#include "client/inventory/inventory_ui.hpp"
 #include "client/login/touch.hpp"
 #include "client/world_view/iso.hpp"
 #include "client/world_view/render.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "client/hud/stats_ui.hpp"
-#include "client/panels/panel_kit.hpp"
+#include "client/ui_kit/panel_kit.hpp"
 #include "net/link.hpp"
 #include "shared/balance.hpp"
 #include "shared/protocol/session.hpp"

@@ -1,5 +1,5 @@
-// The inventory module's plugin: the item icon atlas, the server's snapshots into
-// LocalInventory (inventory.hpp), and the checked look-ups of items the server names.
+// The inventory module's plugin: the item icon atlas (ItemIcons, common/item_icons.hpp) and the
+// server's snapshots into LocalInventory (common/inventory.hpp).
 //
 // InventoryPlugin loads the icon atlas in Startup and takes the server's inventory snapshots in
 // Update; neither is ordered against other systems: every reader reacts to the resource's change.
@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
+#include "client/common/item_icons.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/image.hpp"
@@ -18,28 +19,8 @@
 
 namespace client::inventory {
 
-// How the icon picture is cut: square cells numbered row by row from the top left.
-struct AtlasGrid {
-    int cell = 32;  // pixels
-    int columns = 4;
-    int rows = 38;
-    int cells() const { return columns * rows; }
-};
-
-inline constexpr const char* kIconsPath = "game/items/icons.png";
-
-// Resource: the item icon picture and its grid; an item's icon is the cell its `icon` names.
-struct ItemIcons {
-    engine::Handle<engine::Image> image;  // null in an app without an asset server
-    AtlasGrid grid;
-};
-
-// The definition of an item the server named, or null when it lies beyond the item table (a
-// server with newer data). The first time each such item is met a warning is logged.
-const shared::items::ItemDef* known_item(const shared::items::ItemDb& db, std::uint16_t item);
-// The icon cell of an item, or none when the item is unknown or its cell lies beyond the atlas
-// (warned once per item, as above).
-std::optional<int> icon_cell(const shared::items::ItemDb& db, std::uint16_t item, const AtlasGrid& grid = {});
+// ItemIcons, the icon atlas, and the checked look-ups known_item and icon_cell:
+// common/item_icons.hpp.
 
 // Startup: starts loading the icon picture (icons show nothing until it arrives; a missing
 // picture is the asset server's warning) and inserts ItemIcons.

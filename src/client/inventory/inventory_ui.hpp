@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "client/common/bag_drag.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/image.hpp"
 
@@ -25,8 +26,6 @@ inline constexpr std::size_t kMallTabs = 4;
 enum class WindowId : std::uint8_t { Bag = 0, MallBag = 1 };
 // Which grid of cells.
 enum class Grid : std::uint8_t { Bag = 0, MallBag = 1 };
-// Where a slot's item lies.
-enum class SlotSource : std::uint8_t { Bag = 0, Equipment = 1, MallBag = 2 };
 
 // ---- resources
 
@@ -44,27 +43,7 @@ struct Hovered {
     bool operator==(const Hovered&) const = default;
 };
 
-// A drag of a bag or mall-bag item (equipment cannot be dragged).
-struct DragRecord {
-    SlotSource source = SlotSource::Bag;
-    std::uint8_t index = 0;  // absolute slot index within the source
-    bool moved = false;      // the pointer has gone 4 pixels from where the drag began
-    bool operator==(const DragRecord&) const = default;
-};
-
-// The drag in progress; only a moving drag can be dropped.
-struct Dragging {
-    std::optional<DragRecord> drag;
-    bool moving() const { return drag && drag->moved; }
-    bool operator==(const Dragging&) const = default;
-};
-
-// True while a drag is in progress or the pointer is over a visible interface panel; the combat
-// display ignores clicks into the world then.
-struct PointerOverUi {
-    bool over = false;
-    bool operator==(const PointerOverUi&) const = default;
-};
+// Dragging (the drag in progress) and PointerOverUi: common/bag_drag.hpp.
 
 // ---- components
 

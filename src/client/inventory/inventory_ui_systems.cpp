@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/common/item_text.hpp"
 #include "client/inventory/inventory_ui_systems.hpp"
-#include "client/inventory/item_text.hpp"
 #include "engine/log.hpp"
 
 namespace client::inventory_ui {
@@ -75,12 +75,6 @@ ButtonRow button_row(bool hp_folded, float hp_right, float bag_width, float mall
 bool wide_enough(const engine::Window& window, float ui_scale) {
     const float width = window.logical_size().x / (ui_scale > 0 ? ui_scale : 1.0f);
     return width >= kBesideMinWidth;
-}
-
-void show_frame(engine::Mut<ui_kit::IconImage>& icon, engine::Mut<ui::UiImage>& picture, engine::Handle<engine::Image> image) {
-    if (!icon || !picture || icon.read().image == image) return;
-    icon->image = image;
-    picture->texture = {};  // the UI kit binds the new picture's texture before the frame is drawn
 }
 
 // ---- pointer and windows -----------------------------------------------------------------------

@@ -10,17 +10,16 @@
 
 #include "client/actors/npc.hpp"
 #include "client/actors/player.hpp"
+#include "client/common/combat_hud.hpp"
+#include "client/common/panel_io.hpp"
+#include "client/common/settings_state.hpp"
+#include "client/common/sfx.hpp"
 #include "client/crafting/craft_ui.hpp"
 #include "client/crafting/forge_ui.hpp"
 #include "client/crafting/shop_ui.hpp"
-#include "client/hud/combat_hud.hpp"
 #include "client/inventory/inventory_plugin.hpp"
 #include "client/inventory/inventory_ui.hpp"
 #include "client/panels/mall.hpp"
-#include "client/panels/panel_io.hpp"
-#include "client/shell/audio.hpp"
-#include "client/shell/settings.hpp"
-#include "client/shell/settings_window.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/scene/input.hpp"
@@ -134,9 +133,8 @@ using Pressed = engine::Changed<engine::ui::Interaction>;
 using panel_io::play;
 using panel_io::send;
 
-// Shows `image` in a slot or tab picture (only when it is not shown already).
-void show_frame(engine::Mut<ui_kit::IconImage>& icon, engine::Mut<engine::ui::UiImage>& picture,
-                engine::Handle<engine::Image> image);
+// Shows a slot or tab picture (the UI kit's).
+using ui_kit::show_frame;
 
 
 void track_pointer(engine::Query<const engine::ui::RelativeCursorPosition, const engine::ui::ComputedNode,

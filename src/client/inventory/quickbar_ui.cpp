@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "client/common/item_text.hpp"
 #include "client/inventory/inventory_ui_systems.hpp"
-#include "client/inventory/item_text.hpp"
 #include "engine/log.hpp"
 #include "shared/env.hpp"
 

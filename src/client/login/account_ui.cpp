@@ -4,13 +4,13 @@
 
 #include <imgui.h>
 
+#include "client/common/local_player.hpp"
+#include "client/common/log_message.hpp"
+#include "client/common/mall_state.hpp"
 #include "client/login/account_bind.hpp"
 #include "client/login/login_guest.hpp"
-#include "client/actors/loot.hpp"
-#include "client/panels/login_panels.hpp"
-#include "client/panels/mall_topup.hpp"
-#include "client/panels/panel_kit.hpp"
-#include "client/actors/player.hpp"
+#include "client/login/login_panels.hpp"
+#include "client/ui_kit/panel_kit.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/imgui/widgets.hpp"

@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/login/login_panels.hpp"
 #include "client/login/login_plugin.hpp"
 #include "client/login/login_screen.hpp"
-#include "client/panels/login_panels.hpp"
-#include "client/panels/panel_kit.hpp"
+#include "client/ui_kit/panel_kit.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/imgui/widgets.hpp"
-#include "engine/render/render.hpp"
 #include "engine/log.hpp"
+#include "engine/render/render.hpp"
 #include "os/web.hpp"
 #include "shared/lang.hpp"
 

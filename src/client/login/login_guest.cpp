@@ -1,6 +1,6 @@
 #include "client/login/login_guest.hpp"
 
-#include "client/shell/settings.hpp"
+#include "client/common/settings_paths.hpp"
 #include "engine/log.hpp"
 #include "os/files.hpp"
 #include "os/secret.hpp"

@@ -1,10 +1,10 @@
 #include "client/login/login_plugin.hpp"
 
+#include "client/common/mall_state.hpp"
+#include "client/common/patch_status.hpp"
 #include "client/login/account_ui.hpp"
 #include "client/login/login_connect.hpp"
 #include "client/login/login_screen.hpp"
-#include "client/panels/mall_topup.hpp"
-#include "client/shell/patcher.hpp"
 #include "engine/imgui/gui.hpp"
 #include "shared/env.hpp"
 

@@ -13,10 +13,10 @@
 #include <optional>
 #include <string_view>
 
+#include "client/common/curtain.hpp"
+#include "client/common/local_player.hpp"
+#include "client/common/patch_status.hpp"
 #include "client/login/login_flow.hpp"
-#include "client/shell/loading.hpp"
-#include "client/shell/patcher.hpp"
-#include "client/actors/player.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/camera.hpp"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "client/shell/audio.hpp"
-#include "client/actors/player.hpp"
+#include "client/common/local_player.hpp"
+#include "client/common/sfx.hpp"
 #include "client/login/touch_rules.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "engine/imgui/gui.hpp"

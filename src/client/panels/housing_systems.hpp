@@ -1,14 +1,14 @@
 // The housing module's systems, shared between its source files; HousingUiPlugin adds them.
 #pragma once
 
-#include "client/actors/loot.hpp"
 #include "client/actors/gather.hpp"
 #include "client/actors/housing_view.hpp"
+#include "client/actors/loot.hpp"
 #include "client/actors/npc.hpp"
 #include "client/actors/player.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "client/panels/housing_ui.hpp"
-#include "client/panels/panel_kit.hpp"
+#include "client/ui_kit/panel_kit.hpp"
 #include "engine/scene/input.hpp"
 #include "shared/balance_rules.hpp"
 #include "shared/items.hpp"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/panels/panel_io.hpp"
+#include "client/common/panel_io.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/color.hpp"
 #include "shared/balance.hpp"

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/common/mall_state.hpp"
 #include "engine/app.hpp"
 #include "shared/items.hpp"
 #include "shared/items_rules.hpp"
@@ -20,14 +21,7 @@
 
 namespace client::mall {
 
-// Resource: the mall bag's slots, the account's gems and whether purchases are stopped, as last
-// sent.
-struct LocalMallBag {
-    shared::items::SlotList slots = shared::items::SlotList(shared::mall::kMallBagSlots);
-    std::uint64_t gems = 0;
-    bool locked = false;
-    bool operator==(const LocalMallBag&) const = default;
-};
+// LocalMallBag, the mall bag as last sent: common/mall_state.hpp.
 
 // The confirmation the mall shows: buying a product (its index in the whole product list) or
 // using what a mall-bag slot holds.

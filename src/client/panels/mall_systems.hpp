@@ -2,11 +2,11 @@
 #pragma once
 
 #include "client/actors/player.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
+#include "client/common/panel_io.hpp"
 #include "client/panels/mall.hpp"
 #include "client/panels/mall_topup.hpp"
-#include "client/panels/panel_io.hpp"
-#include "client/panels/panel_kit.hpp"
+#include "client/ui_kit/panel_kit.hpp"
 #include "engine/app.hpp"
 #include "shared/protocol/session.hpp"
 

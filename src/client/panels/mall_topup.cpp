@@ -1,6 +1,6 @@
 #include "client/panels/mall_topup.hpp"
 
-#include "client/panels/panel_io.hpp"
+#include "client/common/panel_io.hpp"
 #include "engine/log.hpp"
 
 namespace client::mall {

@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "client/actors/loot.hpp"
+#include "client/common/mall_state.hpp"
 #include "client/login/login_plugin.hpp"
 #include "client/login/login_request.hpp"
-#include "client/actors/loot.hpp"
 #include "client/login/oneshot.hpp"
 #include "engine/app.hpp"
 #include "os/web.hpp"
@@ -17,10 +18,7 @@
 
 namespace client::mall {
 
-// Resource: the session text of the logged-in account; absent before a login.
-struct AuthSession {
-    std::string session;
-};
+// AuthSession, the logged-in account's session: common/mall_state.hpp.
 
 using TopUpOutcome = login::TopUpOutcome;
 

@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "client/actors/player.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "client/panels/mall_systems.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/widgets.hpp"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <variant>
 
+#include "client/common/sfx.hpp"
 #include "client/login/reconnect.hpp"
 #include "client/panels/social_systems.hpp"
-#include "client/shell/audio.hpp"
 #include "shared/chat.hpp"
 #include "shared/env.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "client/inventory/item_text.hpp"
+#include "client/common/item_text.hpp"
 #include "client/panels/social_systems.hpp"
 #include "engine/imgui/widgets.hpp"
 #include "shared/text.hpp"

@@ -1,22 +1,10 @@
-// The social plugin, and the speech bubbles over speaking characters.
+// The social plugin, and the placing of the speech bubbles over speaking characters.
 #include "client/panels/social_ui.hpp"
 
 #include "client/panels/social_systems.hpp"
 #include "engine/imgui/gui.hpp"
 
 namespace client::social_ui {
-
-void spawn_bubble(engine::Commands& commands, engine::Entity speaker, std::string text) {
-    using namespace engine::ui;
-    Node node;
-    node.position = Position::Absolute;
-    node.max_width = px(220);
-    node.padding = Edges::axes(px(6), px(3));
-    commands.spawn(Bubble{speaker, 0}, Text{std::move(text)}, TextFont{"", 13},
-                   TextColour{Colour::srgb(0.12f, 0.09f, 0.07f)},
-                   TextLayout{Justify::Centre, LineBreak::WordBoundary}, node,
-                   BackgroundColour{Colour::srgb(0.95f, 0.92f, 0.84f, 0.92f)});
-}
 
 void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, const engine::ui::ComputedNode> bubbles,
                    engine::Query<const shared::Position> speakers, engine::Res<engine::Time> time,

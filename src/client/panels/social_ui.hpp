@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/ui_kit/bubble.hpp"
 #include "engine/app.hpp"
 #include "net/link.hpp"
 #include "shared/lang.hpp"
@@ -70,15 +71,7 @@ struct Social {
     bool guild_open = false;
 };
 
-// Component of a speech-bubble node: whose words it shows and for how long it has.
-struct Bubble {
-    engine::Entity speaker;
-    float age = 0;  // seconds
-};
-inline constexpr float kBubbleSecs = 4.5f;
-
-// Spawns one speech bubble showing `text` over `speaker`; place_bubbles places and removes it.
-void spawn_bubble(engine::Commands& commands, engine::Entity speaker, std::string text);
+// Bubble and spawn_bubble, the speech bubble's node: ui_kit/bubble.hpp.
 
 // The six senders of the social requests, on the one networking client entity.
 template <class M>

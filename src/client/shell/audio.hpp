@@ -1,5 +1,5 @@
-// Sound effects: the sound table and its variant banks, the mixer's bus volumes, the request
-// message any module sends, and the systems that turn game events into voices.
+// Sound effects: the sound table and its variant banks, the mixer's bus volumes, and the systems
+// that turn game events and the request message any module sends (common/sfx.hpp) into voices.
 //
 // Sections: the table (Bus, Buses, SoundDef, Catalog) · banks · mixer and messages · playback
 // state · the plugin · rules the systems use, exposed for the music and for tests.
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "client/common/sfx.hpp"
 #include "engine/app.hpp"
 #include "engine/audio/clip.hpp"
 #include "shared/data.hpp"
@@ -99,19 +100,6 @@ struct Mixer {
     bool operator==(const Mixer&) const = default;
 
     float bus_volume(Bus bus) const;
-};
-
-// Message: play a sound. Keys are literal text; `at` is a world position, absent for a sound
-// heard at full loudness (interface sounds, the local player's own actions).
-struct Sfx {
-    std::string_view key;
-    std::optional<shared::Vec2> at;
-};
-
-// Message: a walking entity's foot touched the ground.
-struct Footstep {
-    engine::Entity entity;
-    shared::Vec2 at;
 };
 
 // Component of every voice entity play_sfx starts.

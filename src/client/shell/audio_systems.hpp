@@ -3,10 +3,10 @@
 
 #include <array>
 
-#include "client/shell/audio.hpp"
 #include "client/actors/effects.hpp"
-#include "client/inventory/inventory.hpp"
 #include "client/actors/player.hpp"
+#include "client/common/inventory.hpp"
+#include "client/shell/audio.hpp"
 #include "engine/audio/plugin.hpp"
 #include "engine/scene/input.hpp"
 #include "shared/items.hpp"

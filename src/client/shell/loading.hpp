@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/common/curtain.hpp"
 #include "client/login/reconnect.hpp"
 #include "engine/app.hpp"
 #include "shared/lang.hpp"
@@ -25,17 +26,7 @@ inline constexpr float kRiseRate = 8.0f;     // opacity per second
 inline constexpr float kFallRate = 3.0f;
 inline constexpr std::uint32_t kRestartNoticeSecs = 180;
 
-// Resource.
-struct Loading {
-    std::optional<std::string> text;  // translated; none when the curtain is not wanted
-    std::string_view key;             // of the last curtain started
-    bool had_player = false;
-    float last_x = 0.0f, last_y = 0.0f;
-    float alpha = 0.0f;
-    float hold_until = 0.0f;
-    float give_up_at = 0.0f;
-    bool final = false;  // no dots: play cannot go on
-};
+// The resource Loading: common/curtain.hpp.
 
 // What decide reads of the world this frame.
 struct Scene {

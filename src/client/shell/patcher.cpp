@@ -1,6 +1,5 @@
 #include "client/shell/patcher.hpp"
 
-#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -15,13 +14,6 @@ namespace pm = patchkit::manifest;
 using patchkit::install::Fault;
 
 namespace {
-
-std::atomic<const char*> g_outcome{nullptr};
-
-void store_outcome(const char* text) {
-    const char* unset = nullptr;
-    g_outcome.compare_exchange_strong(unset, text);  // the first outcome stays
-}
 
 void say(const std::string& line) {
     const std::string text = "patcher: " + line + "\n";
@@ -81,42 +73,15 @@ bool replace(http::client::Client& client, const std::string& patch_base, const 
 
 PatchStatus finish(PatchStatus status) {
     if (status.verified)
-        store_outcome("verified");
+        record_outcome("verified");
     else if (status.offline)
-        store_outcome("offline");
+        record_outcome("offline");
     else
-        store_outcome("unchecked");
+        record_outcome("unchecked");
     return status;
 }
 
 }  // namespace
-
-PatchStatus PatchStatus::offline_status() {
-    PatchStatus s;
-    s.offline = true;
-    return s;
-}
-PatchStatus PatchStatus::update_required(std::string page) {
-    PatchStatus s;
-    s.update_page = std::move(page);
-    return s;
-}
-PatchStatus PatchStatus::blocked_by(std::string_view key, std::string page) {
-    PatchStatus s;
-    s.blocked = Blocked{key, std::move(page)};
-    return s;
-}
-PatchStatus PatchStatus::verified_with(std::uint64_t updated) {
-    PatchStatus s;
-    s.updated = updated;
-    s.verified = true;
-    return s;
-}
-
-std::string_view outcome_text() {
-    const char* text = g_outcome.load();
-    return text ? text : "unchecked";
-}
 
 std::string built_in_download_page() { return pm::built_in_download_page(); }
 

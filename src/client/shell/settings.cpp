@@ -6,7 +6,6 @@
 
 #include "engine/log.hpp"
 #include "os/files.hpp"
-#include "os/paths.hpp"
 #include "shared/env.hpp"
 #include "shared/ron_write.hpp"
 #include "shared/text.hpp"
@@ -71,14 +70,6 @@ SavedSettings within_ranges(SavedSettings s) {
     if (s.zoom) s.zoom = std::clamp<std::uint32_t>(*s.zoom, 1, 8);
     if (s.language && *s.language != "th" && *s.language != "en") s.language.reset();
     return s;
-}
-
-std::optional<std::filesystem::path> settings_path() { return os::paths::settings_file(); }
-
-std::optional<std::filesystem::path> guest_path() {
-    auto p = settings_path();
-    if (p) p->replace_filename("guest.ron");
-    return p;
 }
 
 shared::ron::Parsed<SavedSettings> parse_settings(std::string_view text) {

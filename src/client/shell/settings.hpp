@@ -12,17 +12,19 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "client/common/settings_paths.hpp"
+#include "client/common/settings_state.hpp"
+#include "client/inventory/quickbar.hpp"
 #include "client/shell/audio.hpp"
 #include "client/world_view/fog.hpp"
-#include "client/inventory/quickbar.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/window.hpp"
 #include "net/link.hpp"
 #include "shared/balance_rules.hpp"
-#include "shared/protocol/housing.hpp"
-#include "shared/lang.hpp"
 #include "shared/data.hpp"
+#include "shared/lang.hpp"
+#include "shared/protocol/housing.hpp"
 
 namespace client::settings {
 
@@ -60,11 +62,7 @@ SavedSettings within_ranges(SavedSettings s);
 // The platform's line break, used inside the written record.
 inline constexpr std::string_view kNewline = "\n";
 
-// TOVEL_SETTINGS when set and not empty, else tovel-mmorpg/settings.ron under XDG_CONFIG_HOME
-// (when absolute) or under HOME/.config; none without any of them. Read in every build.
-std::optional<std::filesystem::path> settings_path();
-// guest.ron in the settings file's folder; none without a settings path.
-std::optional<std::filesystem::path> guest_path();
+// settings_path() and guest_path(): common/settings_paths.hpp.
 
 // The file's record after the range rules, or "{path}: {cause}".
 [[nodiscard]] base::Result<SavedSettings> read_settings_file(const std::filesystem::path& path);
@@ -95,13 +93,7 @@ WriteOutcome write_settings(const std::optional<std::filesystem::path>& path, co
 
 // ---- resources ----------------------------------------------------------------------------
 
-// Resource: the HUD's hit-point display and the minimap hidden; written by the settings at
-// start, then by the combat display and the minimap.
-struct HudHidden {
-    bool hide_hp = false;
-    bool hide_minimap = false;
-    bool operator==(const HudHidden&) const = default;
-};
+// HudHidden, the HUD's hidden flags: common/settings_state.hpp.
 
 // Resource: the chosen interface language ("th" or "en"); inserted at start from the saved
 // settings, changed by the settings window, in effect from the next start.

@@ -8,19 +8,20 @@
 #include <string_view>
 #include <variant>
 
+#include "client/actors/player.hpp"
+#include "client/common/settings_state.hpp"
 #include "client/login/account_ui.hpp"
 #include "client/shell/audio.hpp"
-#include "client/actors/player.hpp"
-#include "client/world_view/render.hpp"
 #include "client/shell/settings.hpp"
 #include "client/ui_kit/ui_paint.hpp"
+#include "client/world_view/fog.hpp"
+#include "client/world_view/render.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/scene/asset.hpp"
 #include "engine/scene/image.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/scene/window.hpp"
 #include "engine/ui/node.hpp"
-#include "client/world_view/fog.hpp"
 #include "shared/balance_rules.hpp"
 #include "shared/lang.hpp"
 #include "shared/protocol/housing.hpp"
@@ -32,7 +33,7 @@ namespace client::settings {
 struct SettingsWindow {};      // the window's root node
 struct SettingsPanel {};       // the framed panel
 struct CloseButton {};         // the close button of the title row
-struct SettingsButton {};      // the HUD button that opens the window
+// SettingsButton, the HUD button that opens the window: common/settings_state.hpp.
 struct SettingsButtonIcon {};  // its cog icon
 struct GuestOnly {};           // the account section, shown to guests only
 

@@ -37,6 +37,12 @@ IconNode icon_node(const engine::Assets<engine::Image>& images, engine::Handle<e
     return icon;
 }
 
+void show_frame(engine::Mut<IconImage>& icon, engine::Mut<UiImage>& picture, engine::Handle<engine::Image> image) {
+    if (!icon || !picture || icon.read().image == image) return;
+    icon->image = image;
+    picture->texture = {};  // bound again by bind_icons before the frame is drawn
+}
+
 void bind_icons(engine::World& world) {
     const auto* images = world.get_resource<engine::Assets<engine::Image>>();
     if (!images) return;

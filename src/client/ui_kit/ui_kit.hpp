@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "client/common/floater.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/image.hpp"
 #include "engine/ui/node.hpp"
-#include "client/hud/combat_feed.hpp"
 
 namespace client::ui_kit {
 
@@ -49,6 +49,10 @@ struct IconNode {
 // An image node twice the picture's pixel size, or 24 x 24 while the picture is not in the
 // store yet (it then grows to the picture's size when it arrives).
 IconNode icon_node(const engine::Assets<engine::Image>& images, engine::Handle<engine::Image> image);
+
+// Shows `image` in an icon node's picture, a slot or tab frame say (only when it is not shown
+// already); the kit binds the new picture's texture before the frame is drawn.
+void show_frame(engine::Mut<IconImage>& icon, engine::Mut<engine::ui::UiImage>& picture, engine::Handle<engine::Image> image);
 
 // The components of a floating text at world (x, y); the combat display moves and fades it.
 struct FloatingText {

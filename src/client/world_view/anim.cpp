@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "client/shell/audio.hpp"
+#include "client/common/sfx.hpp"
 #include "client/world_view/iso.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/scene/sprite.hpp"

@@ -16,13 +16,13 @@
 #include <optional>
 
 #include "base/result.hpp"
-#include "client/actors/player.hpp"
+#include "client/common/local_player.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/transform.hpp"
-#include "shared/movement.hpp"
 #include "shared/data.hpp"
 #include "shared/data_pack.hpp"
+#include "shared/movement.hpp"
 
 namespace client::fog {
 

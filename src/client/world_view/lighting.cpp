@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 
+#include "client/common/local_player.hpp"
 #include "client/world_view/map_view_art.hpp"
-#include "client/actors/player.hpp"
 #include "client/world_view/render.hpp"
 #include "client/world_view/world_materials.hpp"
 #include "net/link.hpp"

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "client/common/local_player.hpp"
 #include "client/world_view/cliffs.hpp"
 #include "client/world_view/iso.hpp"
 #include "client/world_view/map_view_art.hpp"
 #include "client/world_view/map_view_ground.hpp"
-#include "client/actors/player.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/log.hpp"
 #include "engine/scene/transform.hpp"

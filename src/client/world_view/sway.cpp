@@ -5,7 +5,7 @@
 #include <cmath>
 #include <compare>
 
-#include "client/actors/player.hpp"
+#include "client/common/local_player.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/world_view/wind.hpp"
 #include "engine/scene/asset_server.hpp"

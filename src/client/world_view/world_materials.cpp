@@ -2,7 +2,7 @@
 // switches that compile a shader's unused parts out.
 #include "client/world_view/world_materials.hpp"
 
-#include "client/shell/shaders.hpp"
+#include "client/world_view/shaders.hpp"
 
 #include <cstddef>
 #include <string>

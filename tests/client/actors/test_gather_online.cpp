@@ -19,7 +19,7 @@
 #include "client/actors/gather.hpp"
 #include "client/actors/loot.hpp"
 #include "client/actors/loot_fly.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "client/inventory/inventory_plugin.hpp"
 #include "client/shell/audio.hpp"
 #include "client/world_view/map_entity.hpp"

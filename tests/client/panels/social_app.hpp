@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "client/actors/player.hpp"
-#include "client/panels/panel_kit.hpp"
 #include "client/panels/social_ui.hpp"
+#include "client/ui_kit/panel_kit.hpp"
 #include "engine/imgui/widgets.hpp"
 #include "harness/client_app.hpp"
 #include "harness/headless_gui.hpp"

@@ -10,7 +10,7 @@
 #include "client/actors/housing_view.hpp"
 #include "client/actors/npc.hpp"
 #include "client/actors/player.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "client/panels/housing_ui.hpp"
 #include "harness/client_app.hpp"
 #include "shared/housing_rules.hpp"

@@ -7,7 +7,7 @@
 
 #include "../../launcher/fixture.hpp"
 #include "client/actors/player.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "client/login/oneshot.hpp"
 #include "client/panels/mall.hpp"
 #include "client/panels/mall_topup.hpp"

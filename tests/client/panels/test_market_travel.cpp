@@ -6,7 +6,7 @@
 #include "../../launcher/fixture.hpp"
 #include "client/actors/npc.hpp"
 #include "client/actors/player.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "client/panels/market_ui.hpp"
 #include "client/panels/travel_ui.hpp"
 #include "harness/client_app.hpp"

@@ -11,10 +11,10 @@
 
 #include "../../launcher/fixture.hpp"
 #include "client/actors/loot.hpp"
-#include "client/actors/player.hpp"
-#include "client/inventory/inventory.hpp"
-#include "client/inventory/inventory_plugin.hpp"
 #include "client/actors/npc.hpp"
+#include "client/actors/player.hpp"
+#include "client/common/inventory.hpp"
+#include "client/inventory/inventory_plugin.hpp"
 #include "client/login/login_connect.hpp"
 #include "client/login/login_plugin.hpp"
 #include "client/login/reconnect.hpp"

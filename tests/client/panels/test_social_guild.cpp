@@ -2,7 +2,7 @@
 // member rows, the invite row, the bank and bag lists, and the requests in click order.
 #include <gtest/gtest.h>
 
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "panels/social_app.hpp"
 
 namespace {

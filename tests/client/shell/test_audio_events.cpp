@@ -1,9 +1,9 @@
 // Game events as sound requests: combat, monster deaths (only for a death), swings, footsteps,
 // equipment changes (none for the server's first inventory) and the mute key.
-#include "harness/audio_world.hpp"
 #include "client/actors/effects.hpp"
-#include "client/inventory/inventory.hpp"
+#include "client/common/inventory.hpp"
 #include "engine/scene/input.hpp"
+#include "harness/audio_world.hpp"
 #include "shared/items.hpp"
 #include "shared/protocol/session.hpp"
 #include "shared/world.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "client/world_view/map_view_art.hpp"
+#include "client/world_view/shaders.hpp"
 #include "client/world_view/shadow.hpp"
-#include "client/shell/shaders.hpp"
 #include "client/world_view/world_materials.hpp"
 
 using engine::Vec2;

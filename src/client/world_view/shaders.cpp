@@ -1,4 +1,4 @@
-#include "client/shell/shaders.hpp"
+#include "client/world_view/shaders.hpp"
 
 #include "engine/scene/asset_server.hpp"
 #include "patchkit/manifest.hpp"

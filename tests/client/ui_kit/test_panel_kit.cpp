@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/panels/panel_kit.hpp"
+#include "client/ui_kit/panel_kit.hpp"
 #include "harness/client_app.hpp"
 #include "harness/headless_gui.hpp"
 

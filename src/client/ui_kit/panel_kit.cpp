@@ -1,5 +1,5 @@
 // The panel window frame: the toolkit window under the painted chrome.
-#include "client/panels/panel_kit.hpp"
+#include "client/ui_kit/panel_kit.hpp"
 
 #include <imgui.h>
 

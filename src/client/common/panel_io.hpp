@@ -1,12 +1,13 @@
-// What the panel windows share to talk to the server and the player: the client entity's
-// senders and receivers, the interface sound, and the two colours of their log lines.
+// What the windows share to talk to the server and the player (the panels, and the bag, shop and
+// trade windows): the client entity's senders and receivers, the interface sound, and the two
+// colours of their log lines.
 #pragma once
 
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "client/shell/audio.hpp"
+#include "client/common/sfx.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/color.hpp"
 #include "net/link.hpp"

@@ -1,10 +1,10 @@
-#include "client/inventory/item_text.hpp"
+#include "client/common/item_text.hpp"
 
 #include <cmath>
 #include <type_traits>
 #include <variant>
 
-#include "client/inventory/inventory_plugin.hpp"
+#include "client/common/item_icons.hpp"
 
 namespace client::inventory_ui {
 

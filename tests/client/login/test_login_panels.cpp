@@ -2,7 +2,7 @@
 // its button, and which character each of the three slot cards gets.
 #include <gtest/gtest.h>
 
-#include "client/panels/login_panels.hpp"
+#include "client/login/login_panels.hpp"
 #include "panels/social_app.hpp"
 
 namespace {

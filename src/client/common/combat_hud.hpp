@@ -1,7 +1,11 @@
-// The combat display's state that the inventory and the quick bar read: the weapon in hand, the
-// hotbar row's marker and the health display's markers.
+// The combat display's state that other modules read: the weapon in hand and the fight bot's
+// target (the player's body and input), the hotbar row's marker and the health display's markers
+// (the inventory and the quick bar). The display itself is in hud/combat_ui.hpp.
 #pragma once
 
+#include <optional>
+
+#include "engine/entity.hpp"
 #include "shared/enums.hpp"
 
 namespace client::combat_ui {
@@ -10,6 +14,12 @@ namespace client::combat_ui {
 struct HeldWeapon {
     shared::combat::Weapon weapon = shared::combat::Weapon::Sword;
     bool operator==(const HeldWeapon&) const = default;
+};
+
+// Resource: the target the fight bot chose; the player's scripted input walks to it and its bar
+// shows.
+struct CurrentTarget {
+    std::optional<engine::Entity> entity;
 };
 
 // Marker of the one node holding the HUD's hotbar slots in a row; the quick bar appends to it.

@@ -1,5 +1,5 @@
 // The login screens' window contents: the binding form, the slot cards and the title.
-#include "client/panels/login_panels.hpp"
+#include "client/login/login_panels.hpp"
 
 #include <imgui.h>
 

@@ -1,4 +1,5 @@
-// The combat display's floating world texts.
+// The combat display's floating world texts: their motion, which the UI kit's floating text node
+// carries (ui_kit/ui_kit.hpp) and the combat display raises and fades.
 #pragma once
 
 namespace client::combat_ui {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/shell/shaders.hpp"
+#include "client/world_view/shaders.hpp"
 
 namespace {
 

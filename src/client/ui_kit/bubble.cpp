@@ -1,0 +1,22 @@
+// The speech bubble's node.
+#include "client/ui_kit/bubble.hpp"
+
+#include <utility>
+
+#include "engine/ui/node.hpp"
+
+namespace client::social_ui {
+
+void spawn_bubble(engine::Commands& commands, engine::Entity speaker, std::string text) {
+    using namespace engine::ui;
+    Node node;
+    node.position = Position::Absolute;
+    node.max_width = px(220);
+    node.padding = Edges::axes(px(6), px(3));
+    commands.spawn(Bubble{speaker, 0}, Text{std::move(text)}, TextFont{"", 13},
+                   TextColour{Colour::srgb(0.12f, 0.09f, 0.07f)},
+                   TextLayout{Justify::Centre, LineBreak::WordBoundary}, node,
+                   BackgroundColour{Colour::srgb(0.95f, 0.92f, 0.84f, 0.92f)});
+}
+
+}  // namespace client::social_ui
