@@ -185,7 +185,7 @@ void login_window(Frame& f, const patcher::PatchStatus* patch) {
         const bool register_pressed = gui::button(f.lang.get("login.register"), !busy);
         if ((log_in_pressed || (password.submitted && !busy))) send(f, log_in(f.form));
         if (register_pressed) send(f, create_account(f.form));
-        if (gui::button(f.lang.get("login.guest"), !busy, 240)) send(f, play_as_guest(f.form, [] { return load_guest_account(); }));
+        if (gui::button(f.lang.get("login.guest"), !busy, 240)) send(f, play_as_guest(f.form));
         status_line(f);
         if (patch) {
             if (patch->updated != 0)
