@@ -50,9 +50,9 @@ struct GuestStore {
 };
 
 // A guest login's first step: the stored account's login, or a new guest without a file. A file
-// that cannot be read is set aside and no request goes out: the player is told ("login.
-// guest_unreadable", or "login.guest_unreadable_stays" when it could not be moved either) and
-// a new guest starts on the next try, so the old account is never written over.
+// that cannot be read is set aside and no request goes out: the form says so
+// ("login.guest_unreadable", or "login.guest_unreadable_stays" when it could not be moved
+// either), and the next try starts a new guest, so the old account is never written over.
 struct GuestStart {
     std::optional<AccountRequest> request;
     bool stored_guest = false;
