@@ -75,6 +75,13 @@ base::Result<Key> read_or_make_key(const std::filesystem::path& path) {
 
 bool is_protected(std::string_view stored) { return stored.starts_with(kPrefix); }
 
+bool is_key_file(const std::filesystem::path& key_file) {
+    auto key = read_key(key_file);
+    if (!key) return false;
+    sodium_memzero(key->data(), key->size());
+    return true;
+}
+
 base::Result<std::string> protect(std::string_view plain, const std::filesystem::path& key_file) {
     if (!init_sodium()) return base::error("libsodium cannot start");
     auto key = read_or_make_key(key_file);

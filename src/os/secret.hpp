@@ -20,6 +20,9 @@ bool is_protected(std::string_view stored);
 // when it does not exist yet. Fails with "{key_file}: {cause}" when the key cannot be had.
 [[nodiscard]] base::Result<std::string> protect(std::string_view plain, const std::filesystem::path& key_file);
 
+// Whether `key_file` holds a key (a missing or damaged file does not).
+[[nodiscard]] bool is_key_file(const std::filesystem::path& key_file);
+
 // Opens a protected value with the key in `key_file`. Fails when the key file is missing or not a
 // key, the text is not Base64, or the box does not open (another user's or another key's value).
 [[nodiscard]] base::Result<std::string> unprotect(std::string_view stored, const std::filesystem::path& key_file);

@@ -10,6 +10,7 @@
 #include "client/login/account_bind.hpp"
 #include "client/login/login_guest.hpp"
 #include "client/login/login_panels.hpp"
+#include "client/login/reconnect.hpp"
 #include "client/ui_kit/panel_kit.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
@@ -61,8 +62,9 @@ void on_enter(engine::Query<engine::Entity, engine::Added<player::LocalPlayer>> 
     if (session) view->submit(session->session, access_or_default(access));
 }
 
-void finish(engine::ResMut<BindView> view, engine::ResMut<GuestAccount> guest, engine::Res<shared::lang::Lang> lang,
-            engine::MessageWriter<loot::LogMessage> log, engine::Commands commands) {
+void finish(engine::ResMut<BindView> view, engine::ResMut<GuestAccount> guest, engine::OptResMut<reconnect::Rejoin> rejoin,
+            engine::Res<shared::lang::Lang> lang, engine::MessageWriter<loot::LogMessage> log,
+            engine::Commands commands) {
     if (!view->pending) return;
     auto poll = view->pending->try_take();
     if (!poll.value && !poll.closed) return;
@@ -74,7 +76,11 @@ void finish(engine::ResMut<BindView> view, engine::ResMut<GuestAccount> guest, e
     const BindEffects effects = bind_effects(bound ? std::optional(bound->session) : std::nullopt, failed_key);
     if (effects.forget_guest_file) login::forget_guest_account();
     if (effects.clear_guest_flag && guest->guest) guest->guest = false;
-    if (effects.new_session) commands.insert_resource(mall::AuthSession{*effects.new_session});
+    if (effects.new_session) {
+        commands.insert_resource(mall::AuthSession{*effects.new_session});
+        // The claim ends the guest's session: a rejoin after a drop must play as the bound account.
+        if (rejoin && rejoin->account) rejoin->account->session = *effects.new_session;
+    }
     if (effects.message) view->message = *effects.message;
     if (effects.close_and_reset) {
         const std::string name(shared::trim(view->name));

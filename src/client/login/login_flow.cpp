@@ -24,7 +24,22 @@ StartSwitches StartSwitches::from_env() {
     return s;
 }
 
-StartPlan plan_start(const StartSwitches& s, const std::function<std::optional<Credentials>()>& stored_guest) {
+GuestStart start_guest(const GuestStore& store) {
+    GuestStart out;
+    StoredGuest stored = store.read();
+    if (auto* creds = std::get_if<Credentials>(&stored)) {
+        out.stored_guest = true;
+        out.request = LoginRequest{creds->username, creds->password};
+    } else if (std::holds_alternative<NoGuestFile>(stored)) {
+        out.request = GuestRequest{};
+    } else {
+        auto kept = store.set_aside();
+        out.error = kept ? "login.guest_unreadable" : "login.guest_unreadable_stays";
+    }
+    return out;
+}
+
+StartPlan plan_start(const StartSwitches& s, const GuestStore& store) {
     StartPlan plan;
     if (s.user && s.pass) {
         plan.auto_play = true;
@@ -34,13 +49,11 @@ StartPlan plan_start(const StartSwitches& s, const std::function<std::optional<C
             plan.request = LoginRequest{*s.user, *s.pass};
         }
     } else if (s.guest == "account") {
-        plan.auto_play = true;
-        if (auto creds = stored_guest()) {
-            plan.stored_guest = true;
-            plan.request = LoginRequest{creds->username, creds->password};
-        } else {
-            plan.request = GuestRequest{};
-        }
+        GuestStart guest = start_guest(store);
+        plan.auto_play = guest.request.has_value();
+        plan.stored_guest = guest.stored_guest;
+        plan.request = std::move(guest.request);
+        plan.error = std::move(guest.error);
     } else if (s.bot || s.guest == "1") {
         plan.direct = true;
     }
@@ -66,7 +79,7 @@ AnswerEffects apply_answer(LoginForm& form, AccountOutcome answer, const StartSw
         if (failed->text == "login.expired") form.session.reset();
         if (failed->text == "login.wrong" && was_stored) {
             // A wrong service address answers 401 as well: the file is set aside, never deleted.
-            store.set_aside();
+            (void)store.set_aside();
             form.error = "login.guest_lost";
             return out;
         }
@@ -74,11 +87,18 @@ AnswerEffects apply_answer(LoginForm& form, AccountOutcome answer, const StartSw
         return out;
     }
     if (auto* reply = std::get_if<SessionReply>(&answer)) {
+        bool unsaved = false;
         if (reply->guest) {
-            (void)store.keep(Credentials{reply->guest->username, reply->guest->password});
+            unsaved = !store.keep(Credentials{reply->guest->username, reply->guest->password});
             reply->guest.reset();
         }
         form.stored_guest = false;
+        if (unsaved) {
+            // The account lives only in this session: say so on the character list rather than
+            // play on into the world past it.
+            form.auto_play = false;
+            form.error = "login.guest_unsaved";
+        }
         if (form.auto_play) {
             if (!reply->characters.empty()) {
                 out.send = PlayRequest{reply->session, reply->characters.front().id};
@@ -122,14 +142,13 @@ std::optional<AccountRequest> create_account(const LoginForm& form) {
     return RegisterRequest{std::string(shared::trim(form.username)), form.password};
 }
 
-std::optional<AccountRequest> play_as_guest(LoginForm& form, const std::function<std::optional<Credentials>()>& stored) {
+std::optional<AccountRequest> play_as_guest(LoginForm& form, const GuestStore& store) {
     if (form.busy()) return std::nullopt;
-    form.auto_play = true;
-    if (auto creds = stored()) {
-        form.stored_guest = true;
-        return LoginRequest{creds->username, creds->password};
-    }
-    return GuestRequest{};
+    GuestStart guest = start_guest(store);
+    form.auto_play = guest.request.has_value();
+    form.stored_guest = guest.stored_guest;
+    if (guest.error) form.error = std::move(guest.error);
+    return std::move(guest.request);
 }
 
 std::optional<AccountRequest> play_character(const LoginForm& form, std::size_t slot) {

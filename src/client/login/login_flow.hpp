@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,14 +40,35 @@ struct StartSwitches {
     static StartSwitches from_env();  // through shared::dev_env_var / dev_env_var_os
 };
 
+// Where the flow reads, keeps and sets aside the guest file; the defaults are the real file.
+struct GuestStore {
+    std::function<StoredGuest()> read = [] { return read_guest_account(); };
+    std::function<base::Status(const Credentials&)> keep = [](const Credentials& c) { return keep_guest_account(c); };
+    std::function<base::Result<std::optional<std::filesystem::path>>()> set_aside = [] {
+        return set_guest_account_aside();
+    };
+};
+
+// A guest login's first step: the stored account's login, or a new guest without a file. A file
+// that cannot be read is set aside and no request goes out: the form says so
+// ("login.guest_unreadable", or "login.guest_unreadable_stays" when it could not be moved
+// either), and the next try starts a new guest, so the old account is never written over.
+struct GuestStart {
+    std::optional<AccountRequest> request;
+    bool stored_guest = false;
+    std::optional<std::string> error;
+};
+GuestStart start_guest(const GuestStore& store);
+
 // How the session begins.
 struct StartPlan {
     std::optional<AccountRequest> request;
     bool auto_play = false;
     bool stored_guest = false;
     bool direct = false;  // the development connection, without the account service
+    std::optional<std::string> error;  // shown by the form when the guest file is unreadable
 };
-StartPlan plan_start(const StartSwitches& s, const std::function<std::optional<Credentials>()>& stored_guest);
+StartPlan plan_start(const StartSwitches& s, const GuestStore& store);
 
 // The name of an automatically made character: TOVEL_USER (developer builds), else the form's.
 std::string auto_character_name(const LoginForm& form, const StartSwitches& s);
@@ -68,14 +90,10 @@ struct AnswerEffects {
     std::optional<PlayStart> play;       // start the network client
 };
 
-// Where the answer's side effects on the guest file go; the defaults are the real file.
-struct GuestStore {
-    std::function<base::Status(const Credentials&)> keep = [](const Credentials& c) { return keep_guest_account(c); };
-    std::function<void()> set_aside = [] { (void)set_guest_account_aside(); };
-};
-
 // Applies one answer to the form. `fallback` is the game server when the reply names none.
-// A worker that ended without answering arrives as Failed "login.unreachable".
+// A worker that ended without answering arrives as Failed "login.unreachable". A new guest that
+// cannot be kept stops the automatic play on the character list with "login.guest_unsaved", so
+// the player reads it before playing on.
 AnswerEffects apply_answer(LoginForm& form, AccountOutcome answer, const StartSwitches& switches,
                            const net::Address& fallback, const GuestStore& store = {});
 
@@ -85,7 +103,8 @@ void begin_request(LoginForm& form, oneshot::Receiver<AccountOutcome> pending);
 // The form's actions; each returns the request to start, if any.
 std::optional<AccountRequest> log_in(const LoginForm& form);
 std::optional<AccountRequest> create_account(const LoginForm& form);
-std::optional<AccountRequest> play_as_guest(LoginForm& form, const std::function<std::optional<Credentials>()>& stored);
+// Play as guest: start_guest's request with auto-play on, or its message on the form.
+std::optional<AccountRequest> play_as_guest(LoginForm& form, const GuestStore& store = {});
 std::optional<AccountRequest> play_character(const LoginForm& form, std::size_t slot);
 // Trims the name; empty: nothing; refused by the name rules: the error key; else empties new_name.
 std::optional<AccountRequest> create_character(LoginForm& form);

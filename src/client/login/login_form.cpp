@@ -62,12 +62,13 @@ void centred_label(std::string_view text, ImU32 colour, float size) {
     gui::label(text, colour, size);
 }
 
-void status_line(const Frame& f) {
+// Wrapped at `width`, so that a long notice does not stretch its window.
+void status_line(const Frame& f, float width) {
     if (f.form.busy()) {
         gui::label(f.lang.get("login.busy"));
     } else if (f.form.error) {
         // An error that is no language key is a description, shown as it is.
-        gui::label(f.lang.get(*f.form.error), kError);
+        gui::label_wrapped(f.lang.get(*f.form.error), width, kError);
     }
 }
 
@@ -185,8 +186,8 @@ void login_window(Frame& f, const patcher::PatchStatus* patch) {
         const bool register_pressed = gui::button(f.lang.get("login.register"), !busy);
         if ((log_in_pressed || (password.submitted && !busy))) send(f, log_in(f.form));
         if (register_pressed) send(f, create_account(f.form));
-        if (gui::button(f.lang.get("login.guest"), !busy, 240)) send(f, play_as_guest(f.form, [] { return load_guest_account(); }));
-        status_line(f);
+        if (gui::button(f.lang.get("login.guest"), !busy, 240)) send(f, play_as_guest(f.form));
+        status_line(f, 240);
         if (patch) {
             if (patch->updated != 0)
                 gui::label_weak(f.lang.format("patch.updated", {{"count", patch->updated}}));
@@ -317,7 +318,7 @@ void character_list(Frame& f, ImTextureID portrait, const panel_kit::PanelArt* a
         const float card_width = 130 * s;
         ImGui::Dummy(ImVec2(login_panels::kCardSlots * card_width, 0));
         centred_label(f.lang.get("login.characters"), kWeakTitle, 15);
-        status_line(f);
+        status_line(f, login_panels::kCardSlots * card_width);
         ImGui::Dummy(ImVec2(0, 6));
         const auto kinds = slot_kinds(f.form.session->characters.size());
         ImGuiStorage* storage = ImGui::GetStateStorage();

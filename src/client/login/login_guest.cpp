@@ -24,21 +24,21 @@ std::string guest_file_text(const Credentials& stored) {
            shared::ron::quoted(stored.password) + ",\r\n)";
 }
 
-std::optional<Credentials> load_guest_account_at(const std::filesystem::path& file) {
+StoredGuest read_guest_account_at(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return NoGuestFile{};
+    auto unreadable = [](std::string reason) {
+        engine::log::warn(kLog, "guest.ron: {}", reason);
+        return UnreadableGuest{std::move(reason)};
+    };
     auto text = os::files::read_all(file);
-    if (!text) return std::nullopt;
+    if (!text) return unreadable(text.error());
     auto record = parse_guest_file(*text);
-    if (!record) {
-        engine::log::warn(kLog, "guest.ron: {}", record.error().text());
-        return std::nullopt;
-    }
+    if (!record) return unreadable(record.error().text());
     Credentials creds = std::move(*record);
     if (os::secret::is_protected(creds.password)) {
         auto plain = os::secret::unprotect(creds.password, guest_key_path(file));
-        if (!plain) {
-            engine::log::warn(kLog, "guest.ron: {}", plain.error());
-            return std::nullopt;
-        }
+        if (!plain) return unreadable(plain.error());
         creds.password = std::move(*plain);
     } else {
         // A file from an older client holds the password in the clear: seal it now. The
@@ -46,6 +46,18 @@ std::optional<Credentials> load_guest_account_at(const std::filesystem::path& fi
         (void)keep_guest_account_at(file, creds);
     }
     return creds;
+}
+
+StoredGuest read_guest_account() {
+    auto path = settings::guest_path();
+    if (!path) return NoGuestFile{};
+    return read_guest_account_at(*path);
+}
+
+std::optional<Credentials> load_guest_account_at(const std::filesystem::path& file) {
+    auto stored = read_guest_account_at(file);
+    if (auto* creds = std::get_if<Credentials>(&stored)) return std::move(*creds);
+    return std::nullopt;
 }
 
 std::optional<Credentials> load_guest_account() {
@@ -81,24 +93,27 @@ base::Status keep_guest_account(const Credentials& plain) {
     return keep_guest_account_at(*path, plain);
 }
 
-std::optional<std::filesystem::path> set_guest_account_aside() {
+base::Result<std::optional<std::filesystem::path>> set_guest_account_aside() {
     auto path = settings::guest_path();
-    if (!path) return std::nullopt;
-    std::error_code ec;
-    if (!std::filesystem::exists(*path, ec)) return std::nullopt;
-    for (int n = 1; n < 1000; ++n) {
-        auto aside = *path;
-        aside += n == 1 ? std::string(".bak") : ".bak" + std::to_string(n);
-        if (std::filesystem::exists(aside, ec)) continue;
-        std::filesystem::rename(*path, aside, ec);
-        if (ec) {
-            engine::log::warn(kLog, "cannot set {} aside: {}", path->string(), ec.message());
-            return std::nullopt;
-        }
-        engine::log::warn(kLog, "the account service refused the saved guest login; it is kept in {}", aside.string());
-        return aside;
+    if (!path) return std::optional<std::filesystem::path>();
+    auto kept = settings::keep_aside(*path);
+    if (!kept) {
+        engine::log::warn(kLog, "cannot set the saved guest login aside: {}", kept.error());
+        return kept;
     }
-    return std::nullopt;
+    if (*kept) engine::log::warn(kLog, "the saved guest login is kept in {}", (*kept)->string());
+    // A key file that is no key refuses to seal the next guest's password: it goes aside too, and
+    // the next guest gets a new key.
+    const auto key = guest_key_path(*path);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(key, ec)) && !os::secret::is_key_file(key)) {
+        if (auto key_kept = settings::keep_aside(key); !key_kept) {
+            engine::log::warn(kLog, "cannot set the damaged key aside: {}", key_kept.error());
+        } else if (*key_kept) {
+            engine::log::warn(kLog, "the damaged key is kept in {}", (*key_kept)->string());
+        }
+    }
+    return kept;
 }
 
 void forget_guest_account() {

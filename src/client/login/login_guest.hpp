@@ -1,11 +1,13 @@
 // The guest account file guest.ron beside the settings file: read, written (password sealed for
 // this user under the key file beside it, through a temporary file, fsync and rename, mode
-// 0600), moved aside when the service no longer knows the account, deleted once it is bound.
+// 0600), moved aside when it cannot be read or the service no longer knows the account, deleted
+// once it is bound.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "base/result.hpp"
 #include "client/login/login.hpp"
@@ -19,11 +21,24 @@ std::filesystem::path guest_key_path(const std::filesystem::path& guest_file);
 // own line with four spaces and a trailing comma, ")", CR LF between lines, nothing after ")".
 std::string guest_file_text(const Credentials& stored);
 
-// Reads `file`: none when it cannot be read (silently) or, with the warning "guest.ron: {}",
-// when it is no record or its sealed password does not open. A password stored in the clear is
-// accepted and the file is rewritten with it sealed.
+// What guest.ron holds: no file, an account, or a file that is there but gives no account (it
+// cannot be read, is no record, or its sealed password does not open with this user's key).
+struct NoGuestFile {
+    bool operator==(const NoGuestFile&) const = default;
+};
+struct UnreadableGuest {
+    std::string reason;
+    bool operator==(const UnreadableGuest&) const = default;
+};
+using StoredGuest = std::variant<NoGuestFile, Credentials, UnreadableGuest>;
+
+// Reads `file`; an unreadable one logs the warning "guest.ron: {}". A password stored in the
+// clear is accepted and the file is rewritten with it sealed.
+StoredGuest read_guest_account_at(const std::filesystem::path& file);
+// The same for settings::guest_path() (no file without a settings path).
+StoredGuest read_guest_account();
+// The account alone: none for no file or an unreadable one.
 std::optional<Credentials> load_guest_account_at(const std::filesystem::path& file);
-// The same for settings::guest_path().
 std::optional<Credentials> load_guest_account();
 
 // Writes the record with its password sealed; creates the folder first. Fails with the reason
@@ -32,9 +47,11 @@ std::optional<Credentials> load_guest_account();
 base::Status keep_guest_account(const Credentials& plain);
 base::Status keep_guest_account_at(const std::filesystem::path& file, const Credentials& plain);
 
-// Moves the file aside to "guest.ron.bak" (or ".bak2", ".bak3" ... when taken), so that an
-// account the service refused is not lost for good; returns where it went.
-std::optional<std::filesystem::path> set_guest_account_aside();
+// Moves the file aside to "guest.ron.bak" (or ".bak2", ".bak3" ... when taken), so that an account
+// that cannot be read or that the service refused is not lost for good; a key file beside it that
+// is no key goes aside the same way, so that the next guest can be sealed under a new one. Gives
+// where the guest file went (none when there was none), or why it could not be moved.
+[[nodiscard]] base::Result<std::optional<std::filesystem::path>> set_guest_account_aside();
 // Deletes the file (after a binding, the account has credentials of its own); errors ignored.
 void forget_guest_account();
 

@@ -13,9 +13,10 @@ namespace {
 
 void start(engine::ResMut<LoginForm> form, engine::Res<Switches> switches, engine::Res<AccountAccess> access,
            engine::Commands commands) {
-    StartPlan plan = plan_start(switches->values, [] { return load_guest_account(); });
+    StartPlan plan = plan_start(switches->values, GuestStore{});
     form->auto_play = plan.auto_play;
     form->stored_guest = plan.stored_guest;
+    if (plan.error) form->error = std::move(plan.error);
     if (plan.request) send_request(*form, std::move(*plan.request), *access);
     if (plan.direct) {
         form->playing = true;

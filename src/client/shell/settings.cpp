@@ -150,11 +150,10 @@ base::Status keep_unreadable(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return {};
     if (read_settings_file(path)) return {};
-    auto bak = path;
-    bak += ".bak";
-    std::filesystem::copy_file(path, bak, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return base::error("cannot keep the unreadable " + shown(path) + " as " + shown(bak) + ": " + ec.message());
-    engine::log::warn(kLog, "the unreadable settings file was kept as {}", shown(bak));
+    // Moved, not copied: a write that then fails leaves no second copy of it for the next try.
+    auto kept = keep_aside(path);
+    if (!kept) return base::error("cannot keep the unreadable " + kept.error());
+    if (*kept) engine::log::warn(kLog, "the unreadable settings file was kept as {}", shown(**kept));
     return {};
 }
 

@@ -82,9 +82,9 @@ SavedSettings load_saved_settings();
 // load_saved_settings() run once per process, whichever thread asks first; read-only after.
 const SavedSettings& saved_settings();
 
-// An existing file that does not read as settings is copied to "{path}.bak" (replacing an older
-// copy) before anything overwrites it. Success when there was nothing to keep or it was kept;
-// otherwise the file must not be overwritten.
+// An existing file that does not read as settings is moved to "{path}.bak" (or ".bak2", ".bak3"
+// ... beside earlier copies) before anything overwrites it. Success when there was nothing to
+// keep or it was kept; otherwise the file must not be overwritten.
 [[nodiscard]] base::Status keep_unreadable(const std::filesystem::path& path);
 
 enum class WriteOutcome : std::uint8_t { Saved, NoPath, Failed };

@@ -17,15 +17,29 @@ std::string token_text(const net::Address& server) {
     return net::netcode::to_base64(net::netcode::generate_connect_token(p).value());
 }
 
+// A guest file in memory: what it reads as, and what the flow kept and set aside.
 struct Recorder {
+    StoredGuest stored = NoGuestFile{};
+    bool set_aside_fails = false;
+    bool keep_fails = false;
     std::vector<Credentials> kept;
     int set_aside = 0;
     GuestStore store() {
-        return {[this](const Credentials& c) -> base::Status {
-                    kept.push_back(c);
-                    return {};
-                },
-                [this] { ++set_aside; }};
+        GuestStore s;
+        s.read = [this] { return stored; };
+        s.keep = [this](const Credentials& c) -> base::Status {
+            if (keep_fails) return base::error("/ro/guest.ron.tmp: Read-only file system");
+            kept.push_back(c);
+            stored = c;
+            return {};
+        };
+        s.set_aside = [this]() -> base::Result<std::optional<std::filesystem::path>> {
+            ++set_aside;
+            if (set_aside_fails) return base::error("guest.ron: cannot move it");
+            stored = NoGuestFile{};
+            return std::optional<std::filesystem::path>("guest.ron.bak");
+        };
+        return s;
     }
 };
 
@@ -45,14 +59,17 @@ StartSwitches sw(const char* user, const char* pass = nullptr, const char* reg =
 const net::Address kFallback = net::Address::loopback(5000);
 
 TEST(LoginStart, switches_choose_how_the_session_begins) {
-    auto none = [] { return std::optional<Credentials>(); };
-    auto stored = [] { return std::optional<Credentials>(Credentials{"guest_9", "pw"}); };
+    const StoredGuest none = NoGuestFile{};
+    const StoredGuest stored = Credentials{"guest_9", "pw"};
+    const StoredGuest unreadable = UnreadableGuest{"guest.ron: expected '('"};
     struct Case {
         const char* name;
         StartSwitches s;
-        std::function<std::optional<Credentials>()> guest;
+        StoredGuest guest;
         std::optional<AccountRequest> request;
         bool auto_play, stored_guest, direct;
+        std::optional<std::string> error = {};
+        bool set_aside_fails = false;
     };
     const Case cases[] = {
         {"nothing: the form", sw(nullptr), none, std::nullopt, false, false, false},
@@ -62,13 +79,20 @@ TEST(LoginStart, switches_choose_how_the_session_begins) {
         {"register with another text logs in", sw("u", "p", "yes"), none, LoginRequest{"u", "p"}, true, false, false},
         {"guest account without a file", sw(nullptr, nullptr, nullptr, "account"), none, GuestRequest{}, true, false, false},
         {"guest account with a file", sw(nullptr, nullptr, nullptr, "account"), stored, LoginRequest{"guest_9", "pw"}, true, true, false},
+        {"guest account with an unreadable file: aside, and the form says so", sw(nullptr, nullptr, nullptr, "account"),
+         unreadable, std::nullopt, false, false, false, "login.guest_unreadable"},
+        {"an unreadable file that cannot be moved stays, and no guest is made", sw(nullptr, nullptr, nullptr, "account"),
+         unreadable, std::nullopt, false, false, false, "login.guest_unreadable_stays", true},
         {"guest 1 dials directly", sw(nullptr, nullptr, nullptr, "1"), none, std::nullopt, false, false, true},
         {"bot dials directly", sw(nullptr, nullptr, nullptr, nullptr, true), none, std::nullopt, false, false, true},
         {"credentials win over bot", sw("u", "p", nullptr, nullptr, true), none, LoginRequest{"u", "p"}, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto plan = plan_start(c.s, c.guest);
+        Recorder rec;
+        rec.stored = c.guest;
+        rec.set_aside_fails = c.set_aside_fails;
+        auto plan = plan_start(c.s, rec.store());
         EXPECT_EQ(plan.request.has_value(), c.request.has_value());
         if (plan.request && c.request) {
             EXPECT_EQ(plan.request->index(), c.request->index());
@@ -80,6 +104,9 @@ TEST(LoginStart, switches_choose_how_the_session_begins) {
         EXPECT_EQ(plan.auto_play, c.auto_play);
         EXPECT_EQ(plan.stored_guest, c.stored_guest);
         EXPECT_EQ(plan.direct, c.direct);
+        EXPECT_EQ(plan.error, c.error);
+        EXPECT_EQ(rec.set_aside, c.error ? 1 : 0);
+        EXPECT_TRUE(rec.kept.empty());
     }
     LoginForm form;
     form.username = "typed";
@@ -138,6 +165,47 @@ TEST(LoginAnswers, failures_set_the_error_and_a_refused_stored_guest_is_set_asid
     apply_answer(form, FailedOutcome{"login.expired"}, {}, kFallback, rec.store());
     EXPECT_FALSE(form.session);
     EXPECT_EQ(form.error, "login.expired");
+}
+
+TEST(LoginAnswers, a_new_guest_that_cannot_be_kept_stops_on_the_character_list_with_the_notice) {
+    Recorder rec;
+    rec.keep_fails = true;
+    LoginForm form;
+    form.auto_play = true;
+    auto answer = apply_answer(form, SessionReply{"s1", {}, true, GuestLogin{"guest_5", "gp"}}, {}, kFallback, rec.store());
+    EXPECT_FALSE(answer.send) << "no character is made and nothing is played past the notice";
+    EXPECT_FALSE(form.auto_play);
+    EXPECT_EQ(form.error, "login.guest_unsaved");
+    EXPECT_EQ(status_key(form), "login.guest_unsaved");
+    ASSERT_TRUE(form.session);
+    EXPECT_EQ(form.session->session, "s1");
+}
+
+// Play as guest over a file that cannot be read: the first tap sets it aside and says so without
+// asking the service; the next makes a new guest, which is kept.
+TEST(LoginActions, play_as_guest_keeps_an_unreadable_file_aside_before_any_new_guest) {
+    Recorder rec;
+    rec.stored = UnreadableGuest{"the protected value does not open with this user's key"};
+    LoginForm form;
+    EXPECT_FALSE(play_as_guest(form, rec.store()));
+    EXPECT_EQ(rec.set_aside, 1);
+    EXPECT_EQ(form.error, "login.guest_unreadable");
+    EXPECT_FALSE(form.auto_play);
+
+    auto next = play_as_guest(form, rec.store());
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(std::holds_alternative<GuestRequest>(*next));
+    EXPECT_TRUE(form.auto_play);
+    EXPECT_FALSE(form.stored_guest);
+    apply_answer(form, SessionReply{"s2", {}, true, GuestLogin{"guest_6", "gp"}}, {}, kFallback, rec.store());
+    EXPECT_EQ(rec.kept, std::vector<Credentials>{(Credentials{"guest_6", "gp"})});
+    EXPECT_EQ(rec.set_aside, 1);
+
+    // A stored account logs in as it.
+    auto again = play_as_guest(form, rec.store());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::get<LoginRequest>(*again).username, "guest_6");
+    EXPECT_TRUE(form.stored_guest);
 }
 
 TEST(LoginAnswers, an_unusable_token_leaves_the_screen_with_the_reason) {

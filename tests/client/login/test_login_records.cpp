@@ -1,11 +1,12 @@
 // Reply records read strictly, and the guest file: exact text, sealed password, plain passwords
-// still read and sealed on the way.
+// still read and sealed on the way, a damaged file told from a missing one and kept aside.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "client/login/login_guest.hpp"
 #include "client/login/login_records.hpp"
@@ -142,12 +143,66 @@ TEST_F(GuestFile, unreadable_records_and_foreign_seals_count_as_no_account) {
 TEST_F(GuestFile, a_refused_account_is_set_aside_not_deleted) {
     ASSERT_TRUE(keep_guest_account({"g", "first1"}));
     auto aside = set_guest_account_aside();
-    ASSERT_TRUE(aside);
-    EXPECT_EQ(aside->filename(), "guest.ron.bak");
+    ASSERT_TRUE(aside && *aside);
+    EXPECT_EQ((*aside)->filename(), "guest.ron.bak");
     ASSERT_TRUE(keep_guest_account({"g", "second"}));
-    EXPECT_EQ(set_guest_account_aside()->filename(), "guest.ron.bak2");
-    EXPECT_EQ(load_guest_account_at(*aside), (Credentials{"g", "first1"}));
+    auto again = set_guest_account_aside();
+    ASSERT_TRUE(again && *again);
+    EXPECT_EQ((*again)->filename(), "guest.ron.bak2");
+    EXPECT_EQ(load_guest_account_at(**aside), (Credentials{"g", "first1"}));
     EXPECT_EQ(load_guest_account(), std::nullopt);
+    EXPECT_EQ(read_guest_account(), StoredGuest(NoGuestFile{}));
+    auto nothing = set_guest_account_aside();
+    ASSERT_TRUE(nothing);
+    EXPECT_FALSE(*nothing);
+}
+
+// Each way the file stops opening: it reads as unreadable, not as no account, and setting it
+// aside keeps its bytes exactly (a key file that is no key goes too), after which a new guest is
+// kept and reads back.
+TEST_F(GuestFile, a_damaged_file_or_key_is_unreadable_and_goes_aside_whole) {
+    const auto folder = dir / "deeper";
+    const auto file = folder / "guest.ron", key = folder / "secret.key";
+    auto other_key = [&] {
+        auto elsewhere = dir / "other.key";
+        EXPECT_TRUE(os::secret::protect("x", elsewhere));
+        std::filesystem::rename(elsewhere, key);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        bool key_goes_aside;
+    };
+    const Case cases[] = {
+        {"garbage", [&] { std::ofstream(file, std::ios::binary) << std::string("\0\xff not ron", 12); }, false},
+        {"cut short", [&] { std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2); }, false},
+        {"sealed under another key", other_key, false},
+        {"key cut short", [&] { std::filesystem::resize_file(key, 5); }, true},
+        {"key gone", [&] { std::filesystem::remove(key); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(keep_guest_account({"guest_7", "first1"}));
+        c.damage();
+        const std::string damaged = slurp(file);
+        const std::string damaged_key = std::filesystem::exists(key) ? slurp(key) : "";
+        EXPECT_TRUE(std::holds_alternative<UnreadableGuest>(read_guest_account()));
+        EXPECT_EQ(slurp(file), damaged) << "reading changes nothing";
+
+        auto aside = set_guest_account_aside();
+        ASSERT_TRUE(aside && *aside);
+        EXPECT_EQ(**aside, folder / "guest.ron.bak");
+        EXPECT_EQ(slurp(folder / "guest.ron.bak"), damaged);
+        EXPECT_EQ(std::filesystem::exists(folder / "secret.key.bak"), c.key_goes_aside);
+        if (c.key_goes_aside) {
+            EXPECT_EQ(slurp(folder / "secret.key.bak"), damaged_key);
+        }
+
+        ASSERT_TRUE(keep_guest_account({"guest_8", "second"}));
+        EXPECT_EQ(read_guest_account(), StoredGuest(Credentials{"guest_8", "second"}));
+        EXPECT_EQ(slurp(folder / "guest.ron.bak"), damaged);
+    }
 }
 
 TEST_F(GuestFile, without_a_settings_path_nothing_is_kept) {

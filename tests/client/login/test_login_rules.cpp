@@ -103,7 +103,8 @@ namespace {
 TEST(LanguageKeys, every_key_the_login_shows_is_in_both_tables) {
     const char* keys[] = {"login.busy", "login.wrong", "login.invalid", "login.no_slot", "login.taken",
                           "login.name_invalid", "login.name_taken", "login.expired", "login.server_error",
-                          "login.unreachable", "login.guest_lost", "account.bind.bad_name",
+                          "login.unreachable", "login.guest_lost", "login.guest_unreadable",
+                          "login.guest_unreadable_stays", "login.guest_unsaved", "account.bind.bad_name",
                           "account.bind.short_password", "account.bind.mismatch", "account.bind.not_guest",
                           "account.bind.done", "account.reminder", "name.error.length", "name.error.rude",
                           "game.title", "login.title", "login.username", "login.password", "login.login",

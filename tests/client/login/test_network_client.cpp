@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "../../launcher/fixture.hpp"
 #include "account_service.hpp"
 #include "client/shell/app.hpp"
 #include "client/shell/broken.hpp"
+#include "client/common/mall_state.hpp"
+#include "client/login/account_ui.hpp"
 #include "client/login/login_connect.hpp"
 #include "client/login/login_plugin.hpp"
 #include "client/login/reconnect.hpp"
@@ -125,6 +128,47 @@ struct Session {
         client.dial();
         EXPECT_TRUE(step_until([&] { return client.connected() && server.links().size() == 1; }));
         return server.links().empty() ? engine::Entity() : server.links().front();
+    }
+    // While an account-service worker answers in real time and the frames run on the stepped
+    // clock.
+    bool slowly(const std::function<bool()>& done) {
+        for (int i = 0; i < 5000; ++i) {
+            if (done()) return true;
+            step();
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    }
+};
+
+// The account stand-in for a session's game server, as TOVEL_AUTH_URL.
+struct Accounts {
+    standins::AccountService service;
+    std::optional<fixture::EnvGuard> auth;
+
+    explicit Accounts(const Session& s) : service(options(s)) {
+        EXPECT_TRUE(service.start());
+        auth.emplace("TOVEL_AUTH_URL", service.base());
+    }
+    static standins::AccountOptions options(const Session& s) {
+        standins::AccountOptions o;
+        o.game.address = s.server.address;
+        o.game.private_key = *client::login::development_key();
+        return o;
+    }
+    // The login flow's hand-over of an accepted play answer for the account's first character
+    // (id 1), connected.
+    void play(Session& s, const std::string& session, bool guest) {
+        client::login::ServiceAccess access;
+        access.base = service.base();
+        auto played = client::login::rejoin_exchange(session, 1, access, net::Address::loopback(1));
+        ASSERT_TRUE(std::holds_alternative<client::login::Joined>(played));
+        auto& joined = std::get<client::login::Joined>(played);
+        s.client.app.insert_resource(client::mall::AuthSession{session});
+        s.client.app.insert_resource(client::account_ui::GuestAccount{guest});
+        s.client.app.insert_resource(client::login::PendingConnection{
+            client::login::PlayStart{joined.token, "Aria", joined.server, session, guest, 1}});
+        ASSERT_TRUE(s.step_until([&] { return s.client.connected() && s.server.links().size() == 1; }));
     }
 };
 
@@ -275,23 +319,10 @@ TEST(NetworkClient, SilenceTimesOutAndEachUnansweredDialIsATry) {
 // session ends in the expired state.
 TEST(NetworkClient, RetriesReplayThePlayRequestUntilTheSessionIsRefused) {
     Session s;
-    standins::AccountOptions options;
-    options.game.address = s.server.address;
-    options.game.private_key = *client::login::development_key();
-    standins::AccountService service(options);
-    ASSERT_TRUE(service.start());
-    fixture::EnvGuard auth("TOVEL_AUTH_URL", service.base());
+    Accounts accounts(s);
+    auto& service = accounts.service;
     const std::string session = service.add_account("alice", "secret1", false, {{"Aria", 4}});
-
-    // The login flow's hand-over of an accepted play answer.
-    client::login::ServiceAccess access;
-    access.base = service.base();
-    auto played = client::login::rejoin_exchange(session, 1, access, net::Address::loopback(1));
-    ASSERT_TRUE(std::holds_alternative<client::login::Joined>(played));
-    auto& joined = std::get<client::login::Joined>(played);
-    s.client.app.insert_resource(client::login::PendingConnection{
-        client::login::PlayStart{joined.token, "Aria", joined.server, session, false, 1}});
-    ASSERT_TRUE(s.step_until([&] { return s.client.connected() && s.server.links().size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(accounts.play(s, session, false));
     ASSERT_TRUE(s.client.app.world().has_resource<client::reconnect::Rejoin>());
     EXPECT_EQ(s.client.app.world().resource<client::reconnect::Rejoin>().account->session, session);
     const std::size_t plays = service.count("play");
@@ -301,15 +332,7 @@ TEST(NetworkClient, RetriesReplayThePlayRequestUntilTheSessionIsRefused) {
             s.client.app.world().resource<engine::Time>().elapsed;
         s.server.close(s.server.links().front());
     };
-    // The worker answers in real time while the frames run on the stepped clock.
-    auto slowly = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 5000; ++i) {
-            if (done()) return true;
-            s.step();
-            std::this_thread::sleep_for(1ms);
-        }
-        return done();
-    };
+    auto slowly = [&](const std::function<bool()>& done) { return s.slowly(done); };
     drop();
     ASSERT_TRUE(slowly([&] { return s.client.link().phase == Phase::Requesting; }));
     ASSERT_TRUE(slowly([&] { return s.client.connected() && s.server.links().size() == 1; }));
@@ -321,6 +344,41 @@ TEST(NetworkClient, RetriesReplayThePlayRequestUntilTheSessionIsRefused) {
     ASSERT_TRUE(slowly([&] { return s.client.link().is_final(); }));
     EXPECT_EQ(s.client.link().phase, Phase::Expired);
     EXPECT_EQ(service.count("play"), plays + 2);
+}
+
+// Binding ends the guest's session at the service: a drop after it rejoins as the bound account,
+// as a password login does, instead of ending in the expired state.
+TEST(NetworkClient, ABoundGuestRejoinsAsTheBoundAccountAfterADrop) {
+    Session s;
+    s.client.app.add_plugins(client::account_ui::AccountUiPlugin{});
+    auto& world = s.client.app.world();
+    Accounts accounts(s);
+    auto& service = accounts.service;
+    const std::string guest_session = service.add_account("guest_424242", "pw1234567", true, {{"Aria", 4}});
+    ASSERT_NO_FATAL_FAILURE(accounts.play(s, guest_session, true));
+    auto slowly = [&](const std::function<bool()>& done) { return s.slowly(done); };
+
+    auto& view = world.resource_mut<client::account_ui::BindView>();
+    view.open = true;
+    view.name = "Somchai";
+    view.password = view.confirmation = "secret12";
+    view.submit(guest_session, {});
+    ASSERT_TRUE(slowly([&] { return !world.resource<client::account_ui::BindView>().busy(); }));
+    ASSERT_FALSE(world.resource<client::account_ui::GuestAccount>().guest) << "bound";
+    const std::string bound_session = world.resource<client::mall::AuthSession>().session;
+    ASSERT_NE(bound_session, guest_session);
+    EXPECT_EQ(world.resource<client::reconnect::Rejoin>().account->session, bound_session);
+
+    // The link drops (the server goes quiet until the client gives up on it), and comes back.
+    const std::size_t plays = service.count("play");
+    s.server.silent = true;
+    ASSERT_TRUE(slowly([&] { return s.client.link().phase == Phase::Requesting; }));
+    s.server.silent = false;
+    ASSERT_TRUE(slowly([&] { return s.client.connected(); })) << "phase " << static_cast<int>(s.client.link().phase);
+    EXPECT_EQ(service.count("play"), plays + 1);
+    const auto requests = service.requests();
+    EXPECT_NE(requests.back().body.find("\"session\": \"" + bound_session + "\""), std::string::npos)
+        << requests.back().body;
 }
 
 TEST(NetworkClient, BalanceNoticesApplyInArrivalOrderAndRefuseBadMultipliers) {

@@ -251,25 +251,35 @@ TEST(SettingsLoad, ReadsNothingUnderTheBotSwitchAndWarnsWithoutAFile) {
                                 ": No such file or directory");
 }
 
-TEST(SettingsWrite, KeepsAnUnreadableFileAsBakBeforeReplacingIt) {
+TEST(SettingsWrite, KeepsEachUnreadableFileUnderItsOwnNumberedBakBeforeReplacingIt) {
     TempDir t;
-    const fs::path p = t.path / "settings.ron", bak = t.path / "settings.ron.bak";
+    const fs::path p = t.path / "settings.ron", bak = t.path / "settings.ron.bak", bak2 = t.path / "settings.ron.bak2";
     spit(bak, "an older backup");
-    spit(p, "#![enable(implicit_some)]\n(zoom: 3.5, quick_slots: {\"Mali\": (\"sword\", None, None)})");
+    const std::string first = "#![enable(implicit_some)]\n(zoom: 3.5, quick_slots: {\"Mali\": (\"sword\", None, None)})";
+    spit(p, first);
     LogLines log;
     EXPECT_EQ(write_settings(p, example()), WriteOutcome::Saved);
-    EXPECT_EQ(slurp(bak), "#![enable(implicit_some)]\n(zoom: 3.5, quick_slots: {\"Mali\": (\"sword\", None, None)})");
+    EXPECT_EQ(slurp(bak), "an older backup");
+    EXPECT_EQ(slurp(bak2), first);
     EXPECT_EQ(slurp(p), settings_text(example()));
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0], "WARN the unreadable settings file was kept as " + bak.string());
+    EXPECT_EQ(log.lines[0], "WARN the unreadable settings file was kept as " + bak2.string());
     EXPECT_EQ(log.lines[1], "INFO saved settings to " + p.string());
 
-    // A readable file is simply replaced; the backup stays as it was.
+    // A readable file is simply replaced; the copies stay as they were.
     SavedSettings next = example();
     next.zoom = 5;
     EXPECT_EQ(write_settings(p, next), WriteOutcome::Saved);
     EXPECT_EQ(*read_settings_file(p), next);
-    EXPECT_NE(slurp(bak).find("3.5"), std::string::npos);
+    EXPECT_FALSE(fs::exists(t.path / "settings.ron.bak3"));
+
+    // The next unreadable file gets the next number, and the earlier copies are still there.
+    spit(p, "(fog: Medium)");
+    EXPECT_EQ(write_settings(p, next), WriteOutcome::Saved);
+    EXPECT_EQ(slurp(t.path / "settings.ron.bak3"), "(fog: Medium)");
+    EXPECT_EQ(slurp(bak), "an older backup");
+    EXPECT_EQ(slurp(bak2), first);
+    EXPECT_EQ(*read_settings_file(p), next);
 }
 
 TEST(SettingsWrite, CreatesTheFolderAndReportsEachFailingStep) {
