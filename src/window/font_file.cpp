@@ -59,7 +59,7 @@ base::Status check_font(std::span<const std::byte> data) {
     constexpr std::uint32_t kTrueType = 0x00010000, kOpenType = 0x4F54544F /* OTTO */, kApple = 0x74727565 /* true */,
                             kCollection = 0x74746366 /* ttcf */;
     if (version == kCollection) {
-        if (be32(data, 8) == 0) return base::error("the collection holds no fonts");
+        if (data.size() < 16 || be32(data, 8) == 0) return base::error("the collection holds no fonts");
         return check_directory(data, be32(data, 12));  // the first face, the one the text module uses
     }
     if (version != kTrueType && version != kOpenType && version != kApple)

@@ -49,6 +49,9 @@ TEST_F(Text, AFontFileCutShortIsRefusedNamingWhatIsMissing) {
     const auto st = fonts.add_font("third", std::as_bytes(std::span(regular.data(), regular.size() / 3)));
     EXPECT_NE(st.error().find("runs past the end"), std::string::npos) << st.error();
     EXPECT_TRUE(window::text::check_font(std::as_bytes(std::span(medium.data(), medium.size()))));
+    // a collection whose header ends before its first face's offset
+    const std::string collection("ttcf\0\1\0\0\0\0\0\1", 12);
+    EXPECT_FALSE(window::text::check_font(std::as_bytes(std::span(collection.data(), collection.size()))));
 }
 
 TEST(BuiltInFont, ShapesThaiAndEnglishWithRealGlyphs) {
