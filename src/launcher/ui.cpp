@@ -11,7 +11,6 @@
 
 namespace embedded {
 std::string_view banner_png();
-std::string_view kanit_regular();
 std::string_view kanit_medium();
 }  // namespace embedded
 
@@ -188,8 +187,9 @@ ImU32 from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::ui
 }
 
 void install_fonts(window::text::Fonts& fonts) {
-    // Built-in data: these cannot fail unless the build is broken.
-    for (auto st : {fonts.add_font("kanit", bytes(embedded::kanit_regular())),
+    // Built-in data (Kanit Regular is the window library's own face): these cannot fail unless the
+    // build is broken.
+    for (auto st : {fonts.add_font("kanit", window::text::builtin_font()),
                     fonts.add_font("kanit-medium", bytes(embedded::kanit_medium()))})
         if (!st) std::fprintf(stderr, "launcher: %s\n", st.error().c_str());
     (void)fonts.set_family(std::string(kProportional), {"kanit"});

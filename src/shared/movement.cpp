@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace shared {
 
@@ -109,6 +110,22 @@ Vec2 corner_slide(Vec2 p, int sx, int sy, const CollisionMap& map) {
     return blocked(map, candidate) ? p : candidate;
 }
 
+// A body standing inside colliders (walls raised around it, a blocker placed on it) must be able
+// to walk out: for this tick the colliders its body already overlaps stop nothing, every other one
+// does. None when the body overlaps no collider, so the ordinary step keeps its exact answers. The
+// copy holds what a tick can reach: the slide's 48 units, one step and the body, with room to spare.
+std::optional<CollisionMap> without_colliders_around(Vec2 start, const CollisionMap& map) {
+    if (!blocked(map, start)) return std::nullopt;
+    const Rect body = Rect::centred(start, kBodyHalfWidth, kBodyHalfHeight);
+    constexpr float kReach = static_cast<float>(kSlideReach) + kMoveStep + kBodyHalfWidth + 8.0f;
+    CollisionMap near = map.nearby(Rect{{start.x - kReach, start.y - kReach}, {start.x + kReach, start.y + kReach}});
+    const std::size_t before = near.blockers.size() + near.owner_blockers.size();
+    std::erase_if(near.blockers, [&](const Rect& r) { return r.overlaps(body); });
+    std::erase_if(near.owner_blockers, [&](const world::OwnerBlocker& o) { return o.rect.overlaps(body); });
+    if (near.blockers.size() + near.owner_blockers.size() == before) return std::nullopt;  // only off the ground
+    return near;
+}
+
 }  // namespace
 
 Vec2 move_axes(Vec2 p, Vec2 d, const CollisionMap& map) {
@@ -141,8 +158,10 @@ void apply_move(Position& pos, Facing& facing, std::int8_t x, std::int8_t y, con
     const Vec2 d{fx / len * kMoveStep, fy / len * kMoveStep};
 
     const Vec2 start{pos.x, pos.y};
-    Vec2 p = move_axes(start, d, map);
-    if (p == start && (sx == 0 || sy == 0)) p = corner_slide(start, sx, sy, map);
+    const std::optional<CollisionMap> escape = without_colliders_around(start, map);
+    const CollisionMap& ways = escape ? *escape : map;
+    Vec2 p = move_axes(start, d, ways);
+    if (p == start && (sx == 0 || sy == 0)) p = corner_slide(start, sx, sy, ways);
 
     for (const world::Warp& w : map.warps) {
         if (w.area.contains(p)) {

@@ -23,7 +23,8 @@ inline constexpr float kBodyHalfWidth = 6.0f;
 inline constexpr float kBodyHalfHeight = 3.0f;
 
 // Advances one tick from the input (only the sign of each component counts). The position is
-// written only when it changes; zero input changes nothing.
+// written only when it changes; zero input changes nothing. A body that starts the tick inside
+// colliders is stopped only by the colliders it is not already inside, so it can walk out.
 void apply_move(Position& pos, Facing& facing, std::int8_t x, std::int8_t y, const world::CollisionMap& map);
 
 // The axis-by-axis move from p by the step d, with the 45-degree nudge past a corner for

@@ -514,6 +514,7 @@ base::Status Fonts::add_font(std::string name, std::span<const std::byte> data) 
     for (const auto& f : im.fonts)
         if (f.name == name) return base::error("font " + name + " is already added");
     if (!im.ft) return base::error("FreeType did not start");
+    if (auto whole = check_font(data); !whole) return base::error("font " + name + ": " + whole.error());
     FT_Face probe = nullptr;
     if (FT_New_Memory_Face(im.ft, reinterpret_cast<const FT_Byte*>(data.data()), static_cast<FT_Long>(data.size()), 0,
                            &probe) != 0)

@@ -82,6 +82,14 @@ Caret caret_at(const Layout& layout, std::uint32_t offset);
 // The caret stop nearest to a point of the layout (in layout coordinates).
 std::uint32_t hit_caret(const Layout& layout, std::span<const std::uint32_t> stops, ImVec2 point);
 
+// Kanit Regular, built into the program: the face that draws Thai and English when no font file
+// can be used. The bytes live as long as the program.
+std::span<const std::byte> builtin_font();
+// Whether `data` is a whole TrueType/OpenType font: a known header and every table it lists lying
+// inside the data (a file cut short still opens, but then draws nothing). The error says what is
+// wrong with it.
+[[nodiscard]] base::Status check_font(std::span<const std::byte> data);
+
 class Fonts {
 public:
     Fonts();
@@ -89,8 +97,8 @@ public:
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
 
-    // Registers a TrueType/OpenType font. `data` must stay alive and unchanged while this object
-    // lives (built-in font data does).
+    // Registers a TrueType/OpenType font that passes check_font. `data` must stay alive and
+    // unchanged while this object lives (built-in font data does).
     base::Status add_font(std::string name, std::span<const std::byte> data);
     // A family: its fonts are tried in order for each character; the first one gives the line
     // metrics. Every font must have been added.

@@ -6,6 +6,7 @@
 #include "../launcher/fixture.hpp"
 #include <signal.h>
 
+#include <cstring>
 #include <thread>
 
 #include "client/shell/app.hpp"
@@ -108,6 +109,54 @@ TEST_F(BrokenInstall, ClosingWithoutTheHookEndsWithTheBrokenStatus) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ::kill(child->pid, SIGTERM);  // SDL turns it into a window close
     EXPECT_EQ(standins::process::wait(*child, std::chrono::seconds(20)), client::broken::kBrokenExit);
+}
+
+// The login screen with the shipped interface font gone or cut short: the engine's own face draws
+// it, Thai included, and one warning names the file.
+TEST(DamagedFont, TheLoginScreenStillReadsAndOneWarningNamesTheFont) {
+    struct Case {
+        const char* name;
+        void (*damage)(const fs::path& font);
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& font) { fs::remove(font); }, "WARN client::i18n: cannot read "},
+        {"cut_short", [](const fs::path& font) { fs::resize_file(font, fs::file_size(font) / 3); }, "WARN client::i18n: font: "},
+    };
+    fs::create_directories(kShots);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir dir;
+        const fs::path assets = dir / "assets";
+        fs::copy(fs::path(DM_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+        const fs::path font = assets / "fonts/Kanit-Regular.ttf";
+        c.damage(font);
+        const fs::path shot = kShots / (std::string("login_font_") + c.name + ".png");
+        fs::remove(shot);
+        const fs::path err = dir / "stderr.txt";
+        const auto code = standins::process::run({kClient.string()},
+                                                 {{"TOVEL_ASSETS", assets.string()},
+                                                  {"TOVEL_NO_PATCH", "1"},
+                                                  {"TOVEL_LANG", "th"},
+                                                  {"TOVEL_SHOT", shot.string()},
+                                                  {"TOVEL_SHOT_AFTER", "2"}},
+                                                 std::chrono::seconds(90), err);
+        EXPECT_EQ(code, 0);
+        const std::string said = fixture::read(err).value_or("");
+        std::size_t naming = 0, warning_at = std::string::npos;
+        for (std::size_t at = said.find("Kanit-Regular.ttf"); at != std::string::npos;
+             at = said.find("Kanit-Regular.ttf", at + 1)) {
+            ++naming;
+            warning_at = said.rfind('\n', at);
+        }
+        EXPECT_EQ(naming, 1u) << said;
+        EXPECT_EQ(said.compare(warning_at == std::string::npos ? 0 : warning_at + 1, std::strlen(c.warning), c.warning), 0)
+            << said;
+        EXPECT_NE(said.find(font.string()), std::string::npos) << "the full path: " << said;
+        Picture p(shot);
+        ASSERT_EQ(p.img.width, 1280);
+        EXPECT_GT(p.bright(494, 300, 786, 660, 150), 500) << "the login window's texts";
+    }
 }
 
 // The game's window with the shell's systems; `setup` changes the world before the first frame.

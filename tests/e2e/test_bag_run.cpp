@@ -164,15 +164,18 @@ TEST_F(BagRun, TheSwordIsDraggedToAnotherSlotThenOntoTheWeaponSlotAndEachSnapsho
     // The two cells sit at different fractions of a pixel, so the same picture differs a little.
     EXPECT_LT(difference(moved, bag_cell(3), start, bag_cell(2)), 10) << "slot 3 shows the sword slot 2 showed";
 
-    // Onto the Weapon slot: worn, and gone from the bag.
+    // Onto the Weapon slot: worn, and the starting sword it replaces comes back into its cell.
     drag(*mouse, bag_cell(3), weapon_slot());
     ASSERT_TRUE(serve_until(10s, [&] {
         const auto& worn = player()->inventory.equipment[static_cast<std::size_t>(EquipSlot::Weapon)];
         return worn && worn->item == sword;
     })) << "the stand-in did not equip the sword\n" << log();
-    EXPECT_FALSE(player()->inventory.bag[3]);
+    ASSERT_TRUE(player()->inventory.bag[3]);
+    EXPECT_EQ(player()->inventory.bag[3]->item, *db.index_of("rusty_sword"));
+    // The two swords look much alike: each place only has to change by more than a steady picture does.
     const window::image::Image equipped = picture("bag_run_equipped.png", [&](const window::image::Image& shot) {
-        return !filled(shot, bag_cell(3)) && difference(shot, weapon_slot(), moved, weapon_slot()) > 12;
+        return filled(shot, bag_cell(3)) && difference(shot, bag_cell(3), moved, bag_cell(3)) > 1.5 &&
+               difference(shot, weapon_slot(), moved, weapon_slot()) > 1.5;
     });
     EXPECT_LT(difference(equipped, bag_cell(0), start, bag_cell(0)), 3) << "the rest of the bag is as it was";
 }

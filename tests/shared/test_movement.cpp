@@ -156,8 +156,53 @@ TEST(Movement, Warps) {
     }
 }
 
+TEST(Movement, ABodyInsideCollidersWalksOutButNotIntoOthers) {
+    const world::Rect ground = rect(0, 0, 1000, 1000);
+    // a house's walls raised over a body standing at (500, 500)
+    const world::Rect house = rect(480, 490, 520, 512);
+    struct Case {
+        const char* name;
+        std::vector<world::Rect> blockers;
+        std::vector<world::Rect> walls;  // the plot owner's
+        Position from;
+        std::int8_t x, y;
+        Position want;
+    };
+    const std::vector<Case> cases = {
+        {"out of walls raised around it", {}, {house}, {500, 500}, 0, 1, {500, 503.2f}},
+        {"out of a static blocker placed on it", {house}, {}, {500, 500}, -1, 0, {496.8f, 500}},
+        {"diagonally out", {}, {house}, {500, 500}, 1, -1, {500 + kDiag, 500 - kDiag}},
+        {"out of two overlapping colliders", {house}, {rect(495, 495, 505, 505)}, {500, 500}, 0, -1, {500, 496.8f}},
+        {"not into a wall it is not inside", {rect(507, 0, 600, 1000)}, {house}, {500, 500}, 1, 0, {500, 500}},
+        {"not off the ground", {}, {rect(-10, 490, 20, 510)}, {7, 500}, -1, 0, {7, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollisionMap map = collision({ground});
+        map.blockers = c.blockers;
+        map.set_blockers(1, c.walls);
+        EXPECT_EQ(step(c.from, c.x, c.y, map), c.want);
+    }
+}
+
+TEST(Movement, OnceOutOfTheWallsTheyStopItAgain) {
+    const world::Rect wall = rect(400, 490, 600, 510);  // wider than the corner slide reaches
+    CollisionMap map = collision({rect(0, 0, 1000, 1000)});
+    map.set_blockers(1, {wall});
+    Position p{500, 500};
+    Facing f = Facing::Down;
+    for (int i = 0; i < 6; ++i) apply_move(p, f, 0, -1, map);
+    ASSERT_FALSE(map.blocked(p.x, p.y, 6, 3)) << "out after 6 steps, at " << p.y;
+    for (int i = 0; i < 6; ++i) {
+        apply_move(p, f, 0, 1, map);
+        ASSERT_FALSE(map.blocked(p.x, p.y, 6, 3)) << "back into the wall at " << p.y;
+    }
+    EXPECT_EQ(p.x, 500.0f);
+    EXPECT_GT(p.y + 3.0f, wall.min.y - 3.2f) << "up against the wall";
+}
+
 // The step written out plainly, probing a nearby copy as the rules describe it, to hold the
-// faster probing to the same positions on random worlds.
+// faster probing to the same positions on random worlds (bodies starting inside blockers included).
 Position plain_step(Position pos, std::int8_t x, std::int8_t y, const CollisionMap& map) {
     const int sx = (x > 0) - (x < 0), sy = (y > 0) - (y < 0);
     if (sx == 0 && sy == 0) return pos;
@@ -165,10 +210,15 @@ Position plain_step(Position pos, std::int8_t x, std::int8_t y, const CollisionM
     const Vec2 d{static_cast<float>(sx) / len * 3.2f, static_cast<float>(sy) / len * 3.2f};
     auto blocked = [](const CollisionMap& m, Vec2 p) { return m.blocked(p.x, p.y, 6, 3); };
     const Vec2 p0{pos.x, pos.y};
-    const Vec2 p = move_axes(p0, d, map);
+    // The colliders the body stands in stop nothing this tick.
+    const world::Rect body = world::Rect::centred(p0, 6, 3);
+    CollisionMap ways = map;
+    std::erase_if(ways.blockers, [&](const world::Rect& r) { return r.overlaps(body); });
+    std::erase_if(ways.owner_blockers, [&](const world::OwnerBlocker& o) { return o.rect.overlaps(body); });
+    const Vec2 p = move_axes(p0, d, ways);
     Vec2 out = p;
     if (p == p0 && (sx == 0 || sy == 0)) {
-        const CollisionMap near = map.nearby(world::Rect{{p0.x - 63.2f, p0.y - 57.2f}, {p0.x + 63.2f, p0.y + 57.2f}});
+        const CollisionMap near = ways.nearby(world::Rect{{p0.x - 63.2f, p0.y - 57.2f}, {p0.x + 63.2f, p0.y + 57.2f}});
         const Vec2 n{static_cast<float>(std::abs(sy)), static_cast<float>(std::abs(sx))};
         int best = 0;
         float best_side = 0;
@@ -185,7 +235,7 @@ Position plain_step(Position pos, std::int8_t x, std::int8_t y, const CollisionM
         if (best != 0) {
             const float m = std::min(static_cast<float>(best), 3.2f);
             const Vec2 c{p0.x + best_side * n.x * m, p0.y + best_side * n.y * m};
-            if (!blocked(map, c)) out = c;
+            if (!blocked(ways, c)) out = c;
         }
     }
     for (const world::Warp& w : map.warps) {

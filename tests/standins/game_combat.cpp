@@ -335,6 +335,16 @@ void hurt(World& w, Entity target, float amount, std::optional<Entity> source, s
     }
 }
 
+void heal(World& w, Entity target, float amount) {
+    if (!w.alive(target) || !w.get<Health>(target) || w.get<Dying>(target) || !(amount > 0.0f)) return;
+    Health health = *w.get<Health>(target);
+    const float gained = std::min(amount, std::max(0.0f, health.max - health.hp));
+    if (gained <= 0.0f) return;
+    health.hp += gained;
+    w.get_mut<Health>(target).set_if_neq(health);
+    tell(w, target, gained, EventKind::Heal, std::nullopt);
+}
+
 void add_combat(engine::App& app) {
     app.init_resource<BossClock>().init_resource<BannerScript>();
     app.add_systems(engine::Schedule::FixedUpdate, engine::systems(bury, arm_players, strike_players, boss_slams, war_banners));

@@ -29,7 +29,8 @@ void sort_bag(shared::items::SlotList& bag) {
     });
 }
 
-// Use: a piece is worn (swapping with what was worn), food and potions are taken one at a time.
+// Use: a piece is worn (swapping with what was worn), food and potions are taken one at a time; a
+// potion heals by its amount, up to full health.
 void use_slot(Session& s, Player& p, std::uint8_t slot) {
     auto& bag = p.inventory.bag;
     if (slot >= bag.size() || !bag[slot]) return;
@@ -41,6 +42,8 @@ void use_slot(Session& s, Player& p, std::uint8_t slot) {
     if (food) {
         p.inventory.fed = shared::items::Fed{bag[slot]->item, food->secs};
         s.reply(ItemNotice{ItemNotice::Ate{bag[slot]->item}});
+    } else {
+        heal(s.world, s.player, std::get<shared::items::Consumable>(def->kind).heal);
     }
     if (--bag[slot]->count == 0) bag[slot].reset();
 }
@@ -170,6 +173,14 @@ shared::items::Inventory starting_inventory(const shared::items::ItemDb& db) {
     for (const Start& st : stacks) {
         if (auto item = db.index_of(st.key)) inv.bag[slot] = shared::items::ItemStack{*item, st.count, st.level, st.wear, 0};
         slot += 2;  // gaps, so a sort has something to close
+    }
+    // A weapon worn for each of the hotbar's four, so the first click on a monster is a swing;
+    // the bag's better sword and bow are there to change to.
+    for (const char* key : {"training_bow", "rusty_sword", "stone_axe", "fishing_rod"}) {
+        const auto item = db.index_of(key);
+        const shared::items::ItemDef* def = item ? db.def(*item) : nullptr;
+        if (const auto worn = def ? shared::items::equip_slot_of(*def) : std::nullopt)
+            inv.equipment[static_cast<std::size_t>(*worn)] = shared::items::ItemStack{*item, 1, 0, 0, 0};
     }
     return inv;
 }

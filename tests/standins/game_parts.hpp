@@ -285,6 +285,9 @@ void hurt(engine::World& w, engine::Entity target, float amount, std::optional<e
           std::optional<shared::combat::Weapon> weapon = {}, bool crit = false);
 // A monster kind by its data name ("CaveTroll"); none for another word.
 std::optional<shared::combat::MobKind> mob_kind_named(std::string_view word);
+// Gives up to `amount` back to the target's health, never past its most, and tells everyone what it
+// gained (CombatEvent Heal). Nothing for an entity without health or one dying.
+void heal(engine::World& w, engine::Entity target, float amount);
 // The boss phase for a health fraction: 1 above two thirds, 2 above one third, else 3.
 std::uint8_t boss_phase(float fraction);
 

@@ -23,10 +23,21 @@ struct Housing : ::testing::Test {
             if (p.index == index) return &p;
         return nullptr;
     }
-    void stand_on(std::uint16_t index) {
+    engine::Entity me() { return server().resource<game::GameState>().players.at(3101); }
+    // Just below the plot, or in its middle.
+    void stand_on(std::uint16_t index, bool inside = false) {
         const auto& r = server().resource<shared::world::WorldMap>().plots.at(index).rect;
-        const engine::Entity me = server().resource<game::GameState>().players.at(3101);
-        *server().get_mut<shared::Position>(me) = shared::Position{(r.min.x + r.max.x) / 2, r.min.y - 4};
+        *server().get_mut<shared::Position>(me()) =
+            shared::Position{(r.min.x + r.max.x) / 2, inside ? (r.min.y + r.max.y) / 2 : r.min.y - 4};
+    }
+    // Hammer blows until the laid-out stage's work is done.
+    void hammer_stage(std::uint16_t index, std::size_t stage) {
+        const std::uint32_t work =
+            server().resource<shared::housing::HouseDb>().style(shared::housing::HouseStyle::Cottage).stages[stage].work;
+        for (std::uint32_t blow = 0; blow * 5 < work; ++blow) {
+            a.send(HousingAction{HousingAction::Work{index}});
+            net.step(2);
+        }
     }
     std::size_t walls(std::uint16_t index) {
         std::size_t n = 0;
@@ -44,11 +55,7 @@ TEST_F(Housing, HammerBlowsFinishAStageAndItsWallsStand) {
 
     stand_on(0);
     net.step(5);
-    const std::uint32_t work = server().resource<shared::housing::HouseDb>().style(shared::housing::HouseStyle::Cottage).stages[1].work;
-    for (std::uint32_t blow = 0; blow * 5 < work; ++blow) {
-        a.send(HousingAction{HousingAction::Work{0}});
-        net.step(2);
-    }
+    hammer_stage(0, 1);
     ASSERT_TRUE(net.step_until([&] { return client_plot(0)->stage == 2; }));
     EXPECT_EQ(client_plot(0)->work, 0u);
     EXPECT_FALSE(client_plot(0)->stage_complete(server().resource<shared::housing::HouseDb>()));
@@ -58,6 +65,27 @@ TEST_F(Housing, HammerBlowsFinishAStageAndItsWallsStand) {
     a.send(HousingAction{HousingAction::Work{0}});
     net.step(10);
     EXPECT_EQ(client_plot(0)->work, 0u);
+}
+
+TEST_F(Housing, ABuilderWalledInByTheWallsItRaisedWalksOut) {
+    ASSERT_TRUE(net.server->command("plot 0 1 cottage"));
+    ASSERT_TRUE(net.step_until([&] { return client_plot(0) && client_plot(0)->stage == 1; }));
+    stand_on(0, true);
+    net.step(5);
+    hammer_stage(0, 1);
+    ASSERT_TRUE(net.step_until([&] { return client_plot(0)->stage == 2; }));
+    ASSERT_EQ(walls(0), 1u);
+    const auto& map = server().resource<shared::world::CollisionMap>();
+    const shared::Position walled_in = net.on_server<shared::Position>(me());
+    ASSERT_TRUE(map.blocked(walled_in.x, walled_in.y, shared::kBodyHalfWidth, shared::kBodyHalfHeight));
+
+    a.move(0, -1);
+    EXPECT_TRUE(net.step_until([&] {
+        const auto& p = net.on_server<shared::Position>(me());
+        return !map.blocked(p.x, p.y, shared::kBodyHalfWidth, shared::kBodyHalfHeight);
+    })) << "still inside the walls";
+    a.move(0, 0);
+    EXPECT_LT(net.on_server<shared::Position>(me()).y, walled_in.y);
 }
 
 TEST_F(Housing, ThePlotLineSetsEveryStateAndRefusesNonsense) {

@@ -219,6 +219,51 @@ TEST(GameStandin, SortEnhanceAndPickUpAreAnsweredWithTheInventory) {
     EXPECT_TRUE(net.step_until([&] { return !a.world().alive(item); }));
 }
 
+TEST(GameStandin, ANewPlayerWearsAWeaponForEachHotbarPlaceAndAPotionHealsByItsAmount) {
+    Loopback net;
+    TestClient& a = net.join(403);
+    ASSERT_TRUE(net.settle(a));
+    ASSERT_TRUE(net.step_until([&] { return !a.heard().snapshots.empty(); }));
+    const auto& db = net.server->app().world().resource<shared::items::ItemDb>();
+    using shared::items::EquipSlot;
+    const shared::items::Inventory first = a.heard().snapshots.back().inventory;
+    for (auto [slot, key] : {std::pair{EquipSlot::Bow, "training_bow"}, std::pair{EquipSlot::Weapon, "rusty_sword"},
+                             std::pair{EquipSlot::Axe, "stone_axe"}, std::pair{EquipSlot::Rod, "fishing_rod"}}) {
+        SCOPED_TRACE(key);
+        const auto& worn = first.equipment[static_cast<std::size_t>(slot)];
+        ASSERT_TRUE(worn);
+        EXPECT_EQ(worn->item, *db.index_of(key));
+    }
+
+    const engine::Entity me = net.server->app().world().resource<game::GameState>().players.at(403);
+    const shared::combat::Health full = net.on_server<shared::combat::Health>(me);
+    ASSERT_GT(full.max, 50.0f);
+    ASSERT_TRUE(net.server->command("hurt 403 50"));
+    const auto potion = *db.index_of("potion_small");
+    const float heal = std::get<shared::items::Consumable>(db.def(potion)->kind).heal;
+    const auto slot = static_cast<std::uint8_t>(
+        std::ranges::find_if(first.bag, [&](const auto& s) { return s && s->item == potion; }) - first.bag.begin());
+    const auto drink = [&] {
+        const std::size_t before = a.heard().snapshots.size();
+        a.send(shared::items::InventoryAction{shared::items::InventoryAction::Use{slot}});
+        EXPECT_TRUE(net.step_until([&] { return a.heard().snapshots.size() > before; }));
+        net.step(5);
+    };
+    const auto heals = [&] {
+        std::vector<float> out;
+        for (const auto& e : a.heard().combat)
+            if (e.kind == shared::combat::EventKind::Heal) out.push_back(e.amount);
+        return out;
+    };
+    drink();
+    EXPECT_EQ(net.on_server<shared::combat::Health>(me).hp, full.max - 50 + heal);
+    drink();  // the rest of the way, no further
+    EXPECT_EQ(net.on_server<shared::combat::Health>(me).hp, full.max);
+    EXPECT_EQ(heals(), (std::vector<float>{heal, 50 - heal}));
+    drink();
+    EXPECT_EQ(heals().size(), 2u) << "nothing to heal at full health";
+}
+
 TEST(GameStandin, MoveUseUnequipAndDropAreAnsweredWithTheInventory) {
     GameOptions options = test_options();
     options.ground_item = false;  // the only ground item is the one dropped here
@@ -248,7 +293,8 @@ TEST(GameStandin, MoveUseUnequipAndDropAreAnsweredWithTheInventory) {
     EXPECT_FALSE(inv.bag[sword]);
     ASSERT_TRUE(inv.bag[sword + 1]);
     inv = act(A::Use{static_cast<std::uint8_t>(sword + 1)});
-    EXPECT_FALSE(inv.bag[sword + 1]);
+    ASSERT_TRUE(inv.bag[sword + 1]) << "the starting sword, swapped out";
+    EXPECT_EQ(inv.bag[sword + 1]->item, *db.index_of("rusty_sword"));
     const auto& worn = inv.equipment[static_cast<std::size_t>(shared::items::EquipSlot::Weapon)];
     ASSERT_TRUE(worn);
     EXPECT_EQ(worn->item, *db.index_of("iron_sword"));

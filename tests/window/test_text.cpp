@@ -37,6 +37,33 @@ TEST_F(Text, FamiliesNeedKnownFontsAndFontsReadableData) {
     EXPECT_FALSE(fonts.add_font("junk", std::as_bytes(std::span(junk.data(), junk.size()))));
 }
 
+TEST_F(Text, AFontFileCutShortIsRefusedNamingWhatIsMissing) {
+    for (std::size_t keep : {regular.size() / 3, regular.size() - 1, std::size_t{40}, std::size_t{5}}) {
+        SCOPED_TRACE(keep);
+        const auto cut = std::as_bytes(std::span(regular.data(), keep));
+        const auto st = fonts.add_font("cut", cut);
+        ASSERT_FALSE(st);
+        EXPECT_NE(st.error().find("font cut: "), std::string::npos) << st.error();
+        EXPECT_FALSE(window::text::check_font(cut));
+    }
+    const auto st = fonts.add_font("third", std::as_bytes(std::span(regular.data(), regular.size() / 3)));
+    EXPECT_NE(st.error().find("runs past the end"), std::string::npos) << st.error();
+    EXPECT_TRUE(window::text::check_font(std::as_bytes(std::span(medium.data(), medium.size()))));
+    // a collection whose header ends before its first face's offset
+    const std::string collection("ttcf\0\1\0\0\0\0\0\1", 12);
+    EXPECT_FALSE(window::text::check_font(std::as_bytes(std::span(collection.data(), collection.size()))));
+}
+
+TEST(BuiltInFont, ShapesThaiAndEnglishWithRealGlyphs) {
+    window::text::Fonts fonts;
+    ASSERT_TRUE(fonts.add_font("builtin", window::text::builtin_font()));
+    ASSERT_TRUE(fonts.set_family("ui", {"builtin"}));
+    const auto& l = fonts.layout("ui", 16, "ผู้เล่น Player");
+    ASSERT_GE(l.glyphs.size(), 13u);
+    for (const auto& g : l.glyphs) EXPECT_NE(g.index, 0u) << "no glyph for the byte at " << g.cluster;
+    EXPECT_GT(l.width, 60.0f);
+}
+
 // The GUI's own text drawing puts a tone mark over an upper vowel at the same place as over a
 // bare consonant, so the two overlap. Shaped, the tone mark is raised or swapped for a higher
 // form above the vowel.

@@ -8,6 +8,7 @@
 #include "os/web.hpp"
 #include "shared/env.hpp"
 #include "window/host.hpp"
+#include "window/text.hpp"
 
 namespace client::broken {
 namespace {
@@ -62,11 +63,12 @@ int run(const Broken& broken) {
         return kBrokenExit;
     }
     window::host::Host& h = **host;
-    bool shaped = false;
-    if (font) {
-        shaped = h.fonts().add_font("kanit", std::as_bytes(std::span(font->data(), font->size()))) &&
-                 h.fonts().set_family("proportional", {"kanit"});
-    }
+    // The installed font when it is whole, else the program's own face: both draw Thai.
+    bool shaped = font && h.fonts().add_font("kanit", std::as_bytes(std::span(font->data(), font->size()))) &&
+                  h.fonts().set_family("proportional", {"kanit"});
+    if (!shaped)
+        shaped = h.fonts().add_font("builtin", window::text::builtin_font()) &&
+                 h.fonts().set_family("proportional", {"builtin"});
     Writer w{h.fonts(), shaped};
     const std::string title(broken.lang.get("patch.blocked_title"));
     const std::string body = message(broken);

@@ -10,6 +10,7 @@
 #include "os/files.hpp"
 #include "shared/data_pack.hpp"
 #include "window/host.hpp"
+#include "window/text.hpp"
 
 namespace client::i18n {
 namespace {
@@ -24,18 +25,17 @@ struct InterfaceFont {
 };
 
 // The text module exists only once the window is open: the font becomes the interface's default
-// family in the first frame that has one.
+// family in the first frame that has one, in place of the engine's own face.
 void install_font(engine::ResMut<InterfaceFont> font, engine::OptRes<engine::WindowHost> host,
                   engine::ResMut<engine::ui::DefaultFont> family) {
     if (font->installed || !host || !host->host) return;
     font->installed = true;
     window::text::Fonts& fonts = host->host->fonts();
-    if (fonts.has_family(family->family)) return;  // someone gave the interface its font already
     const auto bytes = std::as_bytes(std::span(font->bytes.data(), font->bytes.size()));
     base::Status st = fonts.add_font("kanit", bytes);
     if (st) st = fonts.set_family(family->family, {"kanit"});
     if (!st) {
-        engine::log::warn(kLog, "cannot install UI font: {}", st.error());
+        engine::log::warn(kLog, "font: {}", st.error());
         return;
     }
     family->mark_fonts_changed();
@@ -73,6 +73,11 @@ void I18nPlugin::build(engine::App& app) const {
     auto bytes = os::files::read_all(path);
     if (!bytes) {
         engine::log::warn(kLog, "cannot read {}: {}", path.string(), bytes.error());
+        return;
+    }
+    // A file cut short opens but draws nothing: refused here, the engine's own face stays.
+    if (auto whole = window::text::check_font(std::as_bytes(std::span(bytes->data(), bytes->size()))); !whole) {
+        engine::log::warn(kLog, "font: {}: {}", path.string(), whole.error());
         return;
     }
     app.insert_resource(InterfaceFont{std::move(*bytes)});

@@ -12,9 +12,19 @@
 namespace engine::ui {
 namespace {
 
+constexpr const char* kBuiltinFont = "engine-builtin";
+
+// A family nobody has given a font yet gets the engine's own face, so a missing or damaged font
+// file leaves the text readable instead of taking no room.
+bool give_builtin_face(window::text::Fonts& fonts, const std::string& family) {
+    if (fonts.has_family(family)) return false;
+    (void)fonts.add_font(kBuiltinFont, window::text::builtin_font());  // refused only when added before
+    return static_cast<bool>(fonts.set_family(family, {kBuiltinFont}));
+}
+
 void feed_pointer(Res<CursorPosition> cursor, Res<ButtonInput<MouseButton>> mouse, ResMut<PointerInput> pointer,
                   Query<const Window, With<PrimaryWindow>> windows, ResMut<UiViewport> viewport,
-                  OptRes<WindowHost> host, ResMut<UiFonts> fonts) {
+                  OptRes<WindowHost> host, ResMut<UiFonts> fonts, OptResMut<DefaultFont> default_font) {
     PointerInput next;
     next.present = cursor->position.has_value();
     if (cursor->position) next.position = {cursor->position->x, cursor->position->y};
@@ -30,7 +40,11 @@ void feed_pointer(Res<CursorPosition> cursor, Res<ButtonInput<MouseButton>> mous
     // With no window at all (a headless test) the text module the test put in stays.
     if (!host) return;
     window::text::Fonts* f = host->host ? &host->host->fonts() : nullptr;
-    if (fonts->fonts != f) fonts->fonts = f;
+    if (fonts->fonts != f) {
+        fonts->fonts = f;
+        if (f && default_font && give_builtin_face(*f, default_font->family)) default_font->mark_fonts_changed();
+        if (f) (void)give_builtin_face(*f, imgui::text().family);
+    }
     if (imgui::text().fonts != f) imgui::text().fonts = f;
 }
 

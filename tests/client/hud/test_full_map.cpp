@@ -94,7 +94,7 @@ TEST(FullMap, ShowsMarkersAndLabelsOfTheRegionOnly) {
     EXPECT_EQ(app.markers<OnFullMap>().size(), 3u);
     std::vector<std::string> labels;
     for (engine::Entity e : app.world().children(app.node<FullMapLabels>())) labels.push_back(app.text(e));
-    EXPECT_EQ(labels, (std::vector<std::string>{"Starting village", "Whisperwood", "Mayor"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Village", "Whisperwood", "Mayor"}));
 }
 
 TEST(FullMap, LabelsAreBuiltAgainOnEachOpeningOnly) {

@@ -123,7 +123,7 @@ TEST(Minimap, TheClockShowsTheDaysHourAndMinute) {
     app.frames(2);
     unsetenv("TOVEL_TIME");
     EXPECT_EQ(app.text(app.node<MinimapClock>()), "18:28");
-    EXPECT_EQ(app.text(app.node<MinimapName>()), "Starting village");
+    EXPECT_EQ(app.text(app.node<MinimapName>()), "Village");
 }
 
 TEST(Minimap, TheViewFollowsThePlayerButStaysInTheRegion) {

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,4 +155,39 @@ TEST(SampleInstallation, EveryKeyOfTheTableHasRecordingsThatDecode) {
             EXPECT_TRUE(clip) << path;
         }
     }
+}
+
+// The client's code names its sounds as literal keys (in requests, reply tables and key tables):
+// every dotted lower-case literal in src/client that is neither a language key nor a file name
+// nor an immediate-mode id is a sound key, and the sample table has each.
+TEST(SampleInstallation, EverySoundTheClientsCodeNamesIsInTheTable) {
+    const std::filesystem::path root(DM_SOURCE_DIR);
+    auto catalog = load_catalog(shared::DataSource((root / "assets").string()));
+    ASSERT_TRUE(catalog) << catalog.error();
+    std::set<std::string> texts;
+    {
+        std::ifstream in(root / "assets/lang/en.ron");
+        const std::regex entry(R"re(^\s*"([^"]+)"\s*:)re");
+        std::smatch m;
+        for (std::string line; std::getline(in, line);)
+            if (std::regex_search(line, m, entry)) texts.insert(m[1]);
+    }
+    ASSERT_GT(texts.size(), 100u);
+    const std::set<std::string> files = {"png", "ron", "frag", "vert", "pak", "key", "bak", "ogg", "ttf", "json"};
+    const std::regex literal(R"re((GetID\(\s*)?"([a-z_]+(?:\.[a-z0-9_]+)+)")re");
+    std::size_t named = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src/client")) {
+        const auto ext = entry.path().extension();
+        if (ext != ".cpp" && ext != ".hpp") continue;
+        std::ifstream in(entry.path());
+        const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator(); ++it) {
+            const std::string key = (*it)[2];
+            if ((*it)[1].matched || texts.contains(key) || files.contains(key.substr(key.rfind('.') + 1))) continue;
+            ++named;
+            EXPECT_NE(catalog->find(key), nullptr)
+                << key << " in " << entry.path().filename().string() << " is not in data/sounds.ron";
+        }
+    }
+    EXPECT_GT(named, 50u);
 }
