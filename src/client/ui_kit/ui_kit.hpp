@@ -1,5 +1,6 @@
 // Shared pieces of the retained interface: the action hint line, image nodes sized from their
-// picture, floating world texts and the marker of nodes the pointer must not click through.
+// picture, floating world texts and the layer under the interface that every world text takes,
+// and the marker of nodes the pointer must not click through.
 //
 // UiKitPlugin paints the interface art in PreStartup (so every Startup system finds UiArt),
 // spawns the hint line in Startup, and in PostUpdate, before the interface is laid out, shows
