@@ -105,6 +105,15 @@ void show_plots(engine::Query<Entity, const Plot, engine::Opt<PlotView>> plots, 
     }
 }
 
+// A plot that goes takes its pictures and label along: a new connection clears the old one's
+// plots and replicates its own, which draw themselves afresh.
+void drop_view(engine::Trigger<engine::OnRemove<PlotView>> trigger, engine::Query<const PlotView> views,
+               Commands commands) {
+    const PlotView* view = views.get(trigger.target());
+    if (!view) return;
+    for (Entity part : {view->sign, view->house, view->pile, view->label}) commands.entity(part).despawn();
+}
+
 // ---- walls
 
 void update_collision_map(engine::Query<const Plot, engine::Changed<Plot>> changed, engine::OptRes<shared::world::WorldMap> world,
@@ -292,6 +301,7 @@ float shake_offset(float t) { return std::sin(60.0f * t) < 0 ? -0.5f : 0.5f; }
 
 void HousingViewPlugin::build(engine::App& app) const {
     app.init_resource<NearPlot>();
+    app.add_observer(drop_view);
     app.add_systems(engine::Schedule::Update,
                     engine::systems(show_plots, update_collision_map, find_near_plot, hammer_key, build_hits).chain());
     app.add_systems(engine::Schedule::PostUpdate, engine::systems(place_labels).in_set(render::DrawPhase::Overlays));

@@ -1,9 +1,9 @@
 // Housing plots in the world: each plot's sign, its house at the stage built, the pile of
 // delivered materials and a name label; the houses' walls in the collision map; the plot the
 // player stands near, its look and hammer hints with F to hammer, and the server's hammer hits
-// as a sound and a jolt of the house. HousingViewPlugin runs its five Update systems chained
-// (drawing, walls, the near plot, the key, the hits) and places labels in PostUpdate's
-// Overlays stage, after the camera moved.
+// as a sound and a jolt of the house; a plot that goes takes its pictures and label along.
+// HousingViewPlugin runs its five Update systems chained (drawing, walls, the near plot, the
+// key, the hits) and places labels in PostUpdate's Overlays stage, after the camera moved.
 #pragma once
 
 #include <cstdint>

@@ -65,7 +65,7 @@ void spawn_npcs(engine::Res<shared::world::WorldMap> world, engine::Query<Entity
         commands.spawn(NpcLabel{npc}, engine::ui::Text{title}, engine::ui::TextFont{"", 13},
                        engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
                        engine::ui::TextColour{engine::ui::Colour::srgb(1.0f, 0.86f, 0.5f)}, engine::ui::TextShadow{},
-                       node);
+                       ui_kit::kWorldLayer, node);
     }
 }
 

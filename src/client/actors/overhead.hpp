@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "client/actors/player.hpp"
+#include "client/ui_kit/ui_kit.hpp"
 #include "client/world_view/iso.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/app.hpp"
@@ -73,15 +74,15 @@ inline engine::ui::Node label_node(float width, std::optional<engine::Vec2> poin
     return node;
 }
 
-// Spawns an overhead label: a centred, shadowed text of the default font in `node`, with the
-// extra components (its marker first).
+// Spawns an overhead label: a centred, shadowed text of the default font in `node`, in the world
+// layer under the interface, with the extra components (its marker first).
 template <class... Extra>
 engine::Entity spawn_label(engine::Commands& commands, std::string text, float size, engine::ui::Colour colour,
                            engine::ui::Node node, Extra&&... extra) {
     return commands
         .spawn(std::forward<Extra>(extra)..., engine::ui::Text{std::move(text)}, engine::ui::TextFont{"", size},
                engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
-               engine::ui::TextColour{colour}, engine::ui::TextShadow{}, std::move(node))
+               engine::ui::TextColour{colour}, engine::ui::TextShadow{}, ui_kit::kWorldLayer, std::move(node))
         .id();
 }
 

@@ -164,7 +164,7 @@ void receive_combat_events(engine::World& w) {
         ui_kit::FloatingText t = ui_kit::shadowed_text(anchor.x, anchor.y + lift_of(kind ? std::optional(*kind) : std::nullopt),
                                                        style->text, style->colour, style->size);
         w.spawn(std::move(t.floater), std::move(t.text), std::move(t.font), std::move(t.colour), std::move(t.shadow),
-                ui::IgnorePicking{}, ui::TextLayout{ui::Justify::Left, ui::LineBreak::NoWrap}, std::move(t.node));
+                ui::IgnorePicking{}, ui::TextLayout{ui::Justify::Left, ui::LineBreak::NoWrap}, std::move(t.node), t.layer);
     }
 }
 
@@ -243,7 +243,7 @@ void update_overhead_bars(engine::World& w) {
         bar_node.width = ui::px(40);
         bar_node.height = ui::px(5);
         bar_node.border = ui::Edges::all(ui::px(1));
-        const engine::Entity bar = w.spawn(OverheadBar{e}, ui::Visibility::Hidden, ui::IgnorePicking{}, bar_node,
+        const engine::Entity bar = w.spawn(OverheadBar{e}, ui::Visibility::Hidden, ui::IgnorePicking{}, bar_node, ui_kit::kWorldLayer,
                                            ui::BackgroundColour{ui::Colour::srgb(0, 0, 0, 0.7f)},
                                            ui::BorderColour{ui::Colour::srgb(0, 0, 0, 0.9f)});
         ui::Node fill_node;

@@ -52,7 +52,7 @@ void show(engine::Res<Banners> banners, engine::OptRes<shared::world::WorldMap> 
         node.width = ui::px(kCaptionWidth);
         commands.spawn(BannerLabel{i}, ui::Text{}, ui::TextFont{{}, 13}, ui::TextColour{ui::Colour::srgb(0.96f, 0.80f, 0.45f)},
                        ui::TextShadow{}, ui::TextLayout{ui::Justify::Centre, ui::LineBreak::WordBoundary}, ui::IgnorePicking{},
-                       ui::Visibility::Hidden, node);
+                       ui::Visibility::Hidden, ui_kit::kWorldLayer, node);
     }
     const overhead::Projection view = overhead::Projection::of(cameras, canvases, windows, scale ? &*scale : nullptr);
     for (auto [label, text, node, visibility] : labels) {

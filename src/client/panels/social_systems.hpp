@@ -37,7 +37,9 @@ void gm_say(SenderQuery<shared::chat::GmCommand> gm,
             engine::Query<engine::Entity, engine::Added<net::MessageSender<shared::chat::GmCommand>>> added);
 
 // PostUpdate, Overlays
-void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, const engine::ui::ComputedNode> bubbles,
+void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, engine::ui::Visibility,
+                                 engine::Opt<const engine::ui::ComputedNode>>
+                       bubbles,
                    engine::Query<const shared::Position> speakers, engine::Res<engine::Time> time,
                    overhead::Cameras cameras, overhead::Canvases canvases, overhead::Windows windows,
                    engine::OptRes<engine::ui::UiScale> ui_scale, engine::Commands commands);

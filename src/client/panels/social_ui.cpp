@@ -6,14 +6,16 @@
 
 namespace client::social_ui {
 
-void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, const engine::ui::ComputedNode> bubbles,
+void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, engine::ui::Visibility,
+                                 engine::Opt<const engine::ui::ComputedNode>>
+                       bubbles,
                    engine::Query<const shared::Position> speakers, engine::Res<engine::Time> time,
                    overhead::Cameras cameras, overhead::Canvases canvases, overhead::Windows windows,
                    engine::OptRes<engine::ui::UiScale> ui_scale, engine::Commands commands) {
     constexpr float kLift = 52, kGap = 4;
     const auto view = overhead::Projection::of(cameras, canvases, windows, ui_scale ? &*ui_scale : nullptr);
     const float dt = time->delta_secs();
-    for (auto [entity, bubble, node, computed] : bubbles) {
+    for (auto [entity, bubble, node, visibility, computed] : bubbles) {
         bubble->age += dt;
         auto speaker = speakers.get(bubble.read().speaker);
         if (!speaker || bubble.read().age > kBubbleSecs) {
@@ -21,9 +23,17 @@ void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, const
             continue;
         }
         const shared::Position& at = *speaker;
+        const auto p = view.at(at.x, at.y, kLift);
+        // A bubble shows only where it belongs: not before its first layout gave it a size, nor
+        // while nothing says where its speaker is on screen (it would sit at the window's corner).
+        if (!p || !computed) {
+            if (p) overhead::place(node, *p, 0, kGap);
+            continue;
+        }
         // Centred over the point, its lower edge a little above it.
-        const float w = computed.rect.width(), h = computed.rect.height();
-        if (auto p = view.at(at.x, at.y, kLift)) overhead::place(node, *p, w / 2, h + kGap);
+        const float w = computed->rect.width(), h = computed->rect.height();
+        overhead::place(node, *p, w / 2, h + kGap);
+        visibility.set_if_neq(engine::ui::Visibility::Inherited);
     }
 }
 

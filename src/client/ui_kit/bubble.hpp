@@ -16,7 +16,8 @@ struct Bubble {
 };
 inline constexpr float kBubbleSecs = 4.5f;
 
-// Spawns one speech bubble showing `text` over `speaker`; place_bubbles places and removes it.
+// Spawns one speech bubble showing `text` over `speaker`, hidden and in the world layer under
+// the interface; place_bubbles places and shows it once it has been laid out, and removes it.
 void spawn_bubble(engine::Commands& commands, engine::Entity speaker, std::string text);
 
 }  // namespace client::social_ui

@@ -1,5 +1,6 @@
 // Shared pieces of the retained interface: the action hint line, image nodes sized from their
-// picture, floating world texts and the marker of nodes the pointer must not click through.
+// picture, floating world texts and the layer under the interface that every world text takes,
+// and the marker of nodes the pointer must not click through.
 //
 // UiKitPlugin paints the interface art in PreStartup (so every Startup system finds UiArt),
 // spawns the hint line in Startup, and in PostUpdate, before the interface is laid out, shows
@@ -54,6 +55,11 @@ IconNode icon_node(const engine::Assets<engine::Image>& images, engine::Handle<e
 // already); the kit binds the new picture's texture before the frame is drawn.
 void show_frame(engine::Mut<IconImage>& icon, engine::Mut<engine::ui::UiImage>& picture, engine::Handle<engine::Image> image);
 
+// The stacking layer of every node placed at a world point (names over heads, stall signs, plot
+// and banner captions, speech bubbles, floating numbers, health bars): below every other root,
+// so the HUD and open windows cover them whatever order the roots were made in.
+inline constexpr engine::ui::GlobalZIndex kWorldLayer{-1};
+
 // The components of a floating text at world (x, y); the combat display moves and fades it.
 struct FloatingText {
     combat_ui::Floater floater;
@@ -62,11 +68,12 @@ struct FloatingText {
     engine::ui::TextColour colour;
     engine::ui::TextShadow shadow;
     engine::ui::Node node;
+    engine::ui::GlobalZIndex layer = kWorldLayer;
 };
 FloatingText shadowed_text(float x, float y, std::string text, engine::ui::Colour colour, float size);
 // Spawns the parts of a floating text as one entity.
 inline engine::Entity spawn_floating(engine::Commands& commands, FloatingText t) {
-    return commands.spawn(t.floater, std::move(t.text), std::move(t.font), t.colour, t.shadow, t.node).id();
+    return commands.spawn(t.floater, std::move(t.text), std::move(t.font), t.colour, t.shadow, t.node, t.layer).id();
 }
 
 // Spawns a node from a tuple of its components (or several tuples joined), as a child of

@@ -99,12 +99,16 @@ using StandIns = Query<StandIn, engine::Transform, engine::Visibility, Without<H
 
 void attach_stand_ins(Query<engine::Entity, With<engine::Sprite>, With<render::YSort>, Without<HasStandIn>> sprites,
                       engine::Commands commands) {
+    // A sprite seen here may already have a despawn queued ahead of these commands (an effect
+    // at its end, a stock pile restacked): its twin is made only if it is still there then, so
+    // no twin is parented to an entity that is gone.
     for (engine::Entity sprite : sprites) {
-        const engine::Entity twin = commands
-                                        .spawn(StandIn{}, engine::Transform{}, engine::Visibility::Hidden,
-                                               engine::RenderLayers::layer(render::kHeightLayer), engine::ChildOf{sprite})
-                                        .id();
-        commands.entity(sprite).insert(HasStandIn{twin});
+        commands.queue([sprite](engine::World& w) {
+            if (!w.alive(sprite) || w.has<HasStandIn>(sprite)) return;
+            const engine::Entity twin = w.spawn(StandIn{}, engine::Transform{}, engine::Visibility::Hidden,
+                                                engine::RenderLayers::layer(render::kHeightLayer), engine::ChildOf{sprite});
+            w.insert(sprite, HasStandIn{twin});
+        });
     }
 }
 

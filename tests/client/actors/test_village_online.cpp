@@ -1,10 +1,12 @@
 // The village's life end to end against the game stand-in over real UDP on 127.0.0.1, both on
 // stepped clocks: a keeper opens its stall at its hour and talking to it opens its shop; the
-// foreman carries his logs to the woodshop's piles; a cottage goes up a stage under the hammer.
+// foreman carries his logs to the woodshop's piles; a cottage goes up a stage under the hammer;
+// after the link drops and comes back, each plot shows one label and one set of pictures.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "actors_app.hpp"
 #include "client/actors/housing_view.hpp"
@@ -123,6 +125,33 @@ TEST_F(Online, ACottageGoesUpAStageUnderTheHammer) {
     bool walls = false;
     for (const auto& b : w().resource<shared::world::CollisionMap>().owner_blockers) walls |= b.owner == 1;
     EXPECT_TRUE(walls) << "the posts stand in the client's collision map";
+}
+
+TEST_F(Online, AfterTheLinkDropsAndComesBackEachPlotHasOneLabelAndOneSetOfPictures) {
+    using client::housing_view::PlotLabel;
+    using client::housing_view::PlotView;
+    auto drawn = [&] {
+        std::vector<engine::Entity> parts;
+        for (const PlotView& v : w().query<const PlotView>()) parts.insert(parts.end(), {v.sign, v.house, v.pile, v.label});
+        return parts;
+    };
+    const auto plots = [&] { return count<shared::housing::Plot>(); };
+    ASSERT_TRUE(step_until([&] { return plots() > 0 && count<PlotView>() == plots(); }, 300));
+    const std::size_t n = plots();
+    const std::vector<engine::Entity> before = drawn();
+    ASSERT_EQ(count<PlotLabel>(), n);
+
+    // The server announces a restart (the chat turns its line into this notice), then closes the
+    // link: the client dials again and the new connection replicates its plots afresh.
+    w().resource_mut<client::reconnect::RestartNotice>().at = w().resource<engine::Time>().elapsed;
+    command("close");
+    ASSERT_TRUE(step_until([&] { return !w().alive(before.front()) || count<PlotView>() == 0; }, 600))
+        << "the old connection's plots were cleared";
+    ASSERT_TRUE(step_until([&] { return plots() == n && count<PlotView>() == n; }, 900)) << "the plots came back";
+    step(2);
+    for (engine::Entity part : before) EXPECT_FALSE(w().alive(part)) << "a part of a plot the old link made is left";
+    EXPECT_EQ(count<PlotLabel>(), n);
+    for (const PlotLabel& l : w().query<const PlotLabel>()) EXPECT_TRUE(w().get<shared::housing::Plot>(l.plot));
 }
 
 }  // namespace

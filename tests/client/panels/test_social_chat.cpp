@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "client/login/reconnect.hpp"
+#include "client/world_view/render.hpp"
+#include "engine/scene/transform.hpp"
+#include "engine/scene/window.hpp"
 #include "net/entity_map.hpp"
 #include "panels/social_app.hpp"
 #include "shared/movement.hpp"
@@ -264,6 +267,44 @@ TEST_F(ChatBox, ASayLineWithASpeakerGetsABubbleThatGoesAfterItsTime) {
     app.w().despawn(speaker);
     gui.frames(2);
     EXPECT_EQ(app.count<engine::With<Bubble>>(), 0u) << "gone with its speaker";
+}
+
+// A 1280 x 720 window whose world camera looks at (0, 0) one pixel per world unit: a speaker at
+// (x, y) has its bubble's point at (640 + x, 360 - y - 52).
+TEST_F(ChatBox, ABubbleIsOnlyEverShownAboveItsSpeakerOnTheScreenOrOffIt) {
+    engine::Window window;
+    window.physical_width = 1280;
+    window.physical_height = 720;
+    app.w().spawn(window, engine::PrimaryWindow{});
+    app.w().spawn(engine::Transform{}, client::render::WorldCamera{});
+    app.w().spawn(engine::Transform{}, client::render::Canvas{});
+    gui.frame();
+    const struct {
+        shared::Position at;
+        bool on_screen;
+    } cases[] = {{{10, 20}, true}, {{900, 20}, false}, {{-900, 20}, false}, {{0, 600}, false}, {{0, -600}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speaker at " << c.at.x << ", " << c.at.y);
+        const engine::Entity speaker = app.remote(c.at);
+        app.receive(chat::ChatLine{chat::LineKind::Say, "Ann", "hello there", {}, net::to_wire(speaker), false, false});
+        const float px = 640 + c.at.x, py = 360 - c.at.y - 52;
+        int shown = 0;
+        for (int frame = 0; frame < 30; ++frame) {
+            gui.frame();
+            ASSERT_EQ(app.count<engine::With<Bubble>>(), 1u);
+            const engine::Entity bubble = app.nodes<Bubble>().front();
+            if (!app.visible(bubble)) continue;
+            ++shown;
+            const engine::ui::Rect r = app.rect(bubble);
+            EXPECT_NEAR((r.x0 + r.x1) / 2, px, 0.5f) << "frame " << frame << ": left edge at " << r.x0;
+            EXPECT_NEAR(r.y1, py - 4, 0.5f) << "frame " << frame << ": top edge at " << r.y0;
+        }
+        if (c.on_screen) {
+            EXPECT_GT(shown, 25) << "shown from its second frame on";
+        }
+        app.w().despawn(speaker);
+        gui.frames(2);
+    }
 }
 
 TEST_F(ChatBox, RestartAndKickLinesSetTheNoticesTheCurtainReads) {

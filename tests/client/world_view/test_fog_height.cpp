@@ -1,13 +1,17 @@
 // Height fog's stand-ins: the quad and its heights, following a sprite (picture, atlas frame,
-// flip, fade), the height camera following the quality, and the shared mesh cache staying
-// bounded while characters walk at High.
+// flip, fade), none for a sprite that ends before its twin is made, the height camera following
+// the quality, and the shared mesh cache staying bounded while characters walk at High.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "client/world_view/fog.hpp"
 #include "client/world_view/fog_height.hpp"
 #include "client/world_view/render.hpp"
+#include "engine/log.hpp"
 #include "engine/scene/camera.hpp"
 #include "engine/scene/gizmos.hpp"
 #include "engine/scene/input.hpp"
@@ -85,12 +89,14 @@ TEST(StandInMesh, ANarrowedShapeKeepsItsPixelsPlacesAndHeights) {
 struct HeightApp : App {
     Handle<Image> picture;
     Handle<TextureAtlasLayout> layout;
-    HeightApp() {
+    // `first` adds what runs ahead of the world view's systems, as modules added before it do.
+    explicit HeightApp(const std::function<void(App&)>& first = {}) {
         world().resource_mut<TimeSource>().manual_step = std::chrono::milliseconds(16);
         world().init_resource<Assets<Image>>();
         world().init_resource<Assets<Mesh>>();
         world().init_resource<Assets<Material>>();
         world().init_resource<Assets<TextureAtlasLayout>>();
+        if (first) first(*this);
         add_plugins(TransformPlugin{}, InputPlugin{}, GizmoPlugin{}, client::render::PixelCameraPlugin{},
                     client::render::WorldRenderPlugin{}, client::fog::FogPlugin{});
         Window win;
@@ -155,6 +161,34 @@ TEST(StandIns, FollowTheirSpritesShapeFlipAndFade) {
     w.despawn(sprite);
     app.update();
     EXPECT_FALSE(w.alive(twin));
+}
+
+// A sprite whose end another module queued in the same Update (an effect at its end, a stock
+// pile restacked) is gone before a twin could be parented to it: none is made, and nothing is
+// parented to an entity that is gone.
+struct Ending {};
+void end_marked(Query<Entity, With<Ending>> ending, Commands commands) {
+    for (Entity e : ending) commands.entity(e).despawn();
+}
+
+TEST(StandIns, ASpriteEndedInTheFrameItAppearsGetsNoTwinAndNothingIsParentedToItAfter) {
+    std::vector<std::string> warnings;
+    log::set_sink([&](log::Level, std::string_view, std::string_view message) {
+        if (message.find("cannot be a child") != std::string_view::npos) warnings.emplace_back(message);
+    });
+    HeightApp app([](App& a) { a.add_systems(Schedule::Update, systems(end_marked)); });
+    World& w = app.world();
+    const Entity kept = app.walker({0, 0});
+    const Entity ending = app.walker({40, 0});
+    w.insert(ending, Ending{});
+    app.update();
+    app.update();
+    log::set_sink({});
+    EXPECT_FALSE(w.alive(ending));
+    EXPECT_EQ(w.get<ChildOf>(app.twin(kept))->parent, kept);
+    const std::size_t twins = w.query<Entity, With<StandIn>>().count();
+    EXPECT_EQ(twins, 1u) << "no twin left without its sprite";
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 TEST(StandIns, TheCacheStaysBoundedWhileCharactersWalkForAMinuteAtHigh) {
