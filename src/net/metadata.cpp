@@ -6,6 +6,7 @@ namespace net::metadata {
 namespace {
 constexpr std::uint8_t kHello = 1, kRefusal = 2;
 constexpr std::size_t kMaxReason = 1000;
+constexpr std::string_view kMismatchPrefix = "protocol mismatch: ";
 }  // namespace
 
 Bytes encode(const Message& m) {
@@ -57,7 +58,12 @@ std::optional<std::string> compare(const Digests& ours, const Digests& theirs) {
     add(ours.components == theirs.components, "component");
     add(ours.channels == theirs.channels, "channel");
     if (lists.empty()) return std::nullopt;
-    return "protocol mismatch: " + lists;
+    return std::string(kMismatchPrefix) + lists;
+}
+
+bool is_protocol_mismatch(const DisconnectReason& reason) {
+    using Kind = DisconnectReason::Kind;
+    return (reason.kind == Kind::LinkFailed || reason.kind == Kind::ByPeer) && reason.detail.starts_with(kMismatchPrefix);
 }
 
 }  // namespace net::metadata

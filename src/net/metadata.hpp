@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "net/link.hpp"
 #include "net/protocol.hpp"
 
 namespace net::metadata {
@@ -27,5 +28,9 @@ Bytes encode(const Message& m);
 
 // The mismatch text for two sets of digests, or none when they agree.
 std::optional<std::string> compare(const Digests& ours, const Digests& theirs);
+
+// Whether a link ended because the two sides speak different protocols (found here or refused by
+// the peer): a retry cannot mend that, only an update can.
+[[nodiscard]] bool is_protocol_mismatch(const DisconnectReason& reason);
 
 }  // namespace net::metadata

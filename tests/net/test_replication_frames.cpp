@@ -61,3 +61,20 @@ TEST(ReplicationFrames, MetadataMessagesRoundTripAndRefuseBadShapes) {
     EXPECT_EQ(metadata::compare(d, other), "protocol mismatch: the component list differs");
     EXPECT_EQ(metadata::compare(d, d), std::nullopt);
 }
+
+TEST(Metadata, OnlyALinkEndedOverDifferentListsCountsAsAProtocolMismatch) {
+    using Kind = DisconnectReason::Kind;
+    const std::string mismatch = "protocol mismatch: the message list differs";
+    const struct {
+        DisconnectReason reason;
+        bool mismatch;
+    } cases[] = {
+        {{Kind::LinkFailed, mismatch}, true},          // found on this side
+        {{Kind::ByPeer, mismatch}, true},              // the peer's refusal
+        {{Kind::LinkFailed, "the server is full"}, false},
+        {{Kind::ByPeer, "the server closed the connection"}, false},
+        {{Kind::TransportError, mismatch}, false},     // only the metadata exchange reports one
+        {{Kind::UserRequested, mismatch}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(metadata::is_protocol_mismatch(c.reason), c.mismatch) << c.reason.text();
+}

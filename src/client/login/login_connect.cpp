@@ -1,12 +1,15 @@
 #include "client/login/login_connect.hpp"
 
 #include <array>
+#include <string>
+#include <variant>
 
 #include "client/login/login_plugin.hpp"
 #include "client/login/reconnect.hpp"
 #include "engine/log.hpp"
 #include "net/layer.hpp"
 #include "net/link.hpp"
+#include "net/netcode.hpp"
 #include "shared/env.hpp"
 
 namespace client::login {
@@ -76,8 +79,20 @@ base::Result<std::vector<std::uint8_t>> direct_token(const net::Address& server,
     return std::vector<std::uint8_t>(token->begin(), token->end());
 }
 
+std::string dialled_addresses(const net::Authentication& auth) {
+    if (const auto* manual = std::get_if<net::ManualAuth>(&auth)) return manual->server.to_string();
+    auto token = net::netcode::read_connect_token(std::get<net::ConnectTokenAuth>(auth).token);
+    if (!token) return "an unreadable token";
+    std::string out;
+    for (const net::Address& a : token->servers) {
+        if (!out.empty()) out += ", ";
+        out += a.to_string();
+    }
+    return out;
+}
+
 bool connect(engine::Commands& commands, const net::Authentication& auth, std::string_view label,
-             const net::Address& server, engine::Duration now) {
+             engine::Duration now) {
     const net::NetcodeSettings settings{kNetcodeSettings.disconnect_packets, kNetcodeSettings.keep_alive_interval_s,
                                         kNetcodeSettings.client_timeout_s,
                                         static_cast<std::uint64_t>(kNetcodeSettings.token_expiry_s)};
@@ -94,7 +109,7 @@ bool connect(engine::Commands& commands, const net::Authentication& auth, std::s
     auto client = commands.spawn(EntityName{"Client"}, net::ClientMarker{}, net::Link(std::move(*transport), incoming),
                                  reconnect::Dialing{now});
     commands.trigger(net::Connect{}, client.id());
-    engine::log::info("client::login", "connecting to {} as {}", server.to_string(), label);
+    engine::log::info("client::login", "connecting to {} as {}", dialled_addresses(auth), label);
     return true;
 }
 
@@ -111,7 +126,7 @@ bool connect_direct(engine::Commands& commands, engine::Duration now) {
     }
     const net::Address server = net::Address::from(shared::server_addr());
     net::ManualAuth auth{server, direct_client_id(unix_ns), *key, game_protocol_id()};
-    return connect(commands, auth, "a guest", net::Address::from(shared::server_addr()), now);
+    return connect(commands, auth, "a guest", now);
 }
 
 void start_connection(engine::OptResMut<PendingConnection> pending, engine::OptRes<DirectConnection> direct,
@@ -123,7 +138,7 @@ void start_connection(engine::OptResMut<PendingConnection> pending, engine::OptR
     // The login flow inserted the session and the guest flag with the answer.
     if (start.session && start.character_id)
         commands.insert_resource(reconnect::Rejoin{reconnect::Rejoin::Account{*start.session, *start.character_id}});
-    (void)connect(commands, net::ConnectTokenAuth{std::move(start.token)}, start.name, start.server, time->elapsed);
+    (void)connect(commands, net::ConnectTokenAuth{std::move(start.token)}, start.name, time->elapsed);
 }
 
 }  // namespace client::login

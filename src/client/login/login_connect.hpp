@@ -49,12 +49,17 @@ std::uint64_t direct_client_id(std::int64_t unix_ns);
 // release build.
 [[nodiscard]] base::Result<std::vector<std::uint8_t>> direct_token(const net::Address& server, std::uint64_t client_id);
 
+// The addresses the client dials for `auth`, as the log names them: a token's server list in the
+// order netcode tries it (not the play answer's address, which a token may not hold), joined with
+// ", "; "an unreadable token" when the token cannot be read.
+[[nodiscard]] std::string dialled_addresses(const net::Authentication& auth);
+
 // Spawns the client entity ("Client": the layer's client marker and link with the TOVEL_NET
 // conditions, the netcode transport, Dialing at `now`), triggers the layer's Connect on it and
-// logs "connecting to {server} as {label}". When the layer cannot build the netcode client, logs
-// "cannot start the connection: {}", spawns nothing and returns false.
+// logs "connecting to {dialled_addresses} as {label}". When the layer cannot build the netcode
+// client, logs "cannot start the connection: {}", spawns nothing and returns false.
 [[nodiscard]] bool connect(engine::Commands& commands, const net::Authentication& auth, std::string_view label,
-                           const net::Address& server, engine::Duration now);
+                           engine::Duration now);
 
 // The development connection: inserts Rejoin without an account (a drop dials again directly),
 // then connects to shared::server_addr() as "a guest" with a client id from the Unix time. False

@@ -8,6 +8,7 @@
 #include "engine/log.hpp"
 #include "net/layer.hpp"
 #include "net/link.hpp"
+#include "net/metadata.hpp"
 #include "shared/env.hpp"
 
 namespace client::reconnect {
@@ -25,6 +26,7 @@ std::optional<double> notice_age(const std::optional<engine::Duration>& at, engi
 }
 
 DropCause cause_of(const net::DisconnectReason& reason, const net::Link* link) {
+    if (net::metadata::is_protocol_mismatch(reason)) return DropCause::ProtocolMismatch;
     if (reason.kind == net::DisconnectReason::Kind::ByPeer) return DropCause::ClosedByPeer;
     if (link && link->transport && link->transport->refused()) return DropCause::Refused;
     return DropCause::Other;
@@ -65,6 +67,11 @@ void on_dropped(engine::Trigger<engine::OnAdd<net::Disconnected>> trigger,
             engine::log::info(kLog, "sent off by the server ({}); not trying again", dropped.reason.text());
             link->on_final_drop();
             return;
+        case DropDecision::Outdated:
+            engine::log::warn(kLog, "{}; not trying again: this version cannot play on this server",
+                              dropped.reason.text());
+            link->enter(Phase::Outdated);
+            return;
     }
 }
 
@@ -99,7 +106,7 @@ void try_again(engine::Res<engine::Time> time, engine::ResMut<Link> link_res, en
         auto& joined = std::get<login::Joined>(outcome);
         (void)link.on_rejoin_answer(std::nullopt);
         dial(link, login::connect(commands, net::ConnectTokenAuth{std::move(joined.token)}, "the same character",
-                                  joined.server, time->elapsed));
+                                  time->elapsed));
         return;
     }
     switch (link.tick(time->delta_secs(), rejoin->account.has_value())) {
@@ -126,6 +133,7 @@ void try_again(engine::Res<engine::Time> time, engine::ResMut<Link> link_res, en
 }  // namespace
 
 DropDecision judge_drop(Phase phase, const DropFacts& f) {
+    if (f.cause == DropCause::ProtocolMismatch) return is_final(phase) ? DropDecision::Ignore : DropDecision::Outdated;
     if (f.since_dial_s) {
         if (!f.has_rejoin) return DropDecision::Ignore;
         if (!f.was_connected && *f.since_dial_s <= kDialGraceS && f.cause == DropCause::NotStarted) {

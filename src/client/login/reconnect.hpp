@@ -33,6 +33,7 @@ enum class DropCause : std::uint8_t {
     ClosedByPeer,  // the server ended the connection
     Refused,       // the server denied the request or the token
     TimedOut,      // nothing heard
+    ProtocolMismatch,  // the two sides' message, component or channel lists differ
     Other,
 };
 
@@ -45,10 +46,11 @@ struct DropFacts {
     DropCause cause = DropCause::Other;
 };
 
-enum class DropDecision : std::uint8_t { Ignore, Retry, GiveUp };
+enum class DropDecision : std::uint8_t { Ignore, Retry, GiveUp, Outdated };
 
 // A never-connected entity's drop inside the dial grace is ignored only when it had not started;
-// a real refusal there is a failed attempt like any other.
+// a real refusal there is a failed attempt like any other. A protocol mismatch is Outdated
+// whenever it comes (unless a final phase stands): no retry can mend it.
 [[nodiscard]] DropDecision judge_drop(Phase phase, const DropFacts& facts);
 
 // Seconds before try n: 1 for the first, then min(2n, 10): 1, 4, 6, 8, 10, 10 ...

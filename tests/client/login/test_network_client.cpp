@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "../../launcher/fixture.hpp"
 #include "account_service.hpp"
@@ -41,10 +42,15 @@ struct GameServer {
     net::Address address;
     bool silent = false;  // stops answering: no frames run
 
-    explicit GameServer(int max_clients = 8) {
+    enum class Registration : std::uint8_t { Same, Swapped };
+    explicit GameServer(int max_clients = 8, Registration registration = Registration::Same) {
         app.world().resource_mut<engine::TimeSource>().manual_step = kFrame;
         app.add_plugins(net::ServerPlugin{});
         shared::register_protocol(app);
+        if (registration == Registration::Swapped) {
+            auto& messages = app.world().resource_mut<net::Protocol>().messages;
+            std::swap(messages[0], messages[1]);
+        }
         net::netcode::ServerConfig config;
         config.protocol_id = client::login::game_protocol_id();
         config.private_key = *client::login::development_key();
@@ -110,7 +116,8 @@ struct Session {
     GameServer server;
     GameClient client{server.address};
 
-    explicit Session(int max_clients = 8) : server(max_clients) {}
+    explicit Session(int max_clients = 8, GameServer::Registration registration = GameServer::Registration::Same)
+        : server(max_clients, registration) {}
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             client.app.update();
@@ -220,6 +227,31 @@ TEST(NetworkClient, WelcomeAndUpdateAnswersMoveTheLineAndTheLink) {
     ASSERT_TRUE(s.step_until([&] { return !s.client.status().empty(); }));
     EXPECT_EQ(s.client.status(), "Please update the game (client v37, server v38)");
     EXPECT_EQ(s.client.link().phase, Phase::Outdated);
+}
+
+// The log names where the client really dials: the token's own servers, whatever address the
+// play answer carried beside it.
+TEST(NetworkClient, TheConnectingLineNamesTheAddressesInsideTheToken) {
+    const auto inside = net::Address::loopback(40123);
+    auto token = client::login::direct_token(inside, 7);
+    ASSERT_TRUE(token) << token.error();
+    EXPECT_EQ(client::login::dialled_addresses(net::ConnectTokenAuth{*token}), "127.0.0.1:40123");
+    EXPECT_EQ(client::login::dialled_addresses(net::ConnectTokenAuth{std::vector<std::uint8_t>(10, 1)}),
+              "an unreadable token");
+    const net::ManualAuth manual{net::Address::loopback(5000), 1, {}, 0};
+    EXPECT_EQ(client::login::dialled_addresses(manual), "127.0.0.1:5000");
+}
+
+// Numbers given to other messages are no drop a retry can mend: the client stops and shows the
+// update notice instead of reconnecting for ever.
+TEST(NetworkClient, AServerWithAnotherMessageListStopsAsOutdated) {
+    Session s(8, GameServer::Registration::Swapped);
+    s.client.dial();
+    ASSERT_TRUE(s.step_until([&] { return s.client.link().phase != Phase::Live; }));
+    EXPECT_EQ(s.client.link().phase, Phase::Outdated);
+    s.step(15 * kPerSecond);
+    EXPECT_EQ(s.client.link().phase, Phase::Outdated);
+    EXPECT_EQ(s.client.clients().size(), 1u) << "nothing dials again";
 }
 
 TEST(NetworkClient, ServerClosingWithoutARestartNoticeIsFinal) {

@@ -56,6 +56,10 @@ TEST(Reconnect, drops_are_judged_by_the_decision_table) {
         {"nothing played yet", Phase::Live, no_rejoin, DropDecision::Ignore},
         {"final phases stay", Phase::Expired, connected(DropCause::TimedOut), DropDecision::Ignore},
         {"no dialing but connected", Phase::Live, no_dialing, DropDecision::Retry},
+        {"another protocol while playing", Phase::Live, connected(DropCause::ProtocolMismatch), DropDecision::Outdated},
+        {"another protocol while retrying", Phase::Waiting, connected(DropCause::ProtocolMismatch),
+         DropDecision::Outdated},
+        {"another protocol after a kick", Phase::Kicked, connected(DropCause::ProtocolMismatch), DropDecision::Ignore},
     };
     for (const auto& c : cases) EXPECT_EQ(judge_drop(c.phase, c.facts), c.want) << c.name;
 }
