@@ -94,6 +94,12 @@ void apply_input(World& world) {
             ev);
     }
     for (std::string& t : pending.text) world.write_message(ReceivedText{std::move(t)});
+    if (auto* focus = world.get_resource<InterfaceFocus>()) {
+        const bool chord = keys.pressed(KeyCode::ControlLeft) || keys.pressed(KeyCode::ControlRight) ||
+                           keys.pressed(KeyCode::AltLeft) || keys.pressed(KeyCode::AltRight) ||
+                           keys.pressed(KeyCode::SuperLeft) || keys.pressed(KeyCode::SuperRight);
+        if (focus->chord != chord) world.resource_mut<InterfaceFocus>().chord = chord;
+    }
 }
 
 bool game_has_pointer(OptRes<InterfaceFocus> focus) { return !focus || !focus->pointer(); }

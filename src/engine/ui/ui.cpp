@@ -292,7 +292,11 @@ void pick_ui(World& w) {
         st.targets.push_back({e, cn->screen_rect(), cn->clip, cn->stack, !w.has<IgnorePicking>(e)});
     }
     const Vec2 p = input->position;
-    Entity hovered = input->present ? pick(st.targets, p) : Entity();
+    // Immediate-mode windows are drawn over the whole tree: under one, no node is hovered and
+    // no press begins, so a click on such a window's button does not also press what lies beneath.
+    const auto* gui = w.get_resource<InterfaceFocus>();
+    const bool under_gui = gui && gui->gui_pointer;
+    Entity hovered = input->present && !under_gui ? pick(st.targets, p) : Entity();
     frame.hovered = hovered;
 
     // The node that shows a press: the picked node or its nearest ancestor with Interaction.
@@ -316,7 +320,7 @@ void pick_ui(World& w) {
         if (cn) {
             const Rect r = cn->screen_rect();
             next.normalized = {r.width() > 0 ? (p.x - r.x0) / r.width() : 0, r.height() > 0 ? (p.y - r.y0) / r.height() : 0};
-            next.over = input->present && cn->visible && r.contains(p) && cn->clip.contains(p);
+            next.over = input->present && !under_gui && cn->visible && r.contains(p) && cn->clip.contains(p);
         }
         frame.pointer_over_ui = frame.pointer_over_ui || next.over;
         rel.set_if_neq(next);

@@ -2,9 +2,11 @@
 // the whole-number fit of small regions and the shrinking of large ones; labels and markers
 // limited to the region; labels built again on each opening.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "engine/scene/input.hpp"
 #include "engine/ui/ui.hpp"
+#include "harness/headless_gui.hpp"
 #include "map_app.hpp"
 #include "shared/combat.hpp"
 
@@ -59,6 +61,57 @@ TEST(FullMap, KeysBelongToATextFieldWhileItHasThem) {
     app.key(engine::KeyCode::KeyM);
     EXPECT_FALSE(open(app));
     EXPECT_TRUE(app.sounds().empty());
+}
+
+TEST(FullMap, MWithCtrlAltOrSuperHeldIsAChordAndLeavesTheMapAlone) {
+    MapApp app(field(2000, 1000), {1000, 500});
+    app.frames(2);
+    using K = engine::KeyCode;
+    for (K held : {K::ControlLeft, K::ControlRight, K::AltLeft, K::AltRight, K::SuperLeft}) {
+        SCOPED_TRACE(static_cast<int>(held));
+        app.window_event(engine::KeyboardInput{held, engine::ButtonState::Pressed});
+        app.key(K::KeyM);
+        EXPECT_FALSE(open(app)) << "Ctrl+M mutes; it is not also M";
+        app.window_event(engine::KeyboardInput{held, engine::ButtonState::Released});
+        app.frame();
+    }
+    EXPECT_TRUE(app.sounds().empty());
+    // Shift is no chord, and the modifier once let go leaves M its own again.
+    app.window_event(engine::KeyboardInput{K::ShiftLeft, engine::ButtonState::Pressed});
+    app.key(K::KeyM);
+    EXPECT_TRUE(open(app));
+}
+
+TEST(FullMap, AClickOnAWindowLyingOverTheMinimapStaysWithThatWindow) {
+    MapApp app(field(2000, 1000), {1000, 500});
+    harness::HeadlessGui gui(app);
+    gui.frames(2);
+    const ui::Rect frame = app.rect(app.node<MinimapFrame>());
+    ASSERT_GT(frame.width(), 40);
+    const ImVec2 centre{(frame.x0 + frame.x1) / 2, (frame.y0 + frame.y1) / 2};
+    // A toolkit window (as the plot window is) whose close button covers the minimap.
+    bool shown = true;
+    int closed = 0;
+    app.add_systems(engine::Schedule::Gui, engine::systems([&] {
+                        if (!shown) return;
+                        ImGui::SetNextWindowPos({centre.x - 20, centre.y - 20});
+                        ImGui::Begin("over the minimap", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+                        if (ImGui::Button("x", {30, 30})) {
+                            shown = false;
+                            ++closed;
+                        }
+                        ImGui::End();
+                    }));
+    gui.frames(2);
+    gui.window_click(centre);
+    gui.frames(2);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(open(app)) << "the window's button took the click";
+    EXPECT_TRUE(app.sounds().empty());
+
+    gui.window_click(centre);
+    gui.frame();
+    EXPECT_TRUE(open(app)) << "with the window gone, the minimap takes the click";
 }
 
 TEST(FullMap, FitsTheRegionByWholeFactorsOrShrinksIt) {
