@@ -95,9 +95,11 @@ void apply_input(World& world) {
     }
     for (std::string& t : pending.text) world.write_message(ReceivedText{std::move(t)});
     if (auto* focus = world.get_resource<InterfaceFocus>()) {
-        const bool chord = keys.pressed(KeyCode::ControlLeft) || keys.pressed(KeyCode::ControlRight) ||
-                           keys.pressed(KeyCode::AltLeft) || keys.pressed(KeyCode::AltRight) ||
-                           keys.pressed(KeyCode::SuperLeft) || keys.pressed(KeyCode::SuperRight);
+        // A chord typed quickly can go down and up within one frame: a modifier let go in this
+        // frame still counts.
+        const auto held = [&](KeyCode k) { return keys.pressed(k) || keys.just_released(k); };
+        const bool chord = held(KeyCode::ControlLeft) || held(KeyCode::ControlRight) || held(KeyCode::AltLeft) ||
+                           held(KeyCode::AltRight) || held(KeyCode::SuperLeft) || held(KeyCode::SuperRight);
         if (focus->chord != chord) world.resource_mut<InterfaceFocus>().chord = chord;
     }
 }

@@ -75,6 +75,12 @@ TEST(FullMap, MWithCtrlAltOrSuperHeldIsAChordAndLeavesTheMapAlone) {
         app.window_event(engine::KeyboardInput{held, engine::ButtonState::Released});
         app.frame();
     }
+    // Typed quickly, the whole chord goes down and up within one frame.
+    for (auto [key, state] : {std::pair{K::ControlLeft, engine::ButtonState::Pressed}, {K::KeyM, engine::ButtonState::Pressed},
+                              {K::KeyM, engine::ButtonState::Released}, {K::ControlLeft, engine::ButtonState::Released}})
+        app.window_event(engine::KeyboardInput{key, state});
+    app.frames(2);
+    EXPECT_FALSE(open(app)) << "a quick Ctrl+M";
     EXPECT_TRUE(app.sounds().empty());
     // Shift is no chord, and the modifier once let go leaves M its own again.
     app.window_event(engine::KeyboardInput{K::ShiftLeft, engine::ButtonState::Pressed});
@@ -148,6 +154,38 @@ TEST(FullMap, ShowsMarkersAndLabelsOfTheRegionOnly) {
     std::vector<std::string> labels;
     for (engine::Entity e : app.world().children(app.node<FullMapLabels>())) labels.push_back(app.text(e));
     EXPECT_EQ(labels, (std::vector<std::string>{"Village", "Whisperwood", "Mayor"}));
+}
+
+TEST(FullMap, NamesOfCharactersStandingTogetherAreNotWrittenOverEachOther) {
+    WorldMap map = field(2000, 1000);  // the mayor at (1000, 500)
+    map.npcs.push_back({shared::world::NpcKind::Guard, {1012, 500}, std::nullopt});
+    map.npcs.push_back({shared::world::NpcKind::Coachman, {990, 510}, std::nullopt});
+    MapApp app(map, {1000, 500});
+    app.key(engine::KeyCode::KeyM);
+    app.frames(2);
+    // Each name's ink: its text's width, centred in its node.
+    struct Ink {
+        std::string text;
+        ui::Rect r;
+    };
+    std::vector<Ink> inks;
+    for (engine::Entity e : app.world().children(app.node<FullMapLabels>())) {
+        const ui::Rect box = app.rect(e);
+        const auto* laid = app.world().get<ui::ComputedText>(e);
+        ASSERT_TRUE(laid);
+        const float mid = (box.x0 + box.x1) / 2, w = laid->layout.width;
+        inks.push_back({app.text(e), {mid - w / 2, box.y0, mid + w / 2, box.y0 + laid->layout.height}});
+    }
+    ASSERT_EQ(inks.size(), 4u);  // the village and three names
+    for (std::size_t i = 0; i < inks.size(); ++i)
+        for (std::size_t j = i + 1; j < inks.size(); ++j) {
+            const ui::Rect &a = inks[i].r, &b = inks[j].r;
+            const bool meet = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+            EXPECT_FALSE(meet) << inks[i].text << " and " << inks[j].text;
+        }
+    const auto first = app.world().children(app.node<FullMapLabels>())[1];
+    app.frames(2);
+    EXPECT_EQ(app.world().children(app.node<FullMapLabels>())[1], first) << "moved, not built again";
 }
 
 TEST(FullMap, LabelsAreBuiltAgainOnEachOpeningOnly) {
