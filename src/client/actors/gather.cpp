@@ -2,6 +2,7 @@
 // PvP line and the gathering bot. The node effects are in gather_nodes.cpp.
 #include "client/actors/gather.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <variant>
@@ -10,6 +11,7 @@
 #include "client/actors/gather_nodes.hpp"
 #include "client/actors/loot.hpp"
 #include "client/actors/player_input.hpp"
+#include "client/common/combat_hud.hpp"
 #include "client/common/item_text.hpp"
 #include "client/common/open_station.hpp"
 #include "client/common/settings_state.hpp"
@@ -222,24 +224,36 @@ void fade_profession_hud(engine::Res<LastGain> gain, engine::Res<engine::Time> t
     }
 }
 
-// The combat display's compact hit-point panel is not built yet; its width is this until then.
+// Without the health display laid out: the width its folded button takes, and the panel's top
+// below the unfolded one.
 constexpr float kHpPanelWidth = 110.0f;
+constexpr float kPanelTop = 60.0f;
+// Room between the health display's experience bar and the profession panel.
+constexpr float kBelowHp = 6.0f;
 
 void follow_hp_fold(engine::OptRes<settings::HudHidden> hud,
+                    engine::Query<const ui::ComputedNode, engine::With<combat_ui::HpCompact>> compacts,
+                    engine::Query<const ui::ComputedNode, engine::With<combat_ui::HpPanel>> hp_panels,
                     engine::Query<ui::Node, engine::With<ProfessionHud>, engine::Without<PvpHud>> panels,
                     engine::Query<ui::Node, engine::With<PvpHud>, engine::Without<ProfessionHud>> lines,
                     engine::Query<Entity, engine::Added<PvpHud>> added) {
     const bool hidden = hud && hud->hide_hp;
+    // The health display's text lines are as tall as the font makes them, so the panel keeps
+    // below the experience bar where it actually ends.
+    float top = kPanelTop;
+    if (const auto* hp = hp_panels.single(); hp && hp->visible) top = std::max(top, hp->rect.y1 + kBelowHp);
+    float fold_width = kHpPanelWidth;
+    if (const auto* compact = compacts.single(); compact && compact->rect.width() > 0) fold_width = compact->rect.width();
     for (auto node : panels) {
         ui::Node n = node.read();
         if (hidden) {
-            n.left = ui::px(kHpPanelWidth);
+            n.left = ui::px(fold_width);
             n.top = ui::px(0);
             n.height = ui::px(30);
             n.padding.right = ui::px(10);
         } else {
             n.left = ui::px(14);
-            n.top = ui::px(60);
+            n.top = ui::px(top);
             n.height = ui::kAuto;
             n.padding.right = ui::px(0);
         }

@@ -10,6 +10,7 @@
 #include "client/actors/sheets.hpp"
 #include "client/common/item_icons.hpp"
 #include "client/ui_kit/bubble.hpp"
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/world_view/lighting.hpp"
 #include "engine/scene/asset_server.hpp"
@@ -36,6 +37,7 @@ using shared::world::TownsfolkSpawn;
 constexpr sheets::Grid kGrid{192, 160, 9, 4};
 constexpr float kLabelWidth = 180;
 constexpr float kSignWidth = 220;
+constexpr float kSignGap = 2;  // between signs lifted apart
 
 float distance(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -252,13 +254,18 @@ void place_labels(engine::Query<const shared::Position, const Townsfolk, Townsfo
 }
 
 void place_signs(engine::Query<const Townsfolk> folks, engine::Query<Entity, const StallSign, engine::ui::Text, engine::ui::Node> signs,
-                 LocalAt players, engine::OptRes<shared::world::WorldMap> world, engine::OptRes<shared::items::ItemDb> db,
+                 engine::Query<const engine::ui::ComputedNode, engine::With<StallSign>> laid_out, LocalAt players,
+                 engine::OptRes<shared::world::WorldMap> world, engine::OptRes<shared::items::ItemDb> db,
                  engine::OptRes<shared::lang::Lang> lang, engine::OptRes<lighting::ClockOffset> offset,
                  overhead::Cameras cameras, overhead::Canvases canvases, overhead::Windows windows,
                  engine::OptRes<engine::ui::UiScale> ui_scale, Commands commands) {
     const auto at = local_at(players);
     const std::size_t count = world ? world->townsfolk.size() : 0;
     std::vector<bool> shown(count, false);
+    // Where each existing sign wants to be; stalls side by side would put their signs over each
+    // other when zoomed out, so the signs are lifted apart before they are placed.
+    std::vector<Entity> placed;
+    std::vector<ui_kit::TextBox> boxes;
     if (at && lang && db) {
         const float hour = 24.0f * lighting::day_fraction_now(offset ? offset->seconds : 0.0);
         const auto proj = overhead::Projection::of(cameras, canvases, windows, ui_scale ? &*ui_scale : nullptr);
@@ -276,7 +283,10 @@ void place_signs(engine::Query<const Townsfolk> folks, engine::Query<Entity, con
                 if (sign.index != i) continue;
                 found = true;
                 t.set_if_neq(engine::ui::Text{text});
-                if (screen) overhead::place(node, *screen, kSignWidth / 2, 18);
+                if (!screen) continue;
+                const auto* laid = laid_out.get(e);
+                placed.push_back(e);
+                boxes.push_back({screen->x - kSignWidth / 2, screen->y - 18, kSignWidth, laid ? laid->rect.height() : 0});
             }
             if (found) continue;
             engine::ui::Node node = overhead::label_node(kSignWidth, screen, 18);
@@ -285,8 +295,17 @@ void place_signs(engine::Query<const Townsfolk> folks, engine::Query<Entity, con
                                   StallSign{i}, engine::ui::BackgroundColour{engine::ui::Colour::srgb(0.1f, 0.07f, 0.05f, 0.7f)});
         }
     }
-    for (auto [e, sign, t, node] : signs)
-        if (sign.index >= count || !shown[sign.index]) commands.entity(e).despawn();
+    ui_kit::keep_apart(boxes, ui_kit::Spread::Up, kSignGap);
+    for (auto [e, sign, t, node] : signs) {
+        if (sign.index >= count || !shown[sign.index]) {
+            commands.entity(e).despawn();
+            continue;
+        }
+        const auto k = std::find(placed.begin(), placed.end(), e);
+        if (k == placed.end()) continue;
+        const ui_kit::TextBox& box = boxes[static_cast<std::size_t>(k - placed.begin())];
+        overhead::place(node, {box.left, box.top}, 0, 0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the settings keep that the HUD's modules read and write: the hidden flags of the health
-// display and the minimap, and the marker of the HUD's settings button, which the bag's button
-// row lines up beside. The settings' record, file and window are in shell/settings*.hpp.
+// display and the minimap, the marker of the HUD's settings button, which the bag's button row
+// lines up beside, and whether the window is open. The settings' record, file and window are in
+// shell/settings*.hpp.
 #pragma once
 
 namespace client::settings {
@@ -15,5 +16,12 @@ struct HudHidden {
 
 // Marker of the HUD button that opens the settings window.
 struct SettingsButton {};
+
+// Resource: whether the settings window is open, published by the settings every frame. A screen
+// over the game (the login screen) steps aside while the window is open over it.
+struct SettingsOpen {
+    bool open = false;
+    bool operator==(const SettingsOpen&) const = default;
+};
 
 }  // namespace client::settings

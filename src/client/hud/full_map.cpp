@@ -7,6 +7,7 @@
 #include "client/actors/player_input.hpp"
 #include "client/hud/minimap.hpp"
 #include "client/hud/minimap_parts.hpp"
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "shared/env.hpp"
 #include "shared/lang.hpp"
@@ -97,6 +98,30 @@ void rebuild_labels(engine::World& world, Entity labels, const shared::world::Wo
         const float y = (area.max.y - npc.pos.y) * 0.125f;
         spawn_label(world, labels, map_text(text(npc_key(npc.kind)), 12, kName, ui::Justify::Centre),
                     placed((x - view.min.x) * z - 60, (y - view.min.y) * z + 7, 120));
+    }
+}
+
+// Names of characters standing close together (the mayor and the guard at the hall) would be
+// written over each other and over the region's name: each label's text, as last laid out, is
+// moved down below the ones it meets.
+void spread_labels(engine::World& world, Entity labels) {
+    std::vector<Entity> texts;
+    std::vector<ui_kit::TextBox> boxes;
+    for (Entity e : world.children(labels)) {
+        const auto* node = world.get<ui::Node>(e);
+        const auto* laid = world.get<ui::ComputedText>(e);
+        if (!node || !laid) continue;
+        const float inner = node->width.unit == ui::Val::Unit::Px ? node->width.value : laid->layout.width;
+        texts.push_back(e);
+        boxes.push_back({node->left.value + (inner - laid->layout.width) / 2, node->top.value, laid->layout.width,
+                         laid->layout.height});
+    }
+    ui_kit::keep_apart(boxes, ui_kit::Spread::Down, 1);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ui::Node node = *world.get<ui::Node>(texts[i]);
+        if (node.top == px(boxes[i].top)) continue;
+        node.top = px(boxes[i].top);
+        world.insert(texts[i], node);
     }
 }
 
@@ -232,6 +257,8 @@ void update_full_map(engine::World& world, engine::Local<std::optional<Rect>> sh
     if (const Entity labels = the_one<FullMapLabels>(world); labels && (!*shown || !(**shown == view))) {
         rebuild_labels(world, labels, *map, *picture, bounds, view, z);
         *shown = view;
+    } else if (labels) {
+        spread_labels(world, labels);
     }
     const Entity layer = the_one<OnFullMap>(world);
     if (!layer) return;

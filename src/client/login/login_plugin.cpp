@@ -2,6 +2,7 @@
 
 #include "client/common/mall_state.hpp"
 #include "client/common/patch_status.hpp"
+#include "client/common/settings_state.hpp"
 #include "client/login/account_ui.hpp"
 #include "client/login/login_connect.hpp"
 #include "client/login/login_screen.hpp"
@@ -74,8 +75,12 @@ void LoginPlugin::build(engine::App& app) const {
     app.add_systems(engine::Schedule::First, engine::systems(claim_input));
     app.add_systems(engine::Schedule::Update, engine::systems(show_hud));
     app.add_systems(engine::Schedule::PostUpdate, engine::systems(frame_spawn).in_set(render::DrawPhase::Camera));
+    // The screen steps aside while the settings window is open over it (O works here too).
+    const auto settings_closed = [](engine::OptRes<settings::SettingsOpen> s) { return !s || !s->open; };
     app.add_systems(engine::Schedule::Gui,
-                    engine::systems(setup_ui_look, draw_form).chain().run_if(engine::imgui::gui_context_exists));
+                    engine::systems(setup_ui_look, engine::systems(draw_form).run_if(engine::Condition(settings_closed)))
+                        .chain()
+                        .run_if(engine::imgui::gui_context_exists));
     app.add_systems(engine::Schedule::Update, engine::systems(finish_request));
     app.add_systems(engine::Schedule::Update, start_connection);  // the network client, on a hand-over
 }

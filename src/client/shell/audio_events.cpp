@@ -21,7 +21,9 @@ void read_mute_keys(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, e
     using engine::KeyCode;
     MuteKeys next;
     if (keys && !(focus && focus->typing)) {
-        next.ctrl_held = keys->pressed(KeyCode::ControlLeft) || keys->pressed(KeyCode::ControlRight);
+        // Ctrl let go within the frame M went down still makes the chord (a quick Ctrl+M).
+        const auto held = [&](KeyCode k) { return keys->pressed(k) || keys->just_released(k); };
+        next.ctrl_held = held(KeyCode::ControlLeft) || held(KeyCode::ControlRight);
         next.m_pressed = keys->just_pressed(KeyCode::KeyM);
     }
     if (mute.read() != next) *mute = next;

@@ -101,10 +101,10 @@ void receive_balance(
 
 void SettingsPlugin::build(engine::App& app) const {
     using engine::Schedule;
-    app.init_resource<Autosave>().init_resource<HudHidden>();
+    app.init_resource<Autosave>().init_resource<HudHidden>().init_resource<SettingsOpen>();
     app.add_systems(Schedule::PostStartup,
                     engine::systems(engine::systems(apply_saved, spawn_window).chain(), spawn_button));
-    app.add_systems(Schedule::Update, engine::systems(receive_balance, toggle_window, press_buttons, refresh, refresh_button).chain());
+    app.add_systems(Schedule::Update, engine::systems(receive_balance, toggle_window, press_buttons, refresh, refresh_button, publish_open).chain());
     app.add_systems(Schedule::Last, engine::systems(autosave).run_if(engine::Condition(
                                          [] { return !shared::dev_env_var_os("TOVEL_BOT").has_value(); })));
 }

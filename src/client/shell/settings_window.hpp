@@ -196,7 +196,9 @@ void readout_cell(engine::Commands& commands, engine::Entity parent, float width
 // (shown at start when TOVEL_OPEN_SETTINGS is "1" in a development build).
 void spawn_button(engine::Res<ui_paint::UiArt> art, engine::Res<engine::Assets<engine::Image>> images,
                   engine::Commands commands);
-void spawn_window(engine::Res<ui_paint::UiArt> art, engine::Res<shared::lang::Lang> lang, engine::Commands commands);
+// The window is drawn through the window's camera, so it shows over the login screen too.
+void spawn_window(engine::Res<ui_paint::UiArt> art, engine::Res<shared::lang::Lang> lang,
+                  engine::Query<engine::Entity, engine::With<render::WindowCamera>> cameras, engine::Commands commands);
 
 // Update, chained in this order.
 void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
@@ -232,5 +234,8 @@ void refresh_button(engine::Single<const engine::ui::Visibility, engine::With<Se
                                    engine::With<SettingsButton>, engine::Without<SettingsWindow>>
                         button,
                     engine::Single<engine::ui::UiImage, engine::With<SettingsButtonIcon>> icon);
+// Last of the chain: SettingsOpen follows the window.
+void publish_open(engine::Single<const engine::ui::Visibility, engine::With<SettingsWindow>> window,
+                  engine::ResMut<SettingsOpen> open);
 
 }  // namespace client::settings

@@ -9,6 +9,7 @@
 #include "client/shell/settings.hpp"
 #include "client/shell/settings_window.hpp"
 #include "client/ui_kit/ui_kit.hpp"
+#include "engine/ui/ui.hpp"
 #include "shared/env.hpp"
 
 namespace client::settings {
@@ -162,7 +163,7 @@ void spawn_button(engine::Res<ui_paint::UiArt> art, engine::Res<engine::Assets<e
 }
 
 void spawn_window(engine::Res<ui_paint::UiArt> art_res, engine::Res<shared::lang::Lang> lang_res,
-                  engine::Commands commands) {
+                  engine::Query<engine::Entity, engine::With<render::WindowCamera>> cameras, engine::Commands commands) {
     const ui_paint::UiArt& art = *art_res;
     const shared::lang::Lang& lang = *lang_res;
     auto t = [&](std::string_view key) { return std::string(lang.get(key)); };
@@ -174,6 +175,9 @@ void spawn_window(engine::Res<ui_paint::UiArt> art_res, engine::Res<shared::lang
     root_node.height = ui::percent(100);
     auto root = commands.spawn(SettingsWindow{}, shown ? ui::Visibility::Inherited : ui::Visibility::Hidden,
                                ui::GlobalZIndex{6}, ui::IgnorePicking{}, root_node);
+    // The login screen hides the HUD by unbinding the default interface camera; O opens the
+    // settings there too, so the window keeps to the window's own camera.
+    if (cameras.count() == 1) commands.entity(root.id()).insert(ui::UiTargetCamera{*cameras.begin()});
 
     ui::Node panel_node;
     panel_node.width = ui::px(548);
@@ -315,7 +319,9 @@ void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
     ToggleInput in;
     in.o_pressed = keys && keys->just_pressed(engine::KeyCode::KeyO);
     in.escape_pressed = keys && keys->just_pressed(engine::KeyCode::Escape);
-    in.interface_has_keyboard = !engine::game_has_keyboard(focus);
+    // A text field holds these keys back, and so does a chord (Ctrl+O is not O); a screen over
+    // the game does not: the settings open on the login screen too.
+    in.interface_has_keyboard = focus && (focus->typing || focus->chord);
     in.hud_button_pressed = became_pressed(hud);
     in.close_button_pressed = became_pressed(close);
     engine::Mut<ui::Visibility> v = *window;
@@ -417,6 +423,12 @@ void refresh_button(engine::Single<const ui::Visibility, engine::With<SettingsWi
     engine::Mut<ui::UiImage> picture = *icon;
     if (picture.read().tint.a != alpha) picture->tint.a = alpha;
     border.set_if_neq(ui::BorderColour{open ? kHudBorder : Colour::transparent()});
+}
+
+void publish_open(engine::Single<const ui::Visibility, engine::With<SettingsWindow>> window,
+                  engine::ResMut<SettingsOpen> open) {
+    const SettingsOpen now{*window != ui::Visibility::Hidden};
+    if (open.read() != now) *open = now;
 }
 
 }  // namespace client::settings

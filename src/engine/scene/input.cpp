@@ -94,6 +94,14 @@ void apply_input(World& world) {
             ev);
     }
     for (std::string& t : pending.text) world.write_message(ReceivedText{std::move(t)});
+    if (auto* focus = world.get_resource<InterfaceFocus>()) {
+        // A chord typed quickly can go down and up within one frame: a modifier let go in this
+        // frame still counts.
+        const auto held = [&](KeyCode k) { return keys.pressed(k) || keys.just_released(k); };
+        const bool chord = held(KeyCode::ControlLeft) || held(KeyCode::ControlRight) || held(KeyCode::AltLeft) ||
+                           held(KeyCode::AltRight) || held(KeyCode::SuperLeft) || held(KeyCode::SuperRight);
+        if (focus->chord != chord) world.resource_mut<InterfaceFocus>().chord = chord;
+    }
 }
 
 bool game_has_pointer(OptRes<InterfaceFocus> focus) { return !focus || !focus->pointer(); }

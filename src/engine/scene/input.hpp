@@ -159,19 +159,23 @@ private:
 //   - while `keyboard()` holds, no game hot key acts (`.run_if(game_has_keyboard)`, or test
 //     `keyboard()`). Keys of the program itself (full screen, mute) still act, except while
 //     `typing`: then the held and pressed key sets are empty and only the text field sees keys.
+//     A key pressed with Ctrl, Alt or Super held makes a chord (Ctrl+M mutes), which is never
+//     also the bare key's game action.
 // Written before Update by those who know: the immediate-mode layer (its windows under the
 // pointer, a text field or popup with the keys), the retained UI's picking (a node that takes
-// the pointer: one with Interaction or a RelativeCursorPosition), and a screen that covers the
-// game (the login screen takes both while it shows). Each writer keeps to its own fields.
+// the pointer: one with Interaction or a RelativeCursorPosition), a screen that covers the
+// game (the login screen takes both while it shows), and the input system (the chord keys held).
+// Each writer keeps to its own fields.
 struct InterfaceFocus {
     bool gui_pointer = false;  // over an immediate-mode window (or dragging in one)
     bool typing = false;       // a text field or a popup of the immediate-mode layer has the keys
     bool ui_pointer = false;   // over (or pressing) a retained-UI node that takes the pointer
     bool screen = false;       // a screen over the game has the pointer and the keys
+    bool chord = false;        // Ctrl, Alt or Super is held: the keys pressed now make a chord
     bool operator==(const InterfaceFocus&) const = default;
 
     bool pointer() const { return gui_pointer || ui_pointer || screen; }
-    bool keyboard() const { return typing || screen; }
+    bool keyboard() const { return typing || screen || chord; }
 };
 // Run conditions of the rule above: true while the game may act on the pointer / its keys.
 bool game_has_pointer(OptRes<InterfaceFocus> focus);

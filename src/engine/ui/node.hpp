@@ -124,6 +124,7 @@ struct ComputedNode {
     Vec2 offset;
     std::uint32_t stack = 0;  // drawing order, later on top
     bool visible = false;     // displayed and not hidden by itself or an ancestor
+    Entity camera;            // its root's UiTargetCamera; none: the default UI camera
     Vec2 size() const { return {rect.width(), rect.height()}; }
     Rect screen_rect() const {
         return {offset.x + scale * rect.x0, offset.y + scale * rect.y0, offset.x + scale * rect.x1,

@@ -60,12 +60,13 @@ std::vector<SliceTile> nine_slice(const Rect& dst, const Rect& src, const NineSl
 
 void paint_ui(World& world, Painter& painter) {
     const auto* frame = world.get_resource<UiFrame>();
-    if (!frame || !ui_camera_shows(world)) return;
+    if (!frame) return;
+    const bool default_shows = ui_camera_shows(world);
     const Rect everything{-1e9f, -1e9f, 1e9f, 1e9f};
     std::vector<Colour> colours;
     for (Entity e : frame->order) {
         const auto* cn = world.get<ComputedNode>(e);
-        if (!cn || !cn->visible) continue;
+        if (!cn || !cn->visible || !node_camera_shows(world, *cn, default_shows)) continue;
         const Rect r = cn->screen_rect();
         const float s = cn->scale;
         const bool clipped = !(cn->clip == everything);

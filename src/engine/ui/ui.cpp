@@ -129,6 +129,7 @@ struct Frame {
     Rect clip;
     bool visible = true;
     int layer = 0;
+    Entity camera;
 };
 
 struct Stacked {
@@ -160,6 +161,7 @@ void stack(World& w, UiState& st, std::uint32_t i, Frame f, std::vector<Stacked>
     cn.scale = f.scale;
     cn.offset = f.offset;
     cn.visible = f.visible && it.displayed;
+    cn.camera = f.camera;
     const std::uint32_t order = counter++;
     if (it.displayed) out.push_back({f.layer, order, e});
     if (it.node->overflow != Overflow::Visible) {
@@ -216,7 +218,10 @@ void lay_out(World& w, UiState& st) {
     std::vector<Stacked> order;
     std::uint32_t counter = 0;
     const Rect everything{-1e9f, -1e9f, 1e9f, 1e9f};
-    for (auto r : st.tree.roots) stack(w, st, r, Frame{scale, {}, everything, true, 0}, order, counter);
+    for (auto r : st.tree.roots) {
+        const auto* own = w.get<UiTargetCamera>(st.entities[r]);
+        stack(w, st, r, Frame{scale, {}, everything, true, 0, own ? own->camera : Entity()}, order, counter);
+    }
     std::stable_sort(order.begin(), order.end(), [](const Stacked& a, const Stacked& b) { return a.layer < b.layer; });
     auto& frame = w.init_resource<UiFrame>();
     frame.order.clear();
@@ -282,17 +287,20 @@ void pick_ui(World& w) {
         }
     }
     if (!input) return;
-    // A hidden tree takes no pointer: it behaves as if the pointer were away.
-    PointerInput away;
-    if (!ui_camera_shows(w)) input = &away;
+    // A tree no camera shows takes no pointer.
+    const bool default_shows = ui_camera_shows(w);
     st.targets.clear();
     for (Entity e : frame.order) {
         const auto* cn = w.get<ComputedNode>(e);
-        if (!cn || !cn->visible) continue;
+        if (!cn || !cn->visible || !node_camera_shows(w, *cn, default_shows)) continue;
         st.targets.push_back({e, cn->screen_rect(), cn->clip, cn->stack, !w.has<IgnorePicking>(e)});
     }
     const Vec2 p = input->position;
-    Entity hovered = input->present ? pick(st.targets, p) : Entity();
+    // Immediate-mode windows are drawn over the whole tree: under one, no node is hovered and
+    // no press begins, so a click on such a window's button does not also press what lies beneath.
+    const auto* gui = w.get_resource<InterfaceFocus>();
+    const bool under_gui = gui && gui->gui_pointer;
+    Entity hovered = input->present && !under_gui ? pick(st.targets, p) : Entity();
     frame.hovered = hovered;
 
     // The node that shows a press: the picked node or its nearest ancestor with Interaction.
@@ -316,7 +324,8 @@ void pick_ui(World& w) {
         if (cn) {
             const Rect r = cn->screen_rect();
             next.normalized = {r.width() > 0 ? (p.x - r.x0) / r.width() : 0, r.height() > 0 ? (p.y - r.y0) / r.height() : 0};
-            next.over = input->present && cn->visible && r.contains(p) && cn->clip.contains(p);
+            next.over = input->present && !under_gui && cn->visible && r.contains(p) && cn->clip.contains(p) &&
+                        node_camera_shows(w, *cn, default_shows);
         }
         frame.pointer_over_ui = frame.pointer_over_ui || next.over;
         rel.set_if_neq(next);
@@ -361,6 +370,12 @@ base::Result<std::string> font_from_path(window::text::Fonts& fonts, FontFiles& 
     if (auto st = fonts.set_family(family, {family}); !st) return base::error(st.error());
     files.families.push_back(family);
     return family;
+}
+
+bool node_camera_shows(World& world, const ComputedNode& node, bool default_shows) {
+    if (!node.camera) return default_shows;
+    const auto* camera = world.get<Camera>(node.camera);
+    return camera && camera->is_active;
 }
 
 bool ui_camera_shows(World& world) {

@@ -53,6 +53,15 @@ struct UiFrame {
 struct IsDefaultUiCamera {};
 // Whether the tree shows under that rule.
 bool ui_camera_shows(World& world);
+// On a root node: its tree is drawn through this camera instead, so it shows (and is picked)
+// while that camera is active, whatever the default one does; for a window the player may open
+// over a screen that hides the HUD.
+struct UiTargetCamera {
+    Entity camera;
+};
+// Whether a laid-out node shows: through its root's own camera, else under the rule above
+// (`default_shows` being ui_camera_shows, asked once per frame).
+[[nodiscard]] bool node_camera_shows(World& world, const ComputedNode& node, bool default_shows);
 
 // Sets to order against: Pick (PreUpdate) reads PointerInput, so what feeds it runs before;
 // Layout (PostUpdate) reads the tree, so systems that change it in PostUpdate run before.

@@ -9,6 +9,8 @@
 #include "client/actors/gather.hpp"
 #include "client/actors/player.hpp"
 #include "client/actors/player_input.hpp"
+#include "client/common/combat_hud.hpp"
+#include "client/common/settings_state.hpp"
 #include "client/crafting/craft_ui.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/world_view/map_entity.hpp"
@@ -215,6 +217,39 @@ TEST_F(GatherTest, TheFirstReportFillsSilentlyALaterGainShowsThePanel) {
     EXPECT_NEAR(text_alpha(), 0.5f, 0.02f);
     app.seconds(0.51);
     EXPECT_EQ(*app.world().get<engine::ui::Visibility>(panel), engine::ui::Visibility::Hidden);
+}
+
+// The health display is as tall as its font makes its lines; the profession panel's text must
+// not land on its experience bar, nor on the folded button's text.
+TEST(ProfessionPanel, KeepsBelowTheHealthDisplayAndBesideItsFoldedButton) {
+    harness::ClientApp app;
+    app.insert_resource(client::player::BotScript{});
+    app.add_systems(engine::Schedule::Update, engine::systems([] {}).in_set(client::map_view::MapViewSystems{}));
+    app.add_plugins(GatherPlugin{}, client::player::PlayerPlugin{});
+    app.init_resource<client::settings::HudHidden>();
+    namespace ui = engine::ui;
+    ui::Node hp;
+    hp.position = ui::Position::Absolute;
+    hp.left = ui::px(14);
+    hp.top = ui::px(12);
+    hp.width = ui::px(180);
+    hp.height = ui::px(70);
+    app.world().spawn(client::combat_ui::HpPanel{}, hp);
+    ui::Node fold;
+    fold.position = ui::Position::Absolute;
+    fold.width = ui::px(150);
+    fold.height = ui::px(30);
+    app.world().spawn(client::combat_ui::HpCompact{}, fold, ui::Visibility::Hidden);
+    app.frames(3);
+    const engine::Entity panel = app.node<ProfessionHud>();
+    const ui::Node& placed = *app.world().get<ui::Node>(panel);
+    EXPECT_FLOAT_EQ(placed.top.value, 12 + 70 + 6) << "below the experience bar, with a little room";
+    EXPECT_FLOAT_EQ(placed.left.value, 14);
+
+    app.world().resource_mut<client::settings::HudHidden>().hide_hp = true;
+    app.frames(2);
+    EXPECT_FLOAT_EQ(app.world().get<ui::Node>(panel)->left.value, 150) << "beside the folded button";
+    EXPECT_FLOAT_EQ(app.world().get<ui::Node>(panel)->top.value, 0);
 }
 
 struct NodeHitTest : GatherTest {

@@ -3,6 +3,7 @@
 // the walk and work cells, the carried delivery and the shared sheet layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -162,6 +163,42 @@ TEST_F(TownsfolkTest, TheDoorLabelAndTheStallSignAreCentredOnTheirPointsAtAnyInt
     EXPECT_EQ(signs[0].left, engine::ui::px((640.0f + 500 * 2) / 2 - 110));  // over the stall, 64 up
     EXPECT_EQ(signs[0].top, engine::ui::px((360.0f - 64 * 2) / 2 - 18));
     EXPECT_EQ(signs[0].width, engine::ui::px(220));
+}
+
+// Two stalls 100 units apart, seen at one pixel a unit: their 220 px signs would lie over each
+// other. The one lower on the screen stays over its stall; the other is lifted clear of it.
+TEST(StallSign, SignsOfStallsSideBySideAreLiftedApart) {
+    harness::ClientApp app;  // laid out, in the interface's font
+    auto& world = app.w().resource_mut<shared::world::WorldMap>();
+    world.townsfolk.clear();
+    world.townsfolk.push_back({"lek", kHome, kWork, shared::Facing::Up, {600, 100}, std::nullopt, std::nullopt});
+    world.townsfolk.push_back({"pen", kHome, kWork, shared::Facing::Up, {700, 110}, std::nullopt, std::nullopt});
+    app.add_plugins(client::npc::NpcPlugin{}, TownsfolkViewPlugin{});
+    app.w().spawn(client::render::WorldCamera{}, engine::Transform::from_xyz(650, 100, 0));
+    app.w().spawn(client::render::Canvas{}, engine::Transform{});
+    engine::Window window;
+    window.physical_width = 1280;
+    window.physical_height = 720;
+    app.w().spawn(window, engine::PrimaryWindow{});
+    for (std::uint8_t i = 0; i < 2; ++i)
+        app.remote(shared::Position{kHome.x, kHome.y}, shared::Facing::Down, Townsfolk{i, Activity::Sleep, true, false});
+    app.w().spawn(shared::Position{650, 100}, client::player::LocalPlayer{});
+    const double want = (23.0 / 24.0 - 0.35 + 1.0) * 1200.0;
+    app.insert_resource(client::lighting::ClockOffset{want - std::fmod(shared::unix_time(), 1200.0)});
+    app.frames(4);
+
+    std::vector<engine::Entity> signs = app.nodes<StallSign>();
+    ASSERT_EQ(signs.size(), 2u);
+    std::sort(signs.begin(), signs.end(), [&](engine::Entity a, engine::Entity b) {
+        return app.w().get<StallSign>(a)->index < app.w().get<StallSign>(b)->index;
+    });
+    const engine::ui::Rect lek = app.rect(signs[0]), pen = app.rect(signs[1]);
+    ASSERT_GT(lek.height(), 10);
+    EXPECT_EQ(app.w().get<engine::ui::Node>(signs[0])->top, engine::ui::px(360 - 64 - 18)) << "where it belongs";
+    EXPECT_EQ(app.w().get<engine::ui::Node>(signs[0])->left, engine::ui::px(640 - 50 - 110));
+    EXPECT_EQ(app.w().get<engine::ui::Node>(signs[1])->left, engine::ui::px(640 + 50 - 110)) << "still over its stall";
+    EXPECT_LE(pen.y1, lek.y0) << "lifted above the other sign";
+    EXPECT_GE(pen.y1, lek.y0 - 4) << "and no further than it must";
 }
 
 TEST(StallSign, OpeningTimesRoundToTheMinuteAndCarry) {

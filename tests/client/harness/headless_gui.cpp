@@ -70,6 +70,15 @@ void HeadlessGui::click(ImVec2 at) {
     release();
 }
 
+void HeadlessGui::window_click(ImVec2 at) {
+    app_.window_event(engine::CursorMoved{{at.x, at.y}});
+    move(at);
+    app_.window_event(engine::MouseButtonInput{engine::MouseButton::Left, engine::ButtonState::Pressed});
+    press();
+    app_.window_event(engine::MouseButtonInput{engine::MouseButton::Left, engine::ButtonState::Released});
+    release();
+}
+
 void HeadlessGui::drag(ImVec2 from, ImVec2 to, int steps) {
     move(from);
     press();

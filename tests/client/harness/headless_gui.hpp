@@ -51,6 +51,9 @@ public:
     void click(ImVec2 at);
     // Moves onto `from`, presses, moves to `to` in `steps` even steps, releases.
     void drag(ImVec2 from, ImVec2 to, int steps = 10);
+    // The same three frames with the mouse as the real window reports it: to the toolkit and, as
+    // raw window events, to the game (the retained UI and the world) alike.
+    void window_click(ImVec2 at);
     // Presses `key` for one frame, then one frame with it up.
     void key(ImGuiKey key);
     // Delivers typed text (UTF-8) in one frame.

@@ -2,9 +2,11 @@
 // the whole-number fit of small regions and the shrinking of large ones; labels and markers
 // limited to the region; labels built again on each opening.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "engine/scene/input.hpp"
 #include "engine/ui/ui.hpp"
+#include "harness/headless_gui.hpp"
 #include "map_app.hpp"
 #include "shared/combat.hpp"
 
@@ -61,6 +63,63 @@ TEST(FullMap, KeysBelongToATextFieldWhileItHasThem) {
     EXPECT_TRUE(app.sounds().empty());
 }
 
+TEST(FullMap, MWithCtrlAltOrSuperHeldIsAChordAndLeavesTheMapAlone) {
+    MapApp app(field(2000, 1000), {1000, 500});
+    app.frames(2);
+    using K = engine::KeyCode;
+    for (K held : {K::ControlLeft, K::ControlRight, K::AltLeft, K::AltRight, K::SuperLeft}) {
+        SCOPED_TRACE(static_cast<int>(held));
+        app.window_event(engine::KeyboardInput{held, engine::ButtonState::Pressed});
+        app.key(K::KeyM);
+        EXPECT_FALSE(open(app)) << "Ctrl+M mutes; it is not also M";
+        app.window_event(engine::KeyboardInput{held, engine::ButtonState::Released});
+        app.frame();
+    }
+    // Typed quickly, the whole chord goes down and up within one frame.
+    for (auto [key, state] : {std::pair{K::ControlLeft, engine::ButtonState::Pressed}, {K::KeyM, engine::ButtonState::Pressed},
+                              {K::KeyM, engine::ButtonState::Released}, {K::ControlLeft, engine::ButtonState::Released}})
+        app.window_event(engine::KeyboardInput{key, state});
+    app.frames(2);
+    EXPECT_FALSE(open(app)) << "a quick Ctrl+M";
+    EXPECT_TRUE(app.sounds().empty());
+    // Shift is no chord, and the modifier once let go leaves M its own again.
+    app.window_event(engine::KeyboardInput{K::ShiftLeft, engine::ButtonState::Pressed});
+    app.key(K::KeyM);
+    EXPECT_TRUE(open(app));
+}
+
+TEST(FullMap, AClickOnAWindowLyingOverTheMinimapStaysWithThatWindow) {
+    MapApp app(field(2000, 1000), {1000, 500});
+    harness::HeadlessGui gui(app);
+    gui.frames(2);
+    const ui::Rect frame = app.rect(app.node<MinimapFrame>());
+    ASSERT_GT(frame.width(), 40);
+    const ImVec2 centre{(frame.x0 + frame.x1) / 2, (frame.y0 + frame.y1) / 2};
+    // A toolkit window (as the plot window is) whose close button covers the minimap.
+    bool shown = true;
+    int closed = 0;
+    app.add_systems(engine::Schedule::Gui, engine::systems([&] {
+                        if (!shown) return;
+                        ImGui::SetNextWindowPos({centre.x - 20, centre.y - 20});
+                        ImGui::Begin("over the minimap", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+                        if (ImGui::Button("x", {30, 30})) {
+                            shown = false;
+                            ++closed;
+                        }
+                        ImGui::End();
+                    }));
+    gui.frames(2);
+    gui.window_click(centre);
+    gui.frames(2);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(open(app)) << "the window's button took the click";
+    EXPECT_TRUE(app.sounds().empty());
+
+    gui.window_click(centre);
+    gui.frame();
+    EXPECT_TRUE(open(app)) << "with the window gone, the minimap takes the click";
+}
+
 TEST(FullMap, FitsTheRegionByWholeFactorsOrShrinksIt) {
     struct Case {
         float w, h;
@@ -95,6 +154,38 @@ TEST(FullMap, ShowsMarkersAndLabelsOfTheRegionOnly) {
     std::vector<std::string> labels;
     for (engine::Entity e : app.world().children(app.node<FullMapLabels>())) labels.push_back(app.text(e));
     EXPECT_EQ(labels, (std::vector<std::string>{"Village", "Whisperwood", "Mayor"}));
+}
+
+TEST(FullMap, NamesOfCharactersStandingTogetherAreNotWrittenOverEachOther) {
+    WorldMap map = field(2000, 1000);  // the mayor at (1000, 500)
+    map.npcs.push_back({shared::world::NpcKind::Guard, {1012, 500}, std::nullopt});
+    map.npcs.push_back({shared::world::NpcKind::Coachman, {990, 510}, std::nullopt});
+    MapApp app(map, {1000, 500});
+    app.key(engine::KeyCode::KeyM);
+    app.frames(2);
+    // Each name's ink: its text's width, centred in its node.
+    struct Ink {
+        std::string text;
+        ui::Rect r;
+    };
+    std::vector<Ink> inks;
+    for (engine::Entity e : app.world().children(app.node<FullMapLabels>())) {
+        const ui::Rect box = app.rect(e);
+        const auto* laid = app.world().get<ui::ComputedText>(e);
+        ASSERT_TRUE(laid);
+        const float mid = (box.x0 + box.x1) / 2, w = laid->layout.width;
+        inks.push_back({app.text(e), {mid - w / 2, box.y0, mid + w / 2, box.y0 + laid->layout.height}});
+    }
+    ASSERT_EQ(inks.size(), 4u);  // the village and three names
+    for (std::size_t i = 0; i < inks.size(); ++i)
+        for (std::size_t j = i + 1; j < inks.size(); ++j) {
+            const ui::Rect &a = inks[i].r, &b = inks[j].r;
+            const bool meet = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+            EXPECT_FALSE(meet) << inks[i].text << " and " << inks[j].text;
+        }
+    const auto first = app.world().children(app.node<FullMapLabels>())[1];
+    app.frames(2);
+    EXPECT_EQ(app.world().children(app.node<FullMapLabels>())[1], first) << "moved, not built again";
 }
 
 TEST(FullMap, LabelsAreBuiltAgainOnEachOpeningOnly) {

@@ -193,4 +193,12 @@ TEST_F(GameEvents, CtrlMOnTheEngineKeyboardTogglesMuteUnlessAFieldHasTheKeys) {
         frame();
         EXPECT_EQ(w.resource<Mixer>().muted, s.muted) << s.what;
     }
+    // Typed quickly, Ctrl goes up within the frame M goes down: still the chord.
+    w.insert_resource(engine::InterfaceFocus{});
+    keys().hold_key(KeyCode::ControlLeft);
+    keys().press_key(KeyCode::KeyM);
+    keys().release_key(KeyCode::ControlLeft);
+    frame();
+    frame();
+    EXPECT_FALSE(w.resource<Mixer>().muted) << "a quick Ctrl+M";
 }

@@ -105,14 +105,22 @@ TEST(SettingsWindow, OpensWithOAndClosesWithEscapeOrTheCloseButton) {
     EXPECT_TRUE(a.open());
     EXPECT_EQ(a.text_of(Readout{readout::Zoom{}}), "\u00D73") << "filled in the frame it opens";
 
-    // A text field of an immediate-mode window, or a screen over the game, has the keyboard:
-    // neither O nor Escape acts.
-    for (auto focus : {engine::InterfaceFocus{.typing = true}, engine::InterfaceFocus{.screen = true}}) {
+    // A text field of an immediate-mode window has the keyboard, or a chord key is held: neither
+    // O nor Escape acts. A screen over the game (the login screen) holds neither back.
+    for (auto focus : {engine::InterfaceFocus{.typing = true}, engine::InterfaceFocus{.chord = true}}) {
         a.app.insert_resource(focus);
         a.key(engine::KeyCode::KeyO);
         a.key(engine::KeyCode::Escape);
         EXPECT_TRUE(a.open());
     }
+    a.app.insert_resource(engine::InterfaceFocus{.screen = true});
+    a.key(engine::KeyCode::KeyO);
+    EXPECT_FALSE(a.open());
+    a.key(engine::KeyCode::KeyO);
+    a.key(engine::KeyCode::Escape);
+    EXPECT_FALSE(a.open());
+    a.key(engine::KeyCode::KeyO);
+    EXPECT_TRUE(a.open());
     a.res<engine::InterfaceFocus>() = {};
     a.key(engine::KeyCode::Escape);
     EXPECT_FALSE(a.open());
@@ -121,8 +129,8 @@ TEST(SettingsWindow, OpensWithOAndClosesWithEscapeOrTheCloseButton) {
     a.click(*a.w().query<engine::Entity, engine::With<CloseButton>>().begin());
     EXPECT_FALSE(a.open());
     const auto& keys = a.res<Heard>().keys;
-    EXPECT_EQ(std::count(keys.begin(), keys.end(), "ui.window_open"), 2);
-    EXPECT_EQ(std::count(keys.begin(), keys.end(), "ui.window_close"), 2);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "ui.window_open"), 4);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "ui.window_close"), 4);
 }
 
 TEST(SettingsWindow, ButtonsChangeTheLiveValuesAndTheReadoutsFollow) {
@@ -183,13 +191,16 @@ TEST(SettingsWindow, TheAccountSectionShowsToGuestsAndOpensBinding) {
 
 namespace {
 
-// O pressed on the login screen, where the hidden HUD cannot show the window, must not leave it
-// open for the world: the press acts on the screen it was made on or not at all.
-TEST(SettingsWindow, OPressedOnTheLoginScreenDoesNotOpenTheWindowOnceTheWorldIsEntered) {
+// O pressed on the login screen opens the window there (it shows over the screen, see
+// test_settings_over_login); a press acts on the screen it was made on, so the window closed
+// there stays closed once the world is entered, and O in the world acts in the world.
+TEST(SettingsWindow, OPressedOnTheLoginScreenActsThereAndIsNotCarriedIntoTheWorld) {
     WindowApp a;
     a.app.init_resource<engine::InterfaceFocus>().init_resource<client::login::LoginForm>();
     a.app.add_systems(engine::Schedule::First, engine::systems(client::login::claim_input));
     a.app.update();
+    a.key(engine::KeyCode::KeyO);
+    EXPECT_TRUE(a.open()) << "on the login screen";
     a.key(engine::KeyCode::KeyO);
     EXPECT_FALSE(a.open());
     a.res<client::login::LoginForm>().playing = true;
