@@ -53,7 +53,9 @@ engine::Entity text_button(Ctx& c, engine::Entity parent, TradeButton action, st
 engine::Entity trade_column(Ctx& c, engine::Entity parent, std::string heading, Mark mark, std::uint8_t index) {
     ui::Node n = column(0);
     n.width = ui::percent(33.3f);
-    n.min_height = px(320);
+    // Always as tall as a column gets: a row going from the bag to the offer would otherwise
+    // change the window's height, and the centred window would move under the pointer.
+    n.height = px(kColumnMaxHeight);
     n.max_height = px(kColumnMaxHeight);
     n.overflow = ui::Overflow::ScrollY;
     n.padding = ui::Edges::all(px(8));

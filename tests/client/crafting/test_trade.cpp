@@ -184,13 +184,13 @@ TEST(TradeWindow, ListsWhatIsNotOfferedYetBesideBothOffers) {
 }
 
 // Add, then at once +10: the second click is aimed before the state with the new row arrives
-// and lands after it. The gold buttons stay where they were, so it lands on +10, not on the new
-// row's Remove.
+// and lands after it. The gold buttons stay where they were (neither the row coming into the
+// offer nor the one leaving the bag moves them), so it lands on +10, not on the new row's Remove.
 TEST(TradeWindow, AnItemComingIntoAnOfferLeavesTheGoldButtonsWhereTheyWere) {
     TradeApp app;
+    // A bag whose column is taller than the least a column takes and shorter than the most.
     auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;
-    inv.bag[0] = ItemStack{app.item("herb"), 3, 0, 0, 0};
-    inv.bag[1] = ItemStack{app.item("fish"), 1, 0, 0, 0};
+    for (std::size_t i = 0; i < 10; ++i) inv.bag[i] = ItemStack{app.item(i % 2 ? "herb" : "fish"), 1, 0, 0, 0};
     inv.gold = 40;
     TradeState state{"Nok", {}, {}, false, false};
     app.receive(state);
