@@ -32,6 +32,7 @@
 #include "engine/imgui/widgets.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/window.hpp"
+#include "engine/time.hpp"
 #include "engine/ui/node.hpp"
 #include "game_parts.hpp"
 #include "game_server.hpp"
@@ -130,13 +131,18 @@ std::vector<Step> script(std::shared_ptr<standins::GameServer> server) {
 
     steps.push_back({"enter the world", [](World&) {}, in_world, 2});
 
-    // 1. Wanderer's chatter makes the open log taller than the closed one (which shows only
-    // the newest seven); a click on the ground takes the toolkit's navigation elsewhere.
+    // 1. After Wanderer's chatter has faded from the closed box the open log is much taller than
+    // the closed one; a click on the ground takes the toolkit's navigation elsewhere.
     steps.push_back({"hear Wanderer talk",
                      [command](World& w) {
                          for (int i = 1; i <= 9; ++i) command("say line " + std::to_string(i) + " of the marsh")(w);
                      },
                      [](World& w) { return logged(w, "line 9 of the marsh"); }, 2});
+    steps.push_back({"let the talk fade from the closed box", [](World&) {},
+                     [](World& w) {
+                         return client::social_ui::shown_lines(w.resource<Chat>(), w.resource<engine::Time>().elapsed_secs()).size() <= 1;
+                     },
+                     2});
     steps.push_back({"click the ground",
                      [](World& w) {
                          for (const auto& win : w.query<const engine::Window, engine::With<engine::PrimaryWindow>>())
