@@ -63,8 +63,9 @@ struct TradeButton {
 // Marker of the one root of whichever window is shown.
 struct TradeWindow {};
 
-// The trading window's three columns (bag, this player's offer, the partner's) scroll once
-// their rows pass this height, so a full bag keeps the window and its buttons on screen.
+// The trading window's three columns (bag, this player's offer, the partner's) are this tall
+// and scroll once their rows pass it, so a full bag keeps the window and its buttons on screen
+// and nothing in the window moves as items go from one column to another.
 inline constexpr float kColumnMaxHeight = 480;
 inline constexpr float kWheelLinePixels = 36;  // one row
 

@@ -53,7 +53,9 @@ engine::Entity text_button(Ctx& c, engine::Entity parent, TradeButton action, st
 engine::Entity trade_column(Ctx& c, engine::Entity parent, std::string heading, Mark mark, std::uint8_t index) {
     ui::Node n = column(0);
     n.width = ui::percent(33.3f);
-    n.min_height = px(320);
+    // Always as tall as a column gets: a row going from the bag to the offer would otherwise
+    // change the window's height, and the centred window would move under the pointer.
+    n.height = px(kColumnMaxHeight);
     n.max_height = px(kColumnMaxHeight);
     n.overflow = ui::Overflow::ScrollY;
     n.padding = ui::Edges::all(px(8));
@@ -166,17 +168,20 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
             item_row(c, bag, stack, std::pair{TradeButton{TradeButton::Add{ref}}, c.t("trade.add")});
     }
 
+    // In both offers the gold line comes before the items: an item coming into the offer does
+    // not move the gold buttons, so a click aimed at +10 a moment before the new state arrived
+    // lands on +10, not on the new row's Remove.
     const engine::Entity mine = trade_column(c, columns, c.t("trade.you"), state.mine_ready ? Mark::Ready : Mark::NotReady, 1);
-    for (const auto& item : state.mine.items)
-        item_row(c, mine, item.stack, std::pair{TradeButton{TradeButton::Remove{item.slot}}, c.t("trade.remove")});
     const engine::Entity gold = gold_row(c, mine, state.mine.gold);
     for (const std::int32_t step : {-10, -1, 1, 10})
         text_button(c, gold, TradeButton{TradeButton::Gold{step}}, (step > 0 ? "+" : "") + std::to_string(step));
+    for (const auto& item : state.mine.items)
+        item_row(c, mine, item.stack, std::pair{TradeButton{TradeButton::Remove{item.slot}}, c.t("trade.remove")});
 
     const engine::Entity theirs = trade_column(c, columns, c.lang.format("trade.them", {{"name", state.partner}}),
                                                state.theirs_ready ? Mark::Ready : Mark::NotReady, 2);
-    for (const auto& item : state.theirs.items) item_row(c, theirs, item.stack, std::nullopt);
     gold_row(c, theirs, state.theirs.gold);
+    for (const auto& item : state.theirs.items) item_row(c, theirs, item.stack, std::nullopt);
 
     ui::Node bottom = row(0);
     bottom.column_gap = 12;

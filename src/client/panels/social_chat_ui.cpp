@@ -1,5 +1,6 @@
 // The chat box in the lower left corner: the log (fading while closed) and, while open, the
-// input field that takes the keyboard two frames after Enter opened it.
+// input field that asks for the keyboard two frames after Enter opened it, and goes on asking
+// until it has it.
 #include <imgui.h>
 
 #include <cmath>
@@ -49,6 +50,24 @@ void log_list(const Chat& chat, double now) {
     gui::end_scroll_area();
 }
 
+// What was typed while the field was still asking for the keyboard is kept for it, so the
+// first letters after Enter reach the line however long the field waits.
+void hold_typed(Chat& chat) {
+    ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+    for (ImWchar c : queue) chat.held.push_back(c);
+    queue.resize(0);
+}
+
+void give_back_held(Chat& chat) {
+    if (chat.held.empty()) return;
+    ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+    ImVector<ImWchar> typed;
+    for (std::uint32_t c : chat.held) typed.push_back(static_cast<ImWchar>(c));
+    for (ImWchar c : queue) typed.push_back(c);
+    queue.swap(typed);
+    chat.held.clear();
+}
+
 }  // namespace
 
 void draw_chat(engine::ResMut<Chat> chat_res, engine::ResMut<Social> social_res, engine::Res<engine::Time> time,
@@ -78,13 +97,16 @@ void draw_chat(engine::ResMut<Chat> chat_res, engine::ResMut<Social> social_res,
         ImGui::PushItemWidth(kWidth - 2 * kMargin);
         log_list(chat, now);
         if (chat.open) {
-            bool take = false;
-            if (chat.focus_in != 0 && --chat.focus_in == 0) take = true;
+            const bool asking = chat.focus_in == 1;
+            if (chat.focus_in > 1) --chat.focus_in;
+            give_back_held(chat);
             gui::TextFieldOptions options;
             options.width = kFieldWidth;
             options.hint = lang->get("chat.hint");
-            options.take_keyboard = take;
+            options.take_keyboard = asking;
             const gui::TextFieldResult field = gui::text_field("chat_input", chat.input, options);
+            if (field.active) chat.focus_in = 0;
+            else if (chat.focus_in != 0) hold_typed(chat);
             const bool lost = chat.field_active && !field.active;
             chat.field_active = field.active;
             if (field.submitted) {
@@ -106,8 +128,13 @@ void draw_chat(engine::ResMut<Chat> chat_res, engine::ResMut<Social> social_res,
     ImGui::End();
     // An open box has the keyboard from the frame Enter opened it, also in the two frames
     // before its field takes the focus: no game key acts meanwhile.
-    if (chat.open) ImGui::CaptureKeyboardFromApp(true);
-    if (!chat.open) chat.field_active = false;
+    if (chat.open) {
+        ImGui::CaptureKeyboardFromApp(true);
+    } else {
+        chat.field_active = false;
+        chat.focus_in = 0;
+        chat.held.clear();
+    }
     if (submitted) submit_line(*submitted, chat, *social_res, DM_SOCIAL_SENDERS, *lang, now);
 }
 

@@ -55,7 +55,14 @@ void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, engin
 void draw_chat(engine::ResMut<Chat> chat, engine::ResMut<Social> social, engine::Res<engine::Time> time,
                engine::Res<shared::lang::Lang> lang,
                engine::Query<engine::Entity, engine::With<player::LocalPlayer>> players, DM_SOCIAL_SENDER_PARAMS);
-void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang,
+// Characters in sight by name, with their level and health as replicated now.
+using NamedCharacters = engine::Query<const shared::PlayerName, engine::Opt<const shared::combat::Level>,
+                                      engine::Opt<const shared::combat::Health>>;
+// The party as its box shows it: a member in sight with the level and health their character
+// has now (the server's party state tells them only when the party changes), one out of sight
+// as that state last said.
+[[nodiscard]] std::vector<shared::chat::PartyMember> party_as_shown(const Social& social, NamedCharacters& characters);
+void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang, NamedCharacters characters,
                 SenderQuery<shared::chat::PartyCommand> party_sender);
 void draw_invites(engine::ResMut<Social> social, engine::Res<shared::lang::Lang> lang,
                   engine::OptRes<panel_kit::PanelArt> art, SenderQuery<shared::chat::PartyCommand> party_sender,

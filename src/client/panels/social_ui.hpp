@@ -48,8 +48,12 @@ struct Chat {
     std::string input;                    // kept while the box is closed
     std::optional<std::string> reply_to;  // who whispered last
     bool open = false;
-    std::uint8_t focus_in = 0;  // frames until the input field takes the keyboard; 0: no request
-    bool field_active = false;  // the input field had the keyboard at the end of the last frame
+    // Frames until the input field asks for the keyboard; 0: no request. At 1 the field asks,
+    // and it stays at 1 until the field has the keyboard or the box closes: a field the window
+    // clipped in the frame it asked (the box grows as it opens) asks again in the next.
+    std::uint8_t focus_in = 0;
+    bool field_active = false;        // the input field had the keyboard at the end of the last frame
+    std::vector<std::uint32_t> held;  // typed while the field was still asking, for the field
 
     // Appends a line and drops the oldest beyond kLogLines.
     void add(ChatEntry entry);

@@ -89,6 +89,20 @@ float health_share(float hp, float max_hp) {
     return share > 0 ? std::min(share, 1.0f) : 0.0f;  // NaN fails the test too: empty
 }
 
+std::vector<chat::PartyMember> party_as_shown(const Social& social, NamedCharacters& characters) {
+    std::vector<chat::PartyMember> members = social.party;
+    for (auto [name, level, health] : characters)
+        for (chat::PartyMember& m : members) {
+            if (m.name != name.name) continue;
+            if (level) m.level = level->level;
+            if (health) {
+                m.hp = health->hp;
+                m.max_hp = health->max;
+            }
+        }
+    return members;
+}
+
 void status_dot(bool online) {
     constexpr float kCell = 10, kRadius = 4;
     const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -100,9 +114,10 @@ void status_dot(bool online) {
                                                 online ? IM_COL32(110, 210, 90, 255) : IM_COL32(120, 120, 120, 255));
 }
 
-void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang,
+void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang, NamedCharacters characters,
                 SenderQuery<chat::PartyCommand> party_sender) {
     if (social->party.empty()) return;
+    const std::vector<chat::PartyMember> members = party_as_shown(*social, characters);
     ImGui::SetNextWindowPos({12, 112}, ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
@@ -119,7 +134,7 @@ void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang
         ImGui::SetCursorScreenPos({origin.x + kMargin, origin.y + kMargin});
         ImGui::BeginGroup();
         gui::label(lang->get("party.title"), IM_COL32(255, 255, 255, 255), kText);
-        for (const chat::PartyMember& m : social->party) {
+        for (const chat::PartyMember& m : members) {
             if (m.leader) {
                 leader_star(gui::measure_text(m.name, kText).y);
                 ImGui::SameLine(0, 4);

@@ -78,9 +78,10 @@ void setup_status(engine::Commands commands, engine::Res<shared::lang::Lang> lan
     node.top = ui::px(14);
     node.width = ui::percent(100);
     node.justify_content = ui::JustifyContent::Centre;
+    // Only words across the top: clicks go through to the health panel and buttons under it.
     commands.spawn(StatusText{}, std::move(node), ui::Text{connecting_text(*lang)}, ui::TextFont{{}, 16, 0},
                    ui::TextLayout{ui::Justify::Centre, ui::LineBreak::WordBoundary},
-                   ui::TextShadow{{4, 4}, ui::Colour::linear(0, 0, 0, 0.75f)});
+                   ui::TextShadow{{4, 4}, ui::Colour::linear(0, 0, 0, 0.75f)}, ui::IgnorePicking{});
 }
 
 using StatusLines = engine::Query<engine::ui::Text, engine::With<StatusText>>;

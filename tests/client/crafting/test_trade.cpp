@@ -183,6 +183,31 @@ TEST(TradeWindow, ListsWhatIsNotOfferedYetBesideBothOffers) {
     EXPECT_NE(app.texts().find("Your mall bag"), std::string::npos);
 }
 
+// Add, then at once +10: the second click is aimed before the state with the new row arrives
+// and lands after it. The gold buttons stay where they were (neither the row coming into the
+// offer nor the one leaving the bag moves them), so it lands on +10, not on the new row's Remove.
+TEST(TradeWindow, AnItemComingIntoAnOfferLeavesTheGoldButtonsWhereTheyWere) {
+    TradeApp app;
+    // A bag whose column is taller than the least a column takes and shorter than the most.
+    auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;
+    for (std::size_t i = 0; i < 10; ++i) inv.bag[i] = ItemStack{app.item(i % 2 ? "herb" : "fish"), 1, 0, 0, 0};
+    inv.gold = 40;
+    TradeState state{"Nok", {}, {}, false, false};
+    app.receive(state);
+    app.frame();
+    const engine::ui::Rect before = app.rect(app.button({TradeButton::Gold{10}}));
+    const engine::ui::Vec2 aimed{(before.x0 + before.x1) / 2, (before.y0 + before.y1) / 2};
+
+    state.mine.items = {{SlotRef{SlotRef::Bag{0}}, *inv.bag[0]}};
+    app.receive(state);
+    app.frame();
+    EXPECT_EQ(app.rect(app.button({TradeButton::Gold{10}})), before);
+    app.pointer().move_to(aimed);
+    app.pointer().press();
+    app.pointer().release();
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Gold{10}}}));
+}
+
 TEST(TradeWindow, AFullBagScrollsInsteadOfPushingTheButtonsOffScreen) {
     TradeApp app;
     auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "client/login/reconnect.hpp"
 #include "client/world_view/render.hpp"
@@ -127,6 +128,49 @@ TEST_F(ChatBox, ClickingAwayFromTheFieldClosesTheBox) {
     gui.click({900, 100});
     EXPECT_FALSE(chat().open);
     EXPECT_EQ(chat().input, "later");
+}
+
+// A long log left from before makes the open box taller than the closed one, and the box takes
+// its size from the frame before: in the frame the field first asks for the keyboard it lies
+// below the box's edge. The request holds until the field has the keyboard, whichever way the
+// box was opened, and what is typed meanwhile reaches the field.
+TEST_F(ChatBox, TheFieldTakesTheKeyboardWhenTheOpeningBoxCutsItOffAtFirst) {
+    struct Case {
+        std::string_view how;
+        std::function<void()> open;
+        std::string_view line;
+        Sent sent;
+    };
+    const Case cases[] = {
+        {"Enter, typing at once", [&] {
+             app.window_event(engine::KeyboardInput{engine::KeyCode::Enter, engine::ButtonState::Pressed, false});
+             gui.frame({ImGuiKey_Enter});
+             app.window_event(engine::KeyboardInput{engine::KeyCode::Enter, engine::ButtonState::Released, false});
+             gui.frame({}, "he");  // the field asks in this frame, cut off
+         },
+         "llo", chat::ChatSend{{C::Say{}}, "hello"}},
+        {"Enter", [&] { gui.press_key(engine::KeyCode::Enter); }, "hello", chat::ChatSend{{C::Say{}}, "hello"}},
+        {"the friends window's Whisper", [&] {
+             click("Whisper");
+             gui.frames(2);
+         },
+         "psst", chat::ChatSend{{C::Whisper{"Ann"}}, "psst"}},
+    };
+    social().friends_open = true;
+    app.receive(chat::FriendList{{{"Ann", true}}});
+    for (const Case& c : cases) {
+        // Lines too old for the closed box, then a click on the world: the field is not the
+        // toolkit's navigation item, which would keep it from being cut off.
+        for (int i = 0; i < 40; ++i) chat().add({"old news", -100, {}});
+        gui.frames(3);
+        gui.click({900, 100});
+        c.open();
+        ASSERT_TRUE(chat().open) << c.how;
+        gui.type(c.line);
+        gui.press_key(engine::KeyCode::Enter);
+        EXPECT_FALSE(chat().open) << c.how;
+        EXPECT_EQ(take_sent(), std::vector<Sent>{c.sent}) << c.how;
+    }
 }
 
 TEST_F(ChatBox, HotKeysFlipWindowsWithSoundsButNotWhileTheBoxHasTheKeyboard) {

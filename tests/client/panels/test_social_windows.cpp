@@ -32,6 +32,30 @@ TEST_F(SocialWindows, ThePartyBoxFollowsThePartyStateAndLeaveSendsLeave) {
     EXPECT_FALSE(gui.window("party"));
 }
 
+// The server's party state tells levels and health only when the party changes; a member in
+// sight shows what their character has now, one out of sight what the state last said.
+TEST_F(SocialWindows, ThePartyBoxShowsAMemberInSightAsTheyAreNow) {
+    app.receive(chat::PartyState{{member("Ann", 100, 100, true), member("Bob", 80, 100), member("Cat", 50, 100)}});
+    gui.frames(2);
+    app.w().spawn(shared::PlayerName{"Ann"}, shared::combat::Level{10, 0}, shared::combat::Health{30, 120});
+    app.w().spawn(shared::PlayerName{"Bob"});  // in sight, nothing replicated yet of the two
+    auto characters = app.w().query<const shared::PlayerName, engine::Opt<const shared::combat::Level>,
+                                    engine::Opt<const shared::combat::Health>>();
+    const auto shown = client::social_ui::party_as_shown(social(), characters);
+    const struct {
+        std::uint32_t level;
+        float hp, max_hp;
+    } expected[] = {{10, 30, 120}, {7, 80, 100}, {7, 50, 100}};
+    ASSERT_EQ(shown.size(), 3u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].level, expected[i].level) << shown[i].name;
+        EXPECT_EQ(shown[i].hp, expected[i].hp) << shown[i].name;
+        EXPECT_EQ(shown[i].max_hp, expected[i].max_hp) << shown[i].name;
+        EXPECT_EQ(shown[i].leader, i == 0) << shown[i].name;
+    }
+    EXPECT_EQ(social().party.front().level, 7u) << "the server's state is kept as it came";
+}
+
 TEST(PartyBox, HealthBarsFillByShareClampedAndEmptyWithoutMaximum) {
     struct Case {
         float hp, max_hp, share;
