@@ -86,7 +86,8 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
         };
     };
 
-    steps.push_back({"enter the world", [](engine::World&) {}, has_local_player, 120});
+    steps.push_back({"enter the world", [](engine::World&) {},
+                     [](engine::World& w) { return has_local_player(w) && window_script::curtain_down(w); }});
     steps.push_back({"open the chat", [](engine::World&) { push_key(SDL_SCANCODE_RETURN); },
                      [](engine::World& w) { return w.resource<Chat>().open; }, 6});
     steps.push_back({"type the line", [t](engine::World&) { push_text(t.line); },
@@ -128,21 +129,24 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     shot("guild");
     steps.push_back({"close the guild", [](engine::World&) { push_key(SDL_SCANCODE_G); },
                      [](engine::World& w) { return !w.resource<Social>().guild_open; }});
-    // A restart notice, then the connection ends: the curtain says the server is updating.
+    // A restart notice, then the connection ends: the curtain says the server is updating. The
+    // server turns the way back away until the curtain is shot; a slow frame can span a whole
+    // drop and rejoin, so nothing else holds the curtain up long enough to see it.
     steps.push_back({"hear a restart", command("restart 30"),
                      [](engine::World& w) { return w.resource<client::reconnect::RestartNotice>().at.has_value(); }});
-    steps.push_back({"lose the server", command("close ID"),
-                     [](engine::World& w) {
-                         const auto phase = w.resource<client::reconnect::Link>().phase;
-                         return phase == client::reconnect::Phase::Waiting || phase == client::reconnect::Phase::Requesting;
+    steps.push_back({"lose the server",
+                     [deny = command("deny on"), close = command("close ID")](engine::World& w) {
+                         deny(w);
+                         close(w);
                      },
-                     12});
+                     [](engine::World& w) { return w.resource<client::reconnect::Link>().reconnecting(); }, 12});
     shot("curtain_restart");
-    steps.push_back({"come back", [](engine::World&) {},
-                     [](engine::World& w) {
-                         return w.resource<client::reconnect::Link>().phase == client::reconnect::Phase::Live && has_local_player(w);
+    steps.push_back({"come back", command("deny off"),
+                     [server](engine::World& w) {
+                         return w.resource<client::reconnect::Link>().phase == client::reconnect::Phase::Live && has_local_player(w) &&
+                                server->counters().connections >= 2;
                      },
-                     60});
+                     10});
     // Sent off: the curtain says so and stays.
     steps.push_back({"be told off", command("kick ID"),
                      [](engine::World& w) { return w.resource<client::reconnect::KickNotice>().at.has_value(); }});

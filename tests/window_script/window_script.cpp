@@ -1,11 +1,13 @@
 #include "window_script.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "engine/scene/window.hpp"
+#include "engine/time.hpp"
 
 namespace window_script {
 
@@ -56,29 +58,38 @@ void push_click(SDL_Window* window, ImVec2 at) {
 }
 
 void add_script(engine::App& app, std::vector<Step> steps, int max_frames) {
+    using Clock = std::chrono::steady_clock;
     struct Progress {
         std::vector<Step> steps;
         std::size_t step = 0;
         bool acted = false;
         int frames = 0, total = 0;
+        engine::Duration acted_at{};
+        Clock::time_point began = Clock::now();
     };
     auto p = std::make_shared<Progress>(Progress{std::move(steps)});
     app.add_systems(engine::Schedule::Update, engine::systems([p, max_frames](engine::World& w) {
+                        const double secs = std::chrono::duration<double>(Clock::now() - p->began).count();
                         if (++p->total > max_frames || p->step >= p->steps.size()) {
                             const int code = p->step >= p->steps.size() ? 0 : 10 + static_cast<int>(p->step);
-                            if (code) std::fprintf(stderr, "stuck at step %zu: %s\n", p->step, p->steps[p->step].what.c_str());
+                            if (code)
+                                std::fprintf(stderr, "stuck at step %zu after %d frames, %.1f s: %s\n", p->step, p->total, secs,
+                                             p->steps[p->step].what.c_str());
                             w.write_message(engine::AppExit{code});
                             return;
                         }
                         Step& s = p->steps[p->step];
+                        const engine::Duration now = w.resource<engine::Time>().elapsed;
                         if (!p->acted) {
                             s.act(w);
                             p->acted = true;
                             p->frames = 0;
+                            p->acted_at = now;
                             return;
                         }
-                        if (++p->frames >= s.settle && s.ready(w)) {
-                            std::fprintf(stderr, "done at frame %d: %s\n", p->total, s.what.c_str());
+                        const auto settle = std::chrono::duration<double>(s.settle / 60.0);
+                        if (++p->frames >= std::min(s.settle, 2) && now - p->acted_at >= settle && s.ready(w)) {
+                            std::fprintf(stderr, "done at frame %d, %.1f s: %s\n", p->total, secs, s.what.c_str());
                             ++p->step;
                             p->acted = false;
                         }
