@@ -48,6 +48,9 @@ std::uint64_t the_client_id(standins::GameServer& server) {
     return players.empty() ? 0 : players.begin()->first;
 }
 
+// The chat open and its field holding the keyboard, so typed text reaches it.
+bool chat_has_keys(engine::World& w) { return w.resource<Chat>().open && w.resource<Chat>().field_active; }
+
 bool has_local_player(engine::World& w) { return w.query<engine::Entity, engine::With<client::player::LocalPlayer>>().count() == 1; }
 
 // Clicks every button drawn last frame whose label is the text of `key`.
@@ -57,6 +60,14 @@ std::function<void(engine::World&)> press_button(std::string key) {
         for (const auto& b : engine::imgui::drawn_buttons())
             if (b.label == label)
                 push_click(w.resource<engine::WindowHost>().host->sdl_window(), {(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2});
+    };
+}
+// Whether such a button was drawn last frame: an invitation reaches the window a frame or two
+// after the state it sets.
+std::function<bool(engine::World&)> button_drawn(std::string key) {
+    return [key](engine::World& w) {
+        const std::string_view label = w.resource<shared::lang::Lang>().get(key);
+        return std::ranges::any_of(engine::imgui::drawn_buttons(), [&](const auto& b) { return b.label == label; });
     };
 }
 
@@ -72,7 +83,7 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     };
     auto chat_line = [&](const std::string& line, std::function<bool(engine::World&)> done) {
         steps.push_back({"open the chat", [](engine::World&) { push_key(SDL_SCANCODE_RETURN); },
-                         [](engine::World& w) { return w.resource<Chat>().open; }, 6});
+                         chat_has_keys, 6});
         steps.push_back({"type " + line, [line](engine::World&) { push_text(line); },
                          [line](engine::World& w) { return w.resource<Chat>().input == line; }, 3});
         steps.push_back({"send " + line, [](engine::World&) { push_key(SDL_SCANCODE_RETURN); }, std::move(done), 10});
@@ -89,7 +100,7 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     steps.push_back({"enter the world", [](engine::World&) {},
                      [](engine::World& w) { return has_local_player(w) && window_script::curtain_down(w); }});
     steps.push_back({"open the chat", [](engine::World&) { push_key(SDL_SCANCODE_RETURN); },
-                     [](engine::World& w) { return w.resource<Chat>().open; }, 6});
+                     chat_has_keys, 6});
     steps.push_back({"type the line", [t](engine::World&) { push_text(t.line); },
                      [t](engine::World& w) { return w.resource<Chat>().input == t.line; }, 4});
     shot("chat_open");
@@ -110,7 +121,8 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     steps.push_back({"be invited", command("invite party ID"),
                      [](engine::World& w) { return w.resource<Social>().party_invite.has_value(); }});
     shot("party_invite");
-    steps.push_back({"accept", press_button("trade.accept"), [](engine::World& w) { return !w.resource<Social>().party.empty(); }});
+    steps.push_back({"accept", press_button("trade.accept"), [](engine::World& w) { return !w.resource<Social>().party.empty(); }, 10,
+                     button_drawn("trade.accept")});
     shot("party");
     steps.push_back({"open the guild window", [](engine::World&) { push_key(SDL_SCANCODE_G); },
                      [](engine::World& w) { return w.resource<Social>().guild_open; }});
@@ -121,7 +133,8 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
                      [](engine::World& w) { return w.resource<Social>().guild_invite.has_value(); }});
     shot("guild_invite");
     steps.push_back({"decline", press_button("trade.decline"),
-                     [](engine::World& w) { return !w.resource<Social>().guild_invite.has_value(); }});
+                     [](engine::World& w) { return !w.resource<Social>().guild_invite.has_value(); }, 10,
+                     button_drawn("trade.decline")});
     chat_line("/guild create " + t.guild, [](engine::World& w) { return !w.resource<Social>().guild.name.empty(); });
     chat_line("/guild invite Wanderer", [](engine::World& w) { return w.resource<Social>().guild.members.size() == 2; });
     steps.push_back({"open the guild", [](engine::World&) { push_key(SDL_SCANCODE_G); },

@@ -53,15 +53,32 @@ using window_script::push_text;
 void push_click(World& w, float x, float y) {
     window_script::push_click(w.resource<engine::WindowHost>().host->sdl_window(), ImVec2(x, y));
 }
-// Clicks the last (or the first) enabled button of the last frame whose label starts with
-// `label`; false without one.
-bool click_button(World& w, std::string_view label, bool first = false) {
+// The last (or the first) enabled button of the last frame whose label starts with `label`.
+const engine::imgui::DrawnButton* find_button(std::string_view label, bool first = false) {
     const engine::imgui::DrawnButton* hit = nullptr;
     for (const auto& b : engine::imgui::drawn_buttons())
         if (b.enabled && std::string_view(b.label).substr(0, label.size()) == label && !(first && hit)) hit = &b;
+    return hit;
+}
+// Clicks that button; false without one.
+bool click_button(World& w, std::string_view label, bool first = false) {
+    const engine::imgui::DrawnButton* hit = find_button(label, first);
     if (!hit) return false;
     push_click(w, (hit->min.x + hit->max.x) / 2, (hit->min.y + hit->max.y) / 2);
     return true;
+}
+// A button's label, as the player reads it in the language shown.
+using Label = std::function<std::string(World&)>;
+// A step's wait before it clicks: the answer that readied the step can reach the window a frame
+// or two after the state it changed.
+std::function<bool(World&)> drawn(Label label, bool first = false) {
+    return [label, first](World& w) { return find_button(label(w), first) != nullptr; };
+}
+// The market window's price field of the first bag slot from `slot` that holds an item.
+std::optional<engine::imgui::FieldRect> price_field(World& w, std::size_t& slot) {
+    const auto& bag = w.resource<client::inventory::LocalInventory>().inventory.bag;
+    while (slot < bag.size() && !bag[slot]) ++slot;
+    return engine::imgui::field_rect("price" + std::to_string(slot));
 }
 // The part of a language text before its first placeholder, which a button's label starts with.
 std::string text_before_field(const World& w, std::string_view key) {
@@ -131,7 +148,8 @@ std::vector<window_script::Step> script(const std::string& lang, Part part, std:
     const shared::Vec2 by_plot{(site.min.x + site.max.x) / 2, site.min.y - 12};
     const shared::Vec2 coachman = npc_at(map, shared::world::NpcKind::Coachman);
     const shared::Vec2 auctioneer = npc_at(map, shared::world::NpcKind::Auctioneer);
-    auto click = [](std::function<std::string(World&)> label) { return [label](World& w) { click_button(w, label(w)); }; };
+    auto click = [](Label label) { return [label](World& w) { click_button(w, label(w)); }; };
+    auto text = [](std::string key) -> Label { return [key](World& w) { return text_of(w, key); }; };
 
     steps.push_back({"enter the world", [](World&) {}, [](World& w) { return in_world(w) && curtain_down(w); }, 120});
 
@@ -156,8 +174,9 @@ std::vector<window_script::Step> script(const std::string& lang, Part part, std:
                          },
                          [](World&) { return true; }});
         shot("office_free");
-        steps.push_back({"buy it", click([](World& w) { return text_before_field(w, "house.buy"); }),
-                         [](World& w) { return plot_of(w, 0) && plot_of(w, 0)->owner == my_name(w); }, 20});
+        const Label buy = [](World& w) { return text_before_field(w, "house.buy"); };
+        steps.push_back({"buy it", click(buy), [](World& w) { return plot_of(w, 0) && plot_of(w, 0)->owner == my_name(w); }, 20,
+                         drawn(buy)});
         shot("office_mine");
     }
     steps.push_back({"leave the office", [](World& w) { w.resource_mut<client::npc::OpenOffice>() = {}; },
@@ -169,17 +188,18 @@ std::vector<window_script::Step> script(const std::string& lang, Part part, std:
         steps.push_back({"open the plot", [](World&) { push_key(SDL_SCANCODE_E); },
                          [](World& w) { return w.resource<client::housing_ui::PlotWindow>().plot == std::optional<std::uint16_t>(0); }});
         shot("plot_choose");
-        steps.push_back({"choose a cottage", click([](World& w) { return text_of(w, "house.style.cottage"); }),
-                         [](World& w) { return plot_of(w, 0)->style.has_value(); }, 20});
-        steps.push_back({"put materials in", click([](World& w) { return text_of(w, "house.plot.deposit"); }),
+        steps.push_back({"choose a cottage", click(text("house.style.cottage")),
+                         [](World& w) { return plot_of(w, 0)->style.has_value(); }, 20, drawn(text("house.style.cottage"))});
+        steps.push_back({"put materials in", click(text("house.plot.deposit")),
                          [](World& w) {
                              const Plot* p = plot_of(w, 0);
                              return p->stage_complete(w.resource<shared::housing::HouseDb>());
                          },
-                         20});
+                         20, drawn(text("house.plot.deposit"))});
         shot("plot_building");
-        steps.push_back({"hammer", click([](World& w) { return text_of(w, "house.plot.hammer"); }),
-                         [](World& w) { return plot_of(w, 0)->work > 0 || plot_of(w, 0)->stage > 0; }, 20});
+        steps.push_back({"hammer", click(text("house.plot.hammer")),
+                         [](World& w) { return plot_of(w, 0)->work > 0 || plot_of(w, 0)->stage > 0; }, 20,
+                         drawn(text("house.plot.hammer"))});
         steps.push_back({"close the plot", [](World&) { push_key(SDL_SCANCODE_E); },
                          [](World& w) { return !w.resource<client::housing_ui::PlotWindow>().plot; }});
     }
@@ -204,7 +224,7 @@ std::vector<window_script::Step> script(const std::string& lang, Part part, std:
                              return !w.resource<client::npc::OpenService>().service && gold(w) + 15 == *fare &&
                                     !near_to(w, coachman, 160) && curtain_down(w);
                          },
-                         30});
+                         30, drawn(text("travel.ride"))});
         shot("travel_arrived");
 
         // The item mall: P opens it; Buy asks first; yes buys the page into the mall bag.
@@ -221,10 +241,12 @@ std::vector<window_script::Step> script(const std::string& lang, Part part, std:
                              *gems = w.resource<client::mall::LocalMallBag>().gems;
                              click_button(w, text_of(w, "mall.buy"), true);  // the bag page, first on sale
                          },
-                         [](World& w) { return w.resource<client::mall::MallView>().confirm.has_value(); }});
+                         [](World& w) { return w.resource<client::mall::MallView>().confirm.has_value(); }, 10,
+                         drawn(text("mall.buy"), true)});
         shot("mall_confirm");
-        steps.push_back({"say yes", click([](World& w) { return text_of(w, "mall.yes_buy"); }),
-                         [gems](World& w) { return w.resource<client::mall::LocalMallBag>().gems < *gems; }, 20});
+        steps.push_back({"say yes", click(text("mall.yes_buy")),
+                         [gems](World& w) { return w.resource<client::mall::LocalMallBag>().gems < *gems; }, 20,
+                         drawn(text("mall.yes_buy"))});
         shot("mall_bought");
         steps.push_back({"close the mall", [](World&) { push_key(SDL_SCANCODE_P); },
                          [](World& w) { return !w.resource<client::mall::MallView>().open; }});
@@ -248,12 +270,11 @@ std::vector<window_script::Step> script(const std::string& lang, Part part, std:
         auto slot = std::make_shared<std::size_t>();
         steps.push_back({"click a price field",
                          [slot](World& w) {
-                             const auto& bag = w.resource<client::inventory::LocalInventory>().inventory.bag;
-                             while (*slot < bag.size() && !bag[*slot]) ++*slot;
-                             if (const auto field = engine::imgui::field_rect("price" + std::to_string(*slot)))
+                             if (const auto field = price_field(w, *slot))
                                  push_click(w, (field->min.x + field->max.x) / 2, (field->min.y + field->max.y) / 2);
                          },
-                         [](World& w) { return w.resource<engine::InterfaceFocus>().keyboard(); }, 4});
+                         [](World& w) { return w.resource<engine::InterfaceFocus>().keyboard(); }, 4,
+                         [slot](World& w) { return price_field(w, *slot).has_value(); }});
         steps.push_back({"type a price", [](World&) { push_text("250"); },
                          [slot](World& w) {
                              const auto& prices = w.resource<client::market_ui::MarketView>().prices;
@@ -262,23 +283,24 @@ std::vector<window_script::Step> script(const std::string& lang, Part part, std:
                          },
                          4});
         shot("market_priced");
-        steps.push_back({"list it", click([](World& w) { return text_of(w, "market.list"); }),
-                         [](World& w) { return own_listing(w) != nullptr; }, 20});
+        steps.push_back({"list it", click(text("market.list")), [](World& w) { return own_listing(w) != nullptr; }, 20,
+                         drawn(text("market.list"))});
         auto before = std::make_shared<std::uint32_t>();
         steps.push_back({"buy Wanderer's",
                          [before](World& w) {
                              *before = gold(w);
                              click_button(w, text_of(w, "market.buy"));
                          },
-                         [before](World& w) { return gold(w) < *before; }, 20});
-        steps.push_back({"take the own one back", click([](World& w) { return text_of(w, "market.cancel"); }),
+                         [before](World& w) { return gold(w) < *before; }, 20, drawn(text("market.buy"))});
+        steps.push_back({"take the own one back", click(text("market.cancel")),
                          [](World& w) {
                              return !own_listing(w) && !w.resource<client::market_ui::MarketView>().state.items.empty();
                          },
-                         20});
+                         20, drawn(text("market.cancel"))});
         shot("market_mailbox");
-        steps.push_back({"collect", click([](World& w) { return text_of(w, "market.collect"); }),
-                         [](World& w) { return w.resource<client::market_ui::MarketView>().state.items.empty(); }, 20});
+        steps.push_back({"collect", click(text("market.collect")),
+                         [](World& w) { return w.resource<client::market_ui::MarketView>().state.items.empty(); }, 20,
+                         drawn(text("market.collect"))});
         shot("market_collected");
     }
     return steps;

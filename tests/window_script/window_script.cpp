@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "engine/scene/window.hpp"
-#include "engine/time.hpp"
 
 namespace window_script {
 
@@ -57,6 +56,14 @@ void push_click(SDL_Window* window, ImVec2 at) {
     }
 }
 
+namespace {
+
+// A step that has not come about in this long will not: the script ends and names it, where the
+// test's own time limit would end the program with nothing said.
+constexpr double kStepLimitS = 120;
+
+}  // namespace
+
 void add_script(engine::App& app, std::vector<Step> steps, int max_frames) {
     using Clock = std::chrono::steady_clock;
     struct Progress {
@@ -64,13 +71,13 @@ void add_script(engine::App& app, std::vector<Step> steps, int max_frames) {
         std::size_t step = 0;
         bool acted = false;
         int frames = 0, total = 0;
-        engine::Duration acted_at{};
-        Clock::time_point began = Clock::now();
+        Clock::time_point began = Clock::now(), step_began = began;
     };
     auto p = std::make_shared<Progress>(Progress{std::move(steps)});
     app.add_systems(engine::Schedule::Update, engine::systems([p, max_frames](engine::World& w) {
                         const double secs = std::chrono::duration<double>(Clock::now() - p->began).count();
-                        if (++p->total > max_frames || p->step >= p->steps.size()) {
+                        const bool late = std::chrono::duration<double>(Clock::now() - p->step_began).count() > kStepLimitS;
+                        if (++p->total > max_frames || late || p->step >= p->steps.size()) {
                             const int code = p->step >= p->steps.size() ? 0 : 10 + static_cast<int>(p->step);
                             if (code)
                                 std::fprintf(stderr, "stuck at step %zu after %d frames, %.1f s: %s\n", p->step, p->total, secs,
@@ -79,19 +86,18 @@ void add_script(engine::App& app, std::vector<Step> steps, int max_frames) {
                             return;
                         }
                         Step& s = p->steps[p->step];
-                        const engine::Duration now = w.resource<engine::Time>().elapsed;
                         if (!p->acted) {
+                            if (s.can_act && !s.can_act(w)) return;
                             s.act(w);
                             p->acted = true;
                             p->frames = 0;
-                            p->acted_at = now;
                             return;
                         }
-                        const auto settle = std::chrono::duration<double>(s.settle / 60.0);
-                        if (++p->frames >= std::min(s.settle, 2) && now - p->acted_at >= settle && s.ready(w)) {
+                        if (++p->frames >= s.settle && s.ready(w)) {
                             std::fprintf(stderr, "done at frame %d, %.1f s: %s\n", p->total, secs, s.what.c_str());
                             ++p->step;
                             p->acted = false;
+                            p->step_began = Clock::now();
                         }
                     }));
 }
