@@ -48,7 +48,8 @@ std::uint64_t the_client_id(standins::GameServer& server) {
     return players.empty() ? 0 : players.begin()->first;
 }
 
-// The chat open and its field holding the keyboard, so typed text reaches it.
+// The chat open and its field holding the keyboard, so typed text reaches it. Enter opens it only
+// while the game has the keys (a closing invitation can hold them a frame longer).
 bool chat_has_keys(engine::World& w) { return w.resource<Chat>().open && w.resource<Chat>().field_active; }
 
 bool has_local_player(engine::World& w) { return w.query<engine::Entity, engine::With<client::player::LocalPlayer>>().count() == 1; }
@@ -83,7 +84,7 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     };
     auto chat_line = [&](const std::string& line, std::function<bool(engine::World&)> done) {
         steps.push_back({"open the chat", [](engine::World&) { push_key(SDL_SCANCODE_RETURN); },
-                         chat_has_keys, 6});
+                         chat_has_keys, 6, window_script::curtain_down});
         steps.push_back({"type " + line, [line](engine::World&) { push_text(line); },
                          [line](engine::World& w) { return w.resource<Chat>().input == line; }, 3});
         steps.push_back({"send " + line, [](engine::World&) { push_key(SDL_SCANCODE_RETURN); }, std::move(done), 10});
@@ -100,7 +101,7 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     steps.push_back({"enter the world", [](engine::World&) {},
                      [](engine::World& w) { return has_local_player(w) && window_script::curtain_down(w); }});
     steps.push_back({"open the chat", [](engine::World&) { push_key(SDL_SCANCODE_RETURN); },
-                     chat_has_keys, 6});
+                     chat_has_keys, 6, window_script::curtain_down});
     steps.push_back({"type the line", [t](engine::World&) { push_text(t.line); },
                      [t](engine::World& w) { return w.resource<Chat>().input == t.line; }, 4});
     shot("chat_open");
