@@ -46,20 +46,26 @@ function(dm_test name)
 endfunction()
 
 # dm_window_test(target [TIMEOUT s] [ENV ...]): runs a built test program in a real window under an
-# Xvfb server of its own (cmake/xvfb_run.sh) with software OpenGL and no sound device. The server
-# picks a free display itself, so window tests run side by side; each counts as two processors to
-# CTest, since the software renderer draws on several threads, and starts ahead of the unit tests
-# (COST) in a fresh build tree, where CTest has no times of its own yet. No leak check: SDL's D-Bus
-# connection and the dlopened Mesa driver keep allocations to the end; our own code is leak-checked
-# by the unit tests.
+# Xvfb server of its own (cmake/xvfb_run.sh) with software OpenGL and no sound device, one CTest
+# entry per test case (target.Suite.Case, found by listing the program after each build), so
+# `ctest -j` spreads a program's cases over the machine; TIMEOUT is each case's. The server picks a
+# free display itself, so window tests run side by side; each counts as two processors to CTest,
+# since the software renderer draws on several threads, and starts ahead of the unit tests (COST)
+# in a fresh build tree, where CTest has no times of its own yet. `ctest -L window` picks them.
+# The environment goes in front of the command, not into a test property: the case list's
+# properties cannot carry a list. No leak check: SDL's D-Bus connection and the dlopened Mesa
+# driver keep allocations to the end; our own code is leak-checked by the unit tests.
+include(GoogleTest)
 function(dm_window_test target)
   cmake_parse_arguments(A "" "TIMEOUT" "ENV" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb_run.sh $<TARGET_FILE:${target}>)
-  set_tests_properties(${target} PROPERTIES TIMEOUT ${A_TIMEOUT} PROCESSORS 2 COST 100 ENVIRONMENT
-    "${DM_TEST_ENV};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIODRIVER=dummy;${A_ENV}")
+  set(env ${DM_TEST_ENV} ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy ${A_ENV})
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;${env};${PROJECT_SOURCE_DIR}/cmake/xvfb_run.sh")
+  gtest_discover_tests(${target} TEST_PREFIX "${target}." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT ${A_TIMEOUT} PROCESSORS 2 COST 100 LABELS window)
 endfunction()
 
 # dm_fuzz(name SOURCES ... [DEPS ...]): a libFuzzer target, built only in the fuzz preset.

@@ -4,6 +4,8 @@
 # with no race for a number; it is stopped when the program ends, whose exit status this returns.
 # -noreset: a server that resets when a window closes can refuse the next one.
 set -uo pipefail
+# Listing the test cases (after each build, for CTest) opens no window: no server for that.
+for arg in "$@"; do [ "$arg" = --gtest_list_tests ] && exec "$@"; done
 dir=$(mktemp -d)
 xvfb=
 cleanup() {

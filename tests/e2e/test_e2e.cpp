@@ -41,29 +41,6 @@ struct Picture {
         const auto* p = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
         return {p[0], p[1], p[2]};
     }
-    // The status line is white; nothing in the world is that light.
-    bool white(int x, int y) const {
-        const auto p = at(x, y);
-        return p[0] >= 248 && p[1] >= 248 && p[2] >= 248;
-    }
-    int whites(int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += white(x, y);
-        return n;
-    }
-    // The width from the first to the last column holding a white pixel in the rows, 0 without.
-    int white_span(int y0, int y1) const {
-        int first = -1, last = -1;
-        for (int x = 0; x < img.width; ++x)
-            for (int y = y0; y < y1; ++y)
-                if (white(x, y)) {
-                    if (first < 0) first = x;
-                    last = x;
-                    break;
-                }
-        return first < 0 ? 0 : last - first + 1;
-    }
     // Pixels within `tolerance` of the colour on every channel.
     int near(int x0, int y0, int x1, int y1, std::array<int, 3> c, int tolerance) const {
         int n = 0;
@@ -204,12 +181,12 @@ TEST_F(WholeRun, AGuestStartedByTheLauncherEntersTheGameWorld) {
         // "Welcome to Dunmarsh Online!" is 212 px wide. The lines before it ("Connecting...",
         // "Connected, waiting for server...") stay under the loading curtain, which lifts only
         // once the player has arrived, with the welcome close behind.
-        const int span = shot.white_span(0, 50);
-        return shot.img.width == 1280 && shot.whites(0, 0, 1280, 50) > 150 && span > 200 && span < 225;
+        const auto text = e2e::status_text(shot.img);
+        return shot.img.width == 1280 && text.pixels > 150 && text.span > 200 && text.span < 225;
     });
     fs::create_directories(kShots);
     if (shot.img.width > 0) (void)window::image::write_png(kShots / "world.png", shot.img);
-    ASSERT_TRUE(shown) << why << "; the top band's white text is " << shot.white_span(0, 50) << " px wide\n" << log();
+    ASSERT_TRUE(shown) << why << "; the top band's white text is " << e2e::status_text(shot.img).span << " px wide\n" << log();
     EXPECT_EQ(shot.img.height, 720);
     // The login window at the bottom centre: its gold title and cream texts (above the HUD's
     // hints and hotbar, whose labels share those colours).

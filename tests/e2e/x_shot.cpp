@@ -1,5 +1,6 @@
 #include "x_shot.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <optional>
@@ -84,6 +85,22 @@ base::Result<window::image::Image> capture_window(std::string_view title) {
             *px++ = 255;
         }
     return out;
+}
+
+StatusText status_text(const window::image::Image& img) {
+    StatusText text;
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width; ++x)
+        for (int y = 0; y < std::min(img.height, 50); ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x);
+            const std::uint8_t* p = &img.rgba[at * 4];
+            if (p[0] < 248 || p[1] < 248 || p[2] < 248) continue;
+            ++text.pixels;
+            if (first < 0) first = x;
+            last = x;
+        }
+    text.span = first < 0 ? 0 : last - first + 1;
+    return text;
 }
 
 // ---- the mouse

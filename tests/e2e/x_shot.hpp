@@ -15,6 +15,16 @@ namespace e2e {
 // no display, no such window, or the server's pixel layout is not 24-bit colour in 32-bit words.
 [[nodiscard]] base::Result<window::image::Image> capture_window(std::string_view title);
 
+// The white text of a window's status line (its top 50 rows): how many pixels are white, and the
+// width from the first column holding one to the last. Nothing in the world is that light, and the
+// loading curtain covers the line until the player has arrived, so text there means the world
+// shows.
+struct StatusText {
+    int pixels = 0;
+    int span = 0;
+};
+[[nodiscard]] StatusText status_text(const window::image::Image& img);
+
 // A hand on the mouse over the mapped window titled `title`, in the window's own pixels: moves
 // warp the X server's pointer, so the server itself reports the motion and the crossings as it
 // does for a real mouse; presses and releases are sent to the window at the pointer's place.

@@ -3,8 +3,10 @@
 // launcher. Screenshots are kept in the build tree for a look.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <map>
+#include <thread>
 
 #include "../launcher/fixture.hpp"
 #include "patch_service.hpp"
@@ -21,9 +23,18 @@ using fixture::write;
 const fs::path kLauncher = DM_LAUNCHER_EXE;
 const fs::path kShots = DM_SHOT_DIR;
 
-// A client stand-in that records where it was started and with how many arguments.
+// A client stand-in that records where it was started and with how many arguments. The file
+// appears whole (written aside, then renamed), so a test waits on it, not on a guess of how long
+// the writing takes.
 std::string recorder(const fs::path& out) {
-    return "#!/bin/sh\n{ pwd -P; echo \"$#\"; } > '" + out.string() + "'\n";
+    const std::string part = out.string() + ".part";
+    return "#!/bin/sh\n{ pwd -P; echo \"$#\"; } > '" + part + "' && mv '" + part + "' '" + out.string() + "'\n";
+}
+// Waits until `path` exists, at most `limit`: a program started by another may run late on a
+// busy machine.
+void wait_for(const fs::path& path, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    for (auto until = std::chrono::steady_clock::now() + limit; !fs::exists(path) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 struct Rgb {
@@ -188,8 +199,7 @@ TEST(LauncherWindow, StartsTheClientByItselfWhenAskedAndReady) {
     auto env = run.env("en");
     env["TOVEL_LAUNCHER_AUTO"] = "1";
     EXPECT_EQ(launch(kLauncher, env), 0);
-    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    wait_for(out);
     // Started in the install folder, with no arguments.
     EXPECT_EQ(read(out), fs::canonical(run.install).string() + "\n0\n");
 }
@@ -245,8 +255,7 @@ TEST(LauncherWindow, SelfUpdateRestartsIntoTheNewLauncher) {
     env["TOVEL_LAUNCHER_AUTO"] = "1";
     EXPECT_EQ(launch(run.install / "launcher", env, run.dir / "stderr.txt"), 0);
     // The new launcher checks again, finds everything in place and starts the client.
-    for (int i = 0; i < 1500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    wait_for(out);
     EXPECT_EQ(read(out), fs::canonical(run.install).string() + "\n0\n");
     EXPECT_EQ(read(run.install / "launcher"), new_bytes);
     EXPECT_FALSE(fs::exists(run.install / "launcher.old"));

@@ -48,6 +48,10 @@ std::uint64_t the_client_id(standins::GameServer& server) {
     return players.empty() ? 0 : players.begin()->first;
 }
 
+// The chat open and its field holding the keyboard, so typed text reaches it. Enter opens it only
+// while the game has the keys (a closing invitation can hold them a frame longer).
+bool chat_has_keys(engine::World& w) { return w.resource<Chat>().open && w.resource<Chat>().field_active; }
+
 bool has_local_player(engine::World& w) { return w.query<engine::Entity, engine::With<client::player::LocalPlayer>>().count() == 1; }
 
 // Clicks every button drawn last frame whose label is the text of `key`.
@@ -57,6 +61,14 @@ std::function<void(engine::World&)> press_button(std::string key) {
         for (const auto& b : engine::imgui::drawn_buttons())
             if (b.label == label)
                 push_click(w.resource<engine::WindowHost>().host->sdl_window(), {(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2});
+    };
+}
+// Whether such a button was drawn last frame: an invitation reaches the window a frame or two
+// after the state it sets.
+std::function<bool(engine::World&)> button_drawn(std::string key) {
+    return [key](engine::World& w) {
+        const std::string_view label = w.resource<shared::lang::Lang>().get(key);
+        return std::ranges::any_of(engine::imgui::drawn_buttons(), [&](const auto& b) { return b.label == label; });
     };
 }
 
@@ -72,7 +84,7 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     };
     auto chat_line = [&](const std::string& line, std::function<bool(engine::World&)> done) {
         steps.push_back({"open the chat", [](engine::World&) { push_key(SDL_SCANCODE_RETURN); },
-                         [](engine::World& w) { return w.resource<Chat>().open; }, 6});
+                         chat_has_keys, 6, window_script::curtain_down});
         steps.push_back({"type " + line, [line](engine::World&) { push_text(line); },
                          [line](engine::World& w) { return w.resource<Chat>().input == line; }, 3});
         steps.push_back({"send " + line, [](engine::World&) { push_key(SDL_SCANCODE_RETURN); }, std::move(done), 10});
@@ -86,9 +98,10 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
         };
     };
 
-    steps.push_back({"enter the world", [](engine::World&) {}, has_local_player, 120});
+    steps.push_back({"enter the world", [](engine::World&) {},
+                     [](engine::World& w) { return has_local_player(w) && window_script::curtain_down(w); }});
     steps.push_back({"open the chat", [](engine::World&) { push_key(SDL_SCANCODE_RETURN); },
-                     [](engine::World& w) { return w.resource<Chat>().open; }, 6});
+                     chat_has_keys, 6, window_script::curtain_down});
     steps.push_back({"type the line", [t](engine::World&) { push_text(t.line); },
                      [t](engine::World& w) { return w.resource<Chat>().input == t.line; }, 4});
     shot("chat_open");
@@ -109,7 +122,8 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     steps.push_back({"be invited", command("invite party ID"),
                      [](engine::World& w) { return w.resource<Social>().party_invite.has_value(); }});
     shot("party_invite");
-    steps.push_back({"accept", press_button("trade.accept"), [](engine::World& w) { return !w.resource<Social>().party.empty(); }});
+    steps.push_back({"accept", press_button("trade.accept"), [](engine::World& w) { return !w.resource<Social>().party.empty(); }, 10,
+                     button_drawn("trade.accept")});
     shot("party");
     steps.push_back({"open the guild window", [](engine::World&) { push_key(SDL_SCANCODE_G); },
                      [](engine::World& w) { return w.resource<Social>().guild_open; }});
@@ -120,7 +134,8 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
                      [](engine::World& w) { return w.resource<Social>().guild_invite.has_value(); }});
     shot("guild_invite");
     steps.push_back({"decline", press_button("trade.decline"),
-                     [](engine::World& w) { return !w.resource<Social>().guild_invite.has_value(); }});
+                     [](engine::World& w) { return !w.resource<Social>().guild_invite.has_value(); }, 10,
+                     button_drawn("trade.decline")});
     chat_line("/guild create " + t.guild, [](engine::World& w) { return !w.resource<Social>().guild.name.empty(); });
     chat_line("/guild invite Wanderer", [](engine::World& w) { return w.resource<Social>().guild.members.size() == 2; });
     steps.push_back({"open the guild", [](engine::World&) { push_key(SDL_SCANCODE_G); },
@@ -128,21 +143,24 @@ std::vector<window_script::Step> script(const Texts& t, std::shared_ptr<standins
     shot("guild");
     steps.push_back({"close the guild", [](engine::World&) { push_key(SDL_SCANCODE_G); },
                      [](engine::World& w) { return !w.resource<Social>().guild_open; }});
-    // A restart notice, then the connection ends: the curtain says the server is updating.
+    // A restart notice, then the connection ends: the curtain says the server is updating. The
+    // server turns the way back away until the curtain is shot; a slow frame can span a whole
+    // drop and rejoin, so nothing else holds the curtain up long enough to see it.
     steps.push_back({"hear a restart", command("restart 30"),
                      [](engine::World& w) { return w.resource<client::reconnect::RestartNotice>().at.has_value(); }});
-    steps.push_back({"lose the server", command("close ID"),
-                     [](engine::World& w) {
-                         const auto phase = w.resource<client::reconnect::Link>().phase;
-                         return phase == client::reconnect::Phase::Waiting || phase == client::reconnect::Phase::Requesting;
+    steps.push_back({"lose the server",
+                     [deny = command("deny on"), close = command("close ID")](engine::World& w) {
+                         deny(w);
+                         close(w);
                      },
-                     12});
+                     [](engine::World& w) { return w.resource<client::reconnect::Link>().reconnecting(); }, 12});
     shot("curtain_restart");
-    steps.push_back({"come back", [](engine::World&) {},
-                     [](engine::World& w) {
-                         return w.resource<client::reconnect::Link>().phase == client::reconnect::Phase::Live && has_local_player(w);
+    steps.push_back({"come back", command("deny off"),
+                     [server](engine::World& w) {
+                         return w.resource<client::reconnect::Link>().phase == client::reconnect::Phase::Live && has_local_player(w) &&
+                                server->counters().connections >= 2;
                      },
-                     60});
+                     10});
     // Sent off: the curtain says so and stays.
     steps.push_back({"be told off", command("kick ID"),
                      [](engine::World& w) { return w.resource<client::reconnect::KickNotice>().at.has_value(); }});

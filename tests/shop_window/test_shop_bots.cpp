@@ -200,6 +200,7 @@ TEST_P(Bots, TwoClientsTradeWithEachOtherThroughTheStandIn) {
     for (std::size_t i = 0; i < 2; ++i) EXPECT_NE(client_log(i).find(done), std::string::npos) << client_log(i);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Bots, ::testing::Values("en", "th"));
+INSTANTIATE_TEST_SUITE_P(Languages, Bots, ::testing::Values("en", "th"),
+                         [](const ::testing::TestParamInfo<std::string>& language) { return language.param; });
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "client/shell/app.hpp"
+#include "client/shell/loading.hpp"
+#include "engine/scene/input.hpp"
 
 namespace window_script {
 
@@ -26,6 +28,10 @@ void play_game(standins::GameOptions options,
     const int code = app.run();
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+bool curtain_down(engine::World& w) {
+    return !w.resource<engine::InterfaceFocus>().keyboard() && w.resource<client::loading::Loading>().alpha <= 0;
 }
 
 }  // namespace window_script

@@ -19,4 +19,9 @@ namespace window_script {
                             const std::function<std::vector<Step>(std::shared_ptr<standins::GameServer>)>& make_script,
                             int max_frames);
 
+// Whether the game has the keys and the picture: the loading curtain faded out (it takes the keys
+// while it shows, at least half a second, longer while pictures load) and no text field or screen
+// holding the keyboard. A script's first step waits on it, not on a number of frames.
+[[nodiscard]] bool curtain_down(engine::World& w);
+
 }  // namespace window_script

@@ -1,6 +1,7 @@
 #include "window_script.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -55,32 +56,48 @@ void push_click(SDL_Window* window, ImVec2 at) {
     }
 }
 
+namespace {
+
+// A step that has not come about in this long will not: the script ends and names it, where the
+// test's own time limit would end the program with nothing said.
+constexpr double kStepLimitS = 120;
+
+}  // namespace
+
 void add_script(engine::App& app, std::vector<Step> steps, int max_frames) {
+    using Clock = std::chrono::steady_clock;
     struct Progress {
         std::vector<Step> steps;
         std::size_t step = 0;
         bool acted = false;
         int frames = 0, total = 0;
+        Clock::time_point began = Clock::now(), step_began = began;
     };
     auto p = std::make_shared<Progress>(Progress{std::move(steps)});
     app.add_systems(engine::Schedule::Update, engine::systems([p, max_frames](engine::World& w) {
-                        if (++p->total > max_frames || p->step >= p->steps.size()) {
+                        const double secs = std::chrono::duration<double>(Clock::now() - p->began).count();
+                        const bool late = std::chrono::duration<double>(Clock::now() - p->step_began).count() > kStepLimitS;
+                        if (++p->total > max_frames || late || p->step >= p->steps.size()) {
                             const int code = p->step >= p->steps.size() ? 0 : 10 + static_cast<int>(p->step);
-                            if (code) std::fprintf(stderr, "stuck at step %zu: %s\n", p->step, p->steps[p->step].what.c_str());
+                            if (code)
+                                std::fprintf(stderr, "stuck at step %zu after %d frames, %.1f s: %s\n", p->step, p->total, secs,
+                                             p->steps[p->step].what.c_str());
                             w.write_message(engine::AppExit{code});
                             return;
                         }
                         Step& s = p->steps[p->step];
                         if (!p->acted) {
+                            if (s.can_act && !s.can_act(w)) return;
                             s.act(w);
                             p->acted = true;
                             p->frames = 0;
                             return;
                         }
                         if (++p->frames >= s.settle && s.ready(w)) {
-                            std::fprintf(stderr, "done at frame %d: %s\n", p->total, s.what.c_str());
+                            std::fprintf(stderr, "done at frame %d, %.1f s: %s\n", p->total, secs, s.what.c_str());
                             ++p->step;
                             p->acted = false;
+                            p->step_began = Clock::now();
                         }
                     }));
 }
