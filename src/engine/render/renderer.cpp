@@ -257,6 +257,19 @@ struct Renderer::Impl {
     RenderStats stats;
     Globals globals{};
 
+    // Timer queries of the last few frames, read back once they are that old.
+    struct TimedFrame {
+        std::vector<GLuint> queries;
+        std::vector<GpuPassTime> passes;  // what each query measures
+        std::size_t used = 0;
+        bool pending = false;
+    };
+    static constexpr std::size_t kTimedFrames = 4;
+    std::array<TimedFrame, kTimedFrames> timed_frames;
+    std::size_t timed_at = 0;
+    TimedFrame* timing = nullptr;  // this frame's, while timing is on
+    bool query_open = false;
+
     ~Impl() {
         for (auto& [h, g] : images) release_image(g);
         for (auto& [h, m] : meshes) {
@@ -271,6 +284,51 @@ struct Renderer::Impl {
         glDeleteBuffers(5, bufs);
         if (window_fbo) glDeleteFramebuffers(1, &window_fbo);
         if (window_texture) glDeleteTextures(1, &window_texture);
+        for (TimedFrame& f : timed_frames)
+            if (!f.queries.empty()) glDeleteQueries(static_cast<GLsizei>(f.queries.size()), f.queries.data());
+    }
+
+    // ---- GPU timing
+
+    // Reads back the oldest frame's queries and starts this frame's, when timing is asked for.
+    void begin_timing(World& world) {
+        GpuTiming* out = world.get_resource_mut<GpuTiming>();
+        timing = nullptr;
+        if (!out || !out->enabled) return;
+        TimedFrame& f = timed_frames[timed_at];
+        timed_at = (timed_at + 1) % kTimedFrames;
+        if (f.pending) {
+            for (std::size_t i = 0; i < f.used; ++i) {
+                GLuint64 ns = 0;
+                glGetQueryObjectui64v(f.queries[i], GL_QUERY_RESULT, &ns);
+                f.passes[i].ms = static_cast<double>(ns) / 1e6;
+            }
+            out->passes.assign(f.passes.begin(), f.passes.begin() + static_cast<std::ptrdiff_t>(f.used));
+            ++out->frames;
+        }
+        f.used = 0;
+        f.pending = true;
+        timing = &f;
+    }
+    // Ends the open query, if any, and opens one for `part` of `camera`.
+    void time_part(Entity camera, GpuPart part) {
+        if (!timing) return;
+        end_part();
+        TimedFrame& f = *timing;
+        if (f.used == f.queries.size()) {
+            GLuint q = 0;
+            glGenQueries(1, &q);
+            f.queries.push_back(q);
+            f.passes.emplace_back();
+        }
+        f.passes[f.used] = {camera, part, 0};
+        glBeginQuery(GL_TIME_ELAPSED, f.queries[f.used++]);
+        query_open = true;
+    }
+    void end_part() {
+        if (!query_open) return;
+        glEndQuery(GL_TIME_ELAPSED);
+        query_open = false;
     }
 
     void log_once(const std::string& key, const std::string& message) {
@@ -732,6 +790,7 @@ struct Renderer::Impl {
         if (w <= 0 || h <= 0) return;
         prune(world);
         ensure_window_target(w, h);
+        begin_timing(world);
         collect(world);
         double time = world.get_resource<Time>() ? world.resource<Time>().elapsed_secs() : 0.0;
 
@@ -772,6 +831,7 @@ struct Renderer::Impl {
                 logical = physical / scale_factor;
             }
             ++stats.cameras;
+            time_part(cam.entity, GpuPart::World);  // the clear included
             glViewport(0, 0, static_cast<GLsizei>(physical.x), static_cast<GLsizei>(physical.y));
             if (cam.camera->clear != ClearMode::None) {
                 LinearRgba c = (cam.camera->clear == ClearMode::Custom ? cam.camera->clear_color : default_clear).to_linear();
@@ -788,16 +848,19 @@ struct Renderer::Impl {
                 camera_gui.clear();
                 for (const auto& q : gui_list->quads)
                     if (q.camera == cam.entity || (q.camera == Entity() && cam.entity == first_window)) camera_gui.push_back(&q.quad);
+                if (!camera_gui.empty()) time_part(cam.entity, GpuPart::Gui);
                 draw_gui(world, camera_gui, logical, physical, to_image, time);
             }
         }
         if (gui_list) gui_list->clear();
+        time_part(Entity(), GpuPart::Present);
 
         // The window frame, already sRGB-encoded, is copied as it is.
         glDisable(GL_FRAMEBUFFER_SRGB);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, window_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        end_part();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, w, h);
         glDisable(GL_BLEND);
