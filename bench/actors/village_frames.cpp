@@ -3,10 +3,11 @@
 // with every townsfolk, worker and plot of the sample world beside 100 walkers; each at the fog
 // qualities High (the default), Low and Off. Each run is a child process of its own (a window
 // system per process) and prints its mean, 95th percentile and worst frame, wall clock from one
-// frame's start to the next (drawing included), then the GPU time of each pass (timer queries)
-// and its share of the mean frame.
+// frame's start to the next (drawing included), and the process's CPU time a frame, then the GPU
+// time of each pass (timer queries) and its share of the mean frame.
 #include "village_frames.hpp"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,15 @@ void walk(engine::Res<engine::Time> time, engine::Query<shared::Position, shared
     }
 }
 
+// CPU time of the whole process so far, every thread (the software rasteriser's included): on a
+// busy machine it shows the cost better than the wall clock.
+double process_cpu_ms() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_usec) / 1000; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 // What a pass draws, by its camera and part.
 std::string pass_name(engine::World& w, const engine::GpuPassTime& pass) {
     using engine::GpuPart;
@@ -141,12 +151,14 @@ int run_scene(VillageScene scene, client::fog::FogQuality quality) {
         std::uint64_t gpu_frames = 0, gpu_counted = 0;
         std::map<std::string, double> gpu_ms;  // summed over the measured frames read back
         std::vector<std::string> order;        // of the passes, as first drawn
+        double cpu_ms = 0;                      // of the whole process over the measured frames
     };
     app.add_systems(
         engine::Schedule::First,
         engine::systems([](engine::World& w, engine::Local<Timing> timing) {
             const auto now = Clock::now();
             const bool measuring = timing->frame > kWarmup;
+            if (timing->frame == kWarmup) timing->cpu_ms = -process_cpu_ms();
             if (measuring) timing->ms.push_back(std::chrono::duration<double, std::milli>(now - timing->last).count());
             timing->last = now;
             const auto& gpu = w.resource<engine::GpuTiming>();
@@ -163,12 +175,15 @@ int run_scene(VillageScene scene, client::fog::FogQuality quality) {
                 }
             }
             if (++timing->frame <= kWarmup + kMeasured) return;
+            timing->cpu_ms += process_cpu_ms();
             double sum = 0;
             for (double m : timing->ms) sum += m;
-            const double mean = sum / static_cast<double>(timing->ms.size());
+            const double frames = static_cast<double>(timing->ms.size());
+            const double mean = sum / frames;
             std::sort(timing->ms.begin(), timing->ms.end());
-            std::printf("mean %6.2f ms  95th %6.2f ms  worst %6.2f ms  (%zu frames)\n", mean,
-                        timing->ms[timing->ms.size() * 95 / 100], timing->ms.back(), timing->ms.size());
+            std::printf("mean %6.2f ms  95th %6.2f ms  worst %6.2f ms  CPU %6.2f ms/frame  (%zu frames)\n", mean,
+                        timing->ms[timing->ms.size() * 95 / 100], timing->ms.back(), timing->cpu_ms / frames,
+                        timing->ms.size());
             const double n = static_cast<double>(std::max<std::uint64_t>(timing->gpu_counted, 1));
             double gpu_total = 0;
             std::printf("    GPU per pass:");
