@@ -106,7 +106,9 @@ void main() {
         vec4 soft = textureLod(fog_pass_texture, uv, 0.0);
         float low = 0.7;
         if (FOG_HEIGHT) {
-            float h = textureLod(height_texture, uv, 0.0).r;
+            // Two bytes of height (height.frag); read nearest, so the bytes never blend.
+            vec2 bytes = floor(textureLod(height_texture, uv, 0.0).rg * 255.0 + 0.5);
+            float h = (bytes.r * 256.0 + bytes.g) * (256.0 / 65535.0);
             low = 1.0 - smoothstep(fog_height.x, fog_height.y, h);
         }
         float amount = clamp(soft.a * low, 0.0, 1.0);
