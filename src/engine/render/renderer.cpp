@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -236,6 +237,8 @@ struct Renderer::Impl {
     GLuint globals_ubo = 0, material_ubo = 0;
     GLuint window_fbo = 0, window_texture = 0;
     int window_w = 0, window_h = 0;
+    // The window encodes sRGB on write: window cameras draw into it, with no frame of our own to copy.
+    bool window_is_srgb = false;
     std::map<Handle<Image>, GpuImage> images;
     std::map<Handle<Mesh>, GpuMesh> meshes;
     std::map<std::string, Program, std::less<>> programs;
@@ -789,7 +792,7 @@ struct Renderer::Impl {
         stats = RenderStats{};
         if (w <= 0 || h <= 0) return;
         prune(world);
-        ensure_window_target(w, h);
+        if (!window_is_srgb) ensure_window_target(w, h);
         begin_timing(world);
         collect(world);
         double time = world.get_resource<Time>() ? world.resource<Time>().elapsed_secs() : 0.0;
@@ -826,7 +829,7 @@ struct Renderer::Impl {
                 glBindFramebuffer(GL_FRAMEBUFFER, g->framebuffer);
                 physical = logical = {static_cast<float>(g->width), static_cast<float>(g->height)};
             } else {
-                glBindFramebuffer(GL_FRAMEBUFFER, window_fbo);
+                glBindFramebuffer(GL_FRAMEBUFFER, window_is_srgb ? 0 : window_fbo);
                 physical = {static_cast<float>(w), static_cast<float>(h)};
                 logical = physical / scale_factor;
             }
@@ -853,13 +856,15 @@ struct Renderer::Impl {
             }
         }
         if (gui_list) gui_list->clear();
-        time_part(Entity(), GpuPart::Present);
 
-        // The window frame, already sRGB-encoded, is copied as it is.
         glDisable(GL_FRAMEBUFFER_SRGB);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, window_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (!window_is_srgb) {
+            // The window frame, already sRGB-encoded, is copied as it is.
+            time_part(Entity(), GpuPart::Present);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, window_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         end_part();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, w, h);
@@ -879,6 +884,11 @@ base::Result<std::unique_ptr<Renderer>> Renderer::create() {
     if (!sprite) return base::error("the sprite shader does not build: " + sprite.error());
     im.sprite_program = *sprite;
     im.sprite_sampler = glGetUniformLocation(im.sprite_program, "sprite_texture");
+    GLint encoding = GL_LINEAR;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    const char* copy = std::getenv("DM_WINDOW_COPY");  // "1": the copy path, for comparing
+    im.window_is_srgb = encoding == GL_SRGB && !(copy && std::string_view(copy) == "1");
     glUniformBlockBinding(im.sprite_program, glGetUniformBlockIndex(im.sprite_program, "Globals"), 0);
 
     GLuint bufs[5];
