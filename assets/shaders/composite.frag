@@ -1,9 +1,9 @@
 // The final image of the canvas: the world times the light reaching it, a colour grade, the fog
 // (shaped by warped noise, thinned above tall things, lit by the fires), exposure, vignette.
 // Works in linear colour; the window target encodes to sRGB. With misc.w 1 it is the fog pass
-// instead: the fog's soft parts (density, the fires' bleed) into an image a quarter the size,
-// which the composite samples smoothly; the noise and the bleed then run on a sixteenth of the
-// pixels.
+// instead: the fog's soft parts (density, the fires' bleed) into an image an eighth the size
+// each way, which the composite samples smoothly; the noise and the bleed then run on one pixel
+// in 64.
 layout(std140) uniform Material {
     vec4 ambient;      // rgb ambient light, a strength of the light sources
     vec4 misc;         // vignette, saturation, exposure, fog pass

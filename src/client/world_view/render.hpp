@@ -1,6 +1,6 @@
 // The pixel camera: three off-screen cameras render the world and its lights into images of the
 // window's logical size and its heights into one half that size each way, a fourth the fog's
-// soft parts (density, the fires' bleed) into one a quarter that size; the canvas combines them through the composite material
+// soft parts (density, the fires' bleed) into one an eighth that size; the canvas combines them through the composite material
 // and the window camera shows it. Zoom (keys, wheel, default, developer override) and the
 // full-screen toggle run in update; the depth sort and the light/height cameras' following run
 // in post-update between the drawing stages and transform propagation, so they see this frame's
@@ -53,8 +53,9 @@ inline constexpr int kLightLayer = 2;
 inline constexpr int kHeightLayer = 3;
 inline constexpr int kFogPassLayer = 4;
 
-// The fog pass image is this many times smaller each way: the fog is soft, its noise costly.
-inline constexpr std::uint32_t kFogPassDivisor = 4;
+// The fog pass image is this many times smaller each way: the fog is soft (its finest noise spans
+// tens of world units), its noise costly.
+inline constexpr std::uint32_t kFogPassDivisor = 8;
 [[nodiscard]] constexpr std::uint32_t fog_pass_size(std::uint32_t full) { return (full + kFogPassDivisor - 1) / kFogPassDivisor; }
 
 // The height image is this many times smaller each way than the world image: at the default zoom
