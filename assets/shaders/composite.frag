@@ -1,9 +1,9 @@
 // The final image of the canvas: the world times the light reaching it, a colour grade, the fog
 // (shaped by warped noise, thinned above tall things, lit by the fires), exposure, vignette.
 // Works in linear colour; the window target encodes to sRGB. With misc.w 1 it is the fog pass
-// instead: the fog's soft parts (density, the fires' bleed) into an image a quarter the size,
-// which the composite samples smoothly; the noise and the bleed then run on a sixteenth of the
-// pixels.
+// instead: the fog's soft parts (density, the fires' bleed) into an image an eighth the size
+// each way, which the composite samples smoothly; the noise and the bleed then run on one pixel
+// in 64.
 layout(std140) uniform Material {
     vec4 ambient;      // rgb ambient light, a strength of the light sources
     vec4 misc;         // vignette, saturation, exposure, fog pass
@@ -106,7 +106,9 @@ void main() {
         vec4 soft = textureLod(fog_pass_texture, uv, 0.0);
         float low = 0.7;
         if (FOG_HEIGHT) {
-            float h = textureLod(height_texture, uv, 0.0).r;
+            // Two bytes of height (height.frag); read nearest, so the bytes never blend.
+            vec2 bytes = floor(textureLod(height_texture, uv, 0.0).rg * 255.0 + 0.5);
+            float h = (bytes.r * 256.0 + bytes.g) * (256.0 / 65535.0);
             low = 1.0 - smoothstep(fog_height.x, fog_height.y, h);
         }
         float amount = clamp(soft.a * low, 0.0, 1.0);

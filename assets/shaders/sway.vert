@@ -6,6 +6,7 @@ layout(std140) uniform Material {
     vec4 wind;        // xy velocity
     vec4 walkers[8];  // xy feet, zw velocity
 };
+uniform sampler2D picture;
 flat out vec4 v_plant;  // root xy, size xy
 flat out vec4 v_bend;   // bend, press, opacity, mirror
 
@@ -38,7 +39,11 @@ void main() {
     bend += sign(push) * 6.0 * stiffness * (1.0 - exp(-abs(push)));
     bend = clamp(bend, -reach, reach);
 
-    vec2 world = root + vec2(a_position.x * size.x + sign(a_position.x) * reach, a_position.y * size.y);
+    // The quad reaches out only to the side the plant bends to, by the bend and the picture pixel
+    // its rounding to whole pixels may add: the rest of the reach would only be discarded.
+    float pixel = size.x / float(max(textureSize(picture, 0).x, 1));
+    float side = a_position.x < 0.0 ? min(bend, 0.0) - pixel : max(bend, 0.0) + pixel;
+    vec2 world = root + vec2(a_position.x * size.x + clamp(side, -reach, reach), a_position.y * size.y);
     float opacity = float(i_tag & 255u) / 255.0;
     float mirror = (i_tag & 256u) != 0u ? 1.0 : 0.0;
     v_plant = vec4(root, size);

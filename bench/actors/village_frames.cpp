@@ -1,10 +1,13 @@
 // The village frame in a real 1280 x 720 window with the client's own plugin table: the village
 // alone; with 100 players and 100 monsters walking, each with its body, shadow and label; and
-// with every townsfolk, worker and plot of the sample world beside 100 walkers. Each scene runs
-// in a child process of its own (a window system per process) and prints its mean and worst
-// frame, wall clock from one frame's start to the next (drawing included).
+// with every townsfolk, worker and plot of the sample world beside 100 walkers; each at the fog
+// qualities High (the default), Low and Off. Each run is a child process of its own (a window
+// system per process) and prints its mean, 95th percentile and worst frame, wall clock from one
+// frame's start to the next (drawing included), and the process's CPU time a frame, then the GPU
+// time of each pass (timer queries) and its share of the mean frame.
 #include "village_frames.hpp"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,13 +16,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "client/actors/player.hpp"
 #include "client/login/login_flow.hpp"
 #include "client/shell/app.hpp"
+#include "client/world_view/fog.hpp"
 #include "client/world_view/lighting.hpp"
+#include "client/world_view/render.hpp"
+#include "engine/render/render.hpp"
 #include "net/replication.hpp"
 #include "shared/env.hpp"
 #include "shared/protocol/housing.hpp"
@@ -93,8 +100,31 @@ void walk(engine::Res<engine::Time> time, engine::Query<shared::Position, shared
     }
 }
 
-// Runs one scene's app to its end; prints its line. Called in the child.
-int run_scene(VillageScene scene) {
+// CPU time of the whole process so far, every thread (the software rasteriser's included): on a
+// busy machine it shows the cost better than the wall clock.
+double process_cpu_ms() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_usec) / 1000; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// What a pass draws, by its camera and part.
+std::string pass_name(engine::World& w, const engine::GpuPassTime& pass) {
+    using engine::GpuPart;
+    if (pass.part == GpuPart::Present) return "copy to window";
+    const engine::Entity c = pass.camera;
+    if (w.has<client::render::WindowCamera>(c)) return pass.part == GpuPart::Gui ? "interface" : "composite";
+    const char* name = w.has<client::render::WorldCamera>(c)     ? "world"
+                       : w.has<client::render::LightCamera>(c)   ? "light"
+                       : w.has<client::render::HeightCamera>(c)  ? "height"
+                       : w.has<client::render::FogPassCamera>(c) ? "fog pass"
+                                                                 : "other camera";
+    return pass.part == GpuPart::Gui ? std::string(name) + " interface" : std::string(name);
+}
+
+// Runs one scene's app to its end at one fog quality; prints its lines. Called in the child.
+int run_scene(VillageScene scene, client::fog::FogQuality quality) {
     engine::App app;
     client::app::add_engine(app);
     client::app::build(app, client::patcher::PatchStatus::unchecked());
@@ -109,27 +139,62 @@ int run_scene(VillageScene scene) {
                             spawn_village_life(w);
                         }
                     }));
-    app.add_systems(engine::Schedule::First, engine::systems(walk));
+    app.insert_resource(engine::GpuTiming{true, {}, 0});
+    // Every frame: the saved settings may set a quality of their own at start-up.
+    app.add_systems(engine::Schedule::First, engine::systems(walk, [quality](engine::ResMut<client::fog::FogQuality> q) {
+                        if (q.read() != quality) *q = quality;
+                    }));
     struct Timing {
         int frame = 0;
         Clock::time_point last;
         std::vector<double> ms;
+        std::uint64_t gpu_frames = 0, gpu_counted = 0;
+        std::map<std::string, double> gpu_ms;  // summed over the measured frames read back
+        std::vector<std::string> order;        // of the passes, as first drawn
+        double cpu_ms = 0;                      // of the whole process over the measured frames
     };
-    app.add_systems(engine::Schedule::First,
-                    engine::systems([](engine::Local<Timing> timing, engine::MessageWriter<engine::AppExit> exit) {
-                        const auto now = Clock::now();
-                        if (timing->frame > kWarmup)
-                            timing->ms.push_back(std::chrono::duration<double, std::milli>(now - timing->last).count());
-                        timing->last = now;
-                        if (++timing->frame <= kWarmup + kMeasured) return;
-                        double sum = 0;
-                        for (double m : timing->ms) sum += m;
-                        std::sort(timing->ms.begin(), timing->ms.end());
-                        std::printf("mean %6.2f ms  95th %6.2f ms  worst %6.2f ms  (%zu frames)\n",
-                                    sum / static_cast<double>(timing->ms.size()),
-                                    timing->ms[timing->ms.size() * 95 / 100], timing->ms.back(), timing->ms.size());
-                        exit.write(engine::AppExit{0});
-                    }));
+    app.add_systems(
+        engine::Schedule::First,
+        engine::systems([](engine::World& w, engine::Local<Timing> timing) {
+            const auto now = Clock::now();
+            const bool measuring = timing->frame > kWarmup;
+            if (timing->frame == kWarmup) timing->cpu_ms = -process_cpu_ms();
+            if (measuring) timing->ms.push_back(std::chrono::duration<double, std::milli>(now - timing->last).count());
+            timing->last = now;
+            const auto& gpu = w.resource<engine::GpuTiming>();
+            if (gpu.frames != timing->gpu_frames) {
+                timing->gpu_frames = gpu.frames;
+                if (measuring) {
+                    ++timing->gpu_counted;
+                    for (const auto& pass : gpu.passes) {
+                        std::string name = pass_name(w, pass);
+                        auto [at, added] = timing->gpu_ms.try_emplace(name, 0.0);
+                        if (added) timing->order.push_back(name);
+                        at->second += pass.ms;
+                    }
+                }
+            }
+            if (++timing->frame <= kWarmup + kMeasured) return;
+            timing->cpu_ms += process_cpu_ms();
+            double sum = 0;
+            for (double m : timing->ms) sum += m;
+            const double frames = static_cast<double>(timing->ms.size());
+            const double mean = sum / frames;
+            std::sort(timing->ms.begin(), timing->ms.end());
+            std::printf("mean %6.2f ms  95th %6.2f ms  worst %6.2f ms  CPU %6.2f ms/frame  (%zu frames)\n", mean,
+                        timing->ms[timing->ms.size() * 95 / 100], timing->ms.back(), timing->cpu_ms / frames,
+                        timing->ms.size());
+            const double n = static_cast<double>(std::max<std::uint64_t>(timing->gpu_counted, 1));
+            double gpu_total = 0;
+            std::printf("    GPU per pass:");
+            for (const auto& name : timing->order) {
+                const double ms = timing->gpu_ms[name] / n;
+                gpu_total += ms;
+                std::printf("  %s %.2f ms (%.0f%%)", name.c_str(), ms, 100 * ms / mean);
+            }
+            std::printf("  | all passes %.2f ms (%.0f%% of the frame)\n", gpu_total, 100 * gpu_total / mean);
+            w.write_message(engine::AppExit{0});
+        }));
     return app.run();
 }
 
@@ -148,20 +213,27 @@ void village_frames() {
         {VillageScene::PlayersAndMonsters, "village + 100 players + 100 monsters  "},
         {VillageScene::VillageLife, "village + townsfolk, workers, plots + 100 walkers"},
     };
+    using client::fog::FogQuality;
+    const struct {
+        FogQuality quality;
+        const char* name;
+    } qualities[] = {{FogQuality::High, "fog High"}, {FogQuality::Low, "fog Low "}, {FogQuality::Off, "fog Off "}};
     for (const auto& s : scenes) {
-        std::printf("%s ", s.name);
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int code = run_scene(s.scene);
-            std::fflush(nullptr);
-            std::_Exit(code);
+        for (const auto& q : qualities) {
+            std::printf("%s %s ", s.name, q.name);
+            std::fflush(stdout);
+            const pid_t child = fork();
+            if (child == 0) {
+                const int code = run_scene(s.scene, q.quality);
+                std::fflush(nullptr);
+                std::_Exit(code);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("(failed: status %d)\n", status);
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("(failed: status %d)\n", status);
     }
-    std::printf("goal: the village frame with its life under 16 ms on llvmpipe\n");
+    std::printf("goal: every scene under 16 ms mean and 20 ms at the 95th at fog High, High at most 25%% over Off\n");
 }
 
 }  // namespace bench_actors

@@ -206,8 +206,16 @@ base::Result<std::unique_ptr<Host>> Host::open(const Options& options) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? static_cast<Uint32>(SDL_WINDOW_RESIZABLE) : 0u);
+    // A window that encodes sRGB itself lets the scene draw straight into it; without one the
+    // renderer draws into an image of its own and copies that in.
+    SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
     im->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   options.width, options.height, flags);
+    if (!im->window) {
+        SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
+        im->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      options.width, options.height, flags);
+    }
     if (!im->window) return base::error(std::string("the window cannot be made: ") + SDL_GetError());
     im->gl = SDL_GL_CreateContext(im->window);
     if (!im->gl) return base::error(std::string("OpenGL 3.3 is not available: ") + SDL_GetError());

@@ -2,7 +2,7 @@
 // Off, Low and High; the ground is fogged at Low and High, the crowns stand clear of it only at
 // High, where the height image thins the fog above the trees' feet. Then the developer panel:
 // F9 opens it and a click on "Save to fog.ron" writes the fog file. Shots are kept for a look.
-// The fog pass (the fog's noise at a quarter of the size) draws only while there is fog.
+// The fog pass (the fog's noise at an eighth of the size) draws only while there is fog.
 #include <gtest/gtest.h>
 
 #include <SDL.h>

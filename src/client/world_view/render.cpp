@@ -47,7 +47,7 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
     PixelView view;
     view.world_image = target(ImageFormat::Rgba8Srgb);
     view.light_image = target(ImageFormat::Rgba16Float);
-    view.height_image = target(ImageFormat::Rgba16Float);
+    view.height_image = target(ImageFormat::Rgba8Unorm);  // a height in two bytes (height.frag)
     Image fog{1, 1, ImageFormat::R8Unorm, {0}, engine::ImageSampler::linear(), true, false};
     view.fog_image = images->add(std::move(fog));
     {
@@ -122,7 +122,8 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
                 ResMut<Assets<engine::Mesh>> meshes,
                 engine::Single<engine::Transform, engine::Mesh2d, With<Canvas>> canvas,
                 engine::Single<engine::Mesh2d, With<FogPassQuad>> fog_quad,
-                Query<engine::OrthographicProjection, engine::Or<With<WorldCamera>, With<LightCamera>, With<HeightCamera>>>
+                Query<engine::OrthographicProjection, engine::Opt<const HeightCamera>,
+                      engine::Or<With<WorldCamera>, With<LightCamera>, With<HeightCamera>>>
                     projections) {
     const PixelView& v = view.read();
     if (v.zoom == 0) return;
@@ -135,8 +136,9 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
     if (size.w != v.width || size.h != v.height) {
         view->width = size.w;
         view->height = size.h;
-        for (auto h : {v.world_image, v.light_image, v.height_image})
+        for (auto h : {v.world_image, v.light_image})
             if (Image* image = images->get_mut(h)) image->resize(size.w, size.h);
+        if (Image* image = images->get_mut(v.height_image)) image->resize(height_size(size.w), height_size(size.h));
         mesh->mesh = meshes->add(engine::Mesh::rectangle(static_cast<float>(size.w), static_cast<float>(size.h)));
         const std::uint32_t pw = fog_pass_size(size.w), ph = fog_pass_size(size.h);
         if (Image* image = images->get_mut(v.fog_pass_image)) image->resize(pw, ph);
@@ -145,8 +147,11 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
     }
     engine::Vec3 scale{1, 1, shown};
     if (transform.read().scale != scale) transform->scale = scale;
-    for (auto projection : projections)
-        if (std::abs(projection.read().scale - 1.0f / shown) > 0.0001f) projection->scale = 1.0f / shown;
+    // The smaller height image covers the same world rectangle as the others.
+    for (auto [projection, height] : projections) {
+        const float wanted = (height ? static_cast<float>(kHeightDivisor) : 1.0f) / shown;
+        if (std::abs(projection.read().scale - wanted) > 0.0001f) projection->scale = wanted;
+    }
 }
 
 // ---- post-update

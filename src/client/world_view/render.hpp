@@ -1,6 +1,6 @@
-// The pixel camera: three off-screen cameras render the world, its lights and its heights into
-// images of the window's logical size, a fourth the fog's soft parts (density, the fires' bleed)
-// into one a quarter that size; the canvas combines them through the composite material
+// The pixel camera: three off-screen cameras render the world and its lights into images of the
+// window's logical size and its heights into one half that size each way, a fourth the fog's
+// soft parts (density, the fires' bleed) into one an eighth that size; the canvas combines them through the composite material
 // and the window camera shows it. Zoom (keys, wheel, default, developer override) and the
 // full-screen toggle run in update; the depth sort and the light/height cameras' following run
 // in post-update between the drawing stages and transform propagation, so they see this frame's
@@ -42,7 +42,7 @@ struct PixelView {
     engine::Handle<engine::Image> fog_pass_image;  // rgb the fires' bleed, a the fog density
     // The fog pass draws the composite's fog values, mirrored into it before each frame is drawn.
     engine::Handle<engine::Material> composite, fog_pass;
-    std::uint32_t width = 64, height = 64;  // of the three full-size render targets
+    std::uint32_t width = 64, height = 64;  // of the world and light images; the height image is height_size of it
     std::uint32_t zoom = 0;                 // 1..8 once decided; 0 until then
     float shown_zoom = 0;                   // eased toward zoom; window pixels per world unit
 };
@@ -53,9 +53,15 @@ inline constexpr int kLightLayer = 2;
 inline constexpr int kHeightLayer = 3;
 inline constexpr int kFogPassLayer = 4;
 
-// The fog pass image is this many times smaller each way: the fog is soft, its noise costly.
-inline constexpr std::uint32_t kFogPassDivisor = 4;
+// The fog pass image is this many times smaller each way: the fog is soft (its finest noise spans
+// tens of world units), its noise costly.
+inline constexpr std::uint32_t kFogPassDivisor = 8;
 [[nodiscard]] constexpr std::uint32_t fog_pass_size(std::uint32_t full) { return (full + kFogPassDivisor - 1) / kFogPassDivisor; }
+
+// The height image is this many times smaller each way than the world image: at the default zoom
+// of 2 that is one texel per world pixel, so the heights keep the sprites' outlines.
+inline constexpr std::uint32_t kHeightDivisor = 2;
+[[nodiscard]] constexpr std::uint32_t height_size(std::uint32_t full) { return (full + kHeightDivisor - 1) / kHeightDivisor; }
 
 // Cameras, canvas, zoom, drawing stages. Needs the scene plugins (transforms, input, assets).
 struct PixelCameraPlugin {

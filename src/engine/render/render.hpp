@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "engine/app.hpp"
 #include "engine/scene/asset_server.hpp"
@@ -58,6 +59,22 @@ struct RenderStats {
     std::uint32_t meshes = 0;
     std::uint32_t cameras = 0;
     double frame_seconds = 0;  // CPU time of the last draw, submission included
+};
+
+// The GPU's time for each pass of a frame, from timer queries, while a benchmark asks for it.
+// Insert the resource with `enabled` set; the renderer then brackets each camera's world items,
+// its GUI quads and the copy to the window with a query each, and reads them back a few frames
+// later (so nothing waits on the GPU), each time replacing `passes` and counting `frames`.
+enum class GpuPart : std::uint8_t { World, Gui, Present };
+struct GpuPassTime {
+    Entity camera;  // null for the copy to the window
+    GpuPart part = GpuPart::World;
+    double ms = 0;
+};
+struct GpuTiming {
+    bool enabled = false;
+    std::vector<GpuPassTime> passes;  // of the newest frame read back
+    std::uint64_t frames = 0;         // frames read back so far
 };
 
 // The window host of the running app: the ImGui context, its fonts, screenshots. Present from

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -236,6 +237,8 @@ struct Renderer::Impl {
     GLuint globals_ubo = 0, material_ubo = 0;
     GLuint window_fbo = 0, window_texture = 0;
     int window_w = 0, window_h = 0;
+    // The window encodes sRGB on write: window cameras draw into it, with no frame of our own to copy.
+    bool window_is_srgb = false;
     std::map<Handle<Image>, GpuImage> images;
     std::map<Handle<Mesh>, GpuMesh> meshes;
     std::map<std::string, Program, std::less<>> programs;
@@ -257,6 +260,19 @@ struct Renderer::Impl {
     RenderStats stats;
     Globals globals{};
 
+    // Timer queries of the last few frames, read back once they are that old.
+    struct TimedFrame {
+        std::vector<GLuint> queries;
+        std::vector<GpuPassTime> passes;  // what each query measures
+        std::size_t used = 0;
+        bool pending = false;
+    };
+    static constexpr std::size_t kTimedFrames = 4;
+    std::array<TimedFrame, kTimedFrames> timed_frames;
+    std::size_t timed_at = 0;
+    TimedFrame* timing = nullptr;  // this frame's, while timing is on
+    bool query_open = false;
+
     ~Impl() {
         for (auto& [h, g] : images) release_image(g);
         for (auto& [h, m] : meshes) {
@@ -271,6 +287,51 @@ struct Renderer::Impl {
         glDeleteBuffers(5, bufs);
         if (window_fbo) glDeleteFramebuffers(1, &window_fbo);
         if (window_texture) glDeleteTextures(1, &window_texture);
+        for (TimedFrame& f : timed_frames)
+            if (!f.queries.empty()) glDeleteQueries(static_cast<GLsizei>(f.queries.size()), f.queries.data());
+    }
+
+    // ---- GPU timing
+
+    // Reads back the oldest frame's queries and starts this frame's, when timing is asked for.
+    void begin_timing(World& world) {
+        GpuTiming* out = world.get_resource_mut<GpuTiming>();
+        timing = nullptr;
+        if (!out || !out->enabled) return;
+        TimedFrame& f = timed_frames[timed_at];
+        timed_at = (timed_at + 1) % kTimedFrames;
+        if (f.pending) {
+            for (std::size_t i = 0; i < f.used; ++i) {
+                GLuint64 ns = 0;
+                glGetQueryObjectui64v(f.queries[i], GL_QUERY_RESULT, &ns);
+                f.passes[i].ms = static_cast<double>(ns) / 1e6;
+            }
+            out->passes.assign(f.passes.begin(), f.passes.begin() + static_cast<std::ptrdiff_t>(f.used));
+            ++out->frames;
+        }
+        f.used = 0;
+        f.pending = true;
+        timing = &f;
+    }
+    // Ends the open query, if any, and opens one for `part` of `camera`.
+    void time_part(Entity camera, GpuPart part) {
+        if (!timing) return;
+        end_part();
+        TimedFrame& f = *timing;
+        if (f.used == f.queries.size()) {
+            GLuint q = 0;
+            glGenQueries(1, &q);
+            f.queries.push_back(q);
+            f.passes.emplace_back();
+        }
+        f.passes[f.used] = {camera, part, 0};
+        glBeginQuery(GL_TIME_ELAPSED, f.queries[f.used++]);
+        query_open = true;
+    }
+    void end_part() {
+        if (!query_open) return;
+        glEndQuery(GL_TIME_ELAPSED);
+        query_open = false;
     }
 
     void log_once(const std::string& key, const std::string& message) {
@@ -731,7 +792,8 @@ struct Renderer::Impl {
         stats = RenderStats{};
         if (w <= 0 || h <= 0) return;
         prune(world);
-        ensure_window_target(w, h);
+        if (!window_is_srgb) ensure_window_target(w, h);
+        begin_timing(world);
         collect(world);
         double time = world.get_resource<Time>() ? world.resource<Time>().elapsed_secs() : 0.0;
 
@@ -767,11 +829,12 @@ struct Renderer::Impl {
                 glBindFramebuffer(GL_FRAMEBUFFER, g->framebuffer);
                 physical = logical = {static_cast<float>(g->width), static_cast<float>(g->height)};
             } else {
-                glBindFramebuffer(GL_FRAMEBUFFER, window_fbo);
+                glBindFramebuffer(GL_FRAMEBUFFER, window_is_srgb ? 0 : window_fbo);
                 physical = {static_cast<float>(w), static_cast<float>(h)};
                 logical = physical / scale_factor;
             }
             ++stats.cameras;
+            time_part(cam.entity, GpuPart::World);  // the clear included
             glViewport(0, 0, static_cast<GLsizei>(physical.x), static_cast<GLsizei>(physical.y));
             if (cam.camera->clear != ClearMode::None) {
                 LinearRgba c = (cam.camera->clear == ClearMode::Custom ? cam.camera->clear_color : default_clear).to_linear();
@@ -788,16 +851,21 @@ struct Renderer::Impl {
                 camera_gui.clear();
                 for (const auto& q : gui_list->quads)
                     if (q.camera == cam.entity || (q.camera == Entity() && cam.entity == first_window)) camera_gui.push_back(&q.quad);
+                if (!camera_gui.empty()) time_part(cam.entity, GpuPart::Gui);
                 draw_gui(world, camera_gui, logical, physical, to_image, time);
             }
         }
         if (gui_list) gui_list->clear();
 
-        // The window frame, already sRGB-encoded, is copied as it is.
         glDisable(GL_FRAMEBUFFER_SRGB);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, window_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (!window_is_srgb) {
+            // The window frame, already sRGB-encoded, is copied as it is.
+            time_part(Entity(), GpuPart::Present);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, window_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        end_part();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, w, h);
         glDisable(GL_BLEND);
@@ -816,6 +884,11 @@ base::Result<std::unique_ptr<Renderer>> Renderer::create() {
     if (!sprite) return base::error("the sprite shader does not build: " + sprite.error());
     im.sprite_program = *sprite;
     im.sprite_sampler = glGetUniformLocation(im.sprite_program, "sprite_texture");
+    GLint encoding = GL_LINEAR;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    const char* copy = std::getenv("DM_WINDOW_COPY");  // "1": the copy path, for comparing
+    im.window_is_srgb = encoding == GL_SRGB && !(copy && std::string_view(copy) == "1");
     glUniformBlockBinding(im.sprite_program, glGetUniformBlockIndex(im.sprite_program, "Globals"), 0);
 
     GLuint bufs[5];

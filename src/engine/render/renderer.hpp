@@ -21,8 +21,9 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws every active camera into its target; window cameras draw into an sRGB frame that is
-    // then copied into the default framebuffer of `width` x `height` physical pixels.
+    // Draws every active camera into its target. Window cameras draw straight into the default
+    // framebuffer of `width` x `height` physical pixels when it encodes sRGB itself, else into an
+    // sRGB frame of the renderer's that is then copied in (DM_WINDOW_COPY=1 forces the copy).
     void draw(World& world, int width, int height, float scale_factor);
     // The texture of an image, uploaded now if it is not yet; 0 when there is no such image.
     std::uint32_t texture_of(World& world, Handle<Image> image);

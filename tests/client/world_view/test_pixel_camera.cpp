@@ -48,10 +48,15 @@ TEST(PixelCamera, ImagesAndCanvasFollowTheWindowOnceAZoomIsDecided) {
     EXPECT_EQ(v.shown_zoom, 2.0f);
     auto& images = app.world().resource<Assets<Image>>();
     EXPECT_EQ(images.get(v.world_image)->width, 1280u);
-    EXPECT_EQ(images.get(v.height_image)->height, 720u);
+    EXPECT_EQ(images.get(v.light_image)->height, 720u);
+    // The height image is half the size each way and covers the same world.
+    EXPECT_EQ(images.get(v.height_image)->width, 640u);
+    EXPECT_EQ(images.get(v.height_image)->height, 360u);
     Entity canvas = app.one<Canvas>();
     EXPECT_EQ(app.world().get<Transform>(canvas)->scale, (Vec3{1, 1, 2}));
+    EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<WorldCamera>())->scale, 0.5f);
     EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<LightCamera>())->scale, 0.5f);
+    EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<HeightCamera>())->scale, 1.0f);
     auto* mesh = app.world().resource<Assets<Mesh>>().get(app.world().get<Mesh2d>(canvas)->mesh);
     ASSERT_NE(mesh, nullptr);
     EXPECT_FLOAT_EQ(mesh->positions[0].x * mesh->positions[0].x, 640.0f * 640.0f);
