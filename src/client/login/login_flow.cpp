@@ -102,8 +102,12 @@ AnswerEffects apply_answer(LoginForm& form, AccountOutcome answer, const StartSw
         if (form.auto_play) {
             if (!reply->characters.empty()) {
                 out.send = PlayRequest{reply->session, reply->characters.front().id};
+            } else if (std::string name = auto_character_name(form, switches); !name.empty()) {
+                out.send = CreateCharacterRequest{reply->session, std::move(name)};
             } else {
-                out.send = CreateCharacterRequest{reply->session, auto_character_name(form, switches)};
+                // No name to give: the player names the character on the list, rather than being
+                // told that a name they never typed is not allowed.
+                form.auto_play = false;
             }
         }
         form.password.clear();

@@ -144,6 +144,18 @@ TEST(LoginAnswers, auto_play_creates_then_plays_and_keeps_a_new_guest) {
     EXPECT_EQ(played.play->character_id, 7);
 }
 
+TEST(LoginAnswers, a_new_guest_without_a_name_waits_on_the_character_list_without_an_error) {
+    Recorder rec;
+    LoginForm form;
+    form.auto_play = true;
+    auto answer = apply_answer(form, SessionReply{"s1", {}, true, GuestLogin{"guest_6", "gp"}}, {}, kFallback, rec.store());
+    EXPECT_FALSE(answer.send) << "an empty name is refused by the service: nothing to create yet";
+    EXPECT_FALSE(form.auto_play);
+    EXPECT_FALSE(form.error);
+    ASSERT_TRUE(form.session);
+    EXPECT_EQ(rec.kept.size(), 1u);
+}
+
 TEST(LoginAnswers, failures_set_the_error_and_a_refused_stored_guest_is_set_aside) {
     Recorder rec;
     LoginForm form;
