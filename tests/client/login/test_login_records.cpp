@@ -174,7 +174,7 @@ TEST_F(GuestFile, a_damaged_file_or_key_is_unreadable_and_goes_aside_whole) {
         bool key_goes_aside;
     };
     const Case cases[] = {
-        {"garbage", [&] { std::ofstream(file, std::ios::binary) << std::string("\0\xff not ron", 12); }, false},
+        {"garbage", [&] { std::ofstream(file, std::ios::binary) << std::string("\0\xff not ron", 10); }, false},
         {"cut short", [&] { std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2); }, false},
         {"sealed under another key", other_key, false},
         {"key cut short", [&] { std::filesystem::resize_file(key, 5); }, true},
