@@ -56,7 +56,9 @@ void install_fixtures() {
     ASSERT_TRUE(kAssetsChosen);
     const fs::path root = fixture_assets();
     fs::create_directories(root);
-    if (!fs::exists(root / "shaders")) fs::create_directory_symlink(DM_SHADER_DIR, root / "shaders");
+    std::error_code ignored;  // a link left by an earlier process with the same id is made anew
+    fs::remove(root / "shaders", ignored);
+    fs::create_directory_symlink(DM_SHADER_DIR, root / "shaders");
     paint("game/art/hd_grass.png", 32, 32, {70, 140, 50});
     paint("game/art/hd_dirt.png", 32, 32, {150, 105, 60});
     paint("game/ground/cobblestone_v2.png", 16, 16, {140, 140, 150});

@@ -37,7 +37,7 @@ float centre_x(const Shot& shot, int y0, int y1) {
 Shot windy(const std::string& name, float wind_x) {
     // The plant pictures come from the installed art, beside the shaders.
     const fs::path root = asset_root(true);
-    if (!fs::exists(root / "game")) fs::create_directory_symlink(fs::path(DM_ASSETS_DIR) / "game", root / "game");
+    link_folder(fs::path(DM_ASSETS_DIR) / "game", root / "game");
     RunOptions options;
     options.shot_frame = 12;
     options.extend = [](App& app) {

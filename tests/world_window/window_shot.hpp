@@ -68,11 +68,19 @@ struct Shot {
     }
 };
 
+// Makes `link` a link to the folder `target`. A folder left by an earlier process with the same
+// id may hold a link to another checkout's folder, or to one that is gone: it is made anew.
+inline void link_folder(const fs::path& target, const fs::path& link) {
+    std::error_code ignored;
+    fs::remove(link, ignored);
+    fs::create_directory_symlink(target, link);
+}
+
 // An asset folder of this process: with a link to the shaders, or empty as in a release build.
 inline fs::path asset_root(bool with_shaders) {
     fs::path d = fs::temp_directory_path() / ("world_window_" + std::to_string(::getpid()) + (with_shaders ? "_dev" : "_release"));
     fs::create_directories(d);
-    if (with_shaders && !fs::exists(d / "shaders")) fs::create_directory_symlink(DM_SHADER_DIR, d / "shaders");
+    if (with_shaders) link_folder(DM_SHADER_DIR, d / "shaders");
     return d;
 }
 
