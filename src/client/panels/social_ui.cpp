@@ -26,8 +26,12 @@ void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, engin
         const auto p = view.at(at.x, at.y, kLift);
         // A bubble shows only where it belongs: not before its first layout gave it a size, nor
         // while nothing says where its speaker is on screen (it would sit at the window's corner).
-        if (!p || !computed) {
-            if (p) overhead::place(node, *p, 0, kGap);
+        if (!p) {
+            visibility.set_if_neq(engine::ui::Visibility::Hidden);
+            continue;
+        }
+        if (!computed) {
+            overhead::place(node, *p, 0, kGap);
             continue;
         }
         // Centred over the point, its lower edge a little above it.

@@ -1,10 +1,10 @@
 // The pixel camera: three off-screen cameras render the world and its lights into images of the
 // window's logical size and its heights into one half that size each way, a fourth the fog's
-// soft parts (density, the fires' bleed) into one an eighth that size; the canvas combines them through the composite material
-// and the window camera shows it. Zoom (keys, wheel, default, developer override) and the
-// full-screen toggle run in update; the depth sort and the light/height cameras' following run
-// in post-update between the drawing stages and transform propagation, so they see this frame's
-// moves and the renderer sees their result.
+// soft parts (density, the fires' bleed) into one an eighth that size; the canvas combines them
+// through the composite material and the window camera shows it. Zoom (keys, wheel, default,
+// developer override) and the full-screen toggle run in update; the depth sort and the
+// light/height cameras' following run in post-update between the drawing stages and transform
+// propagation, so they see this frame's moves and the renderer sees their result.
 #pragma once
 
 #include <cstdint>
