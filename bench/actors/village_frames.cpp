@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/actors/player.hpp"
@@ -198,6 +199,12 @@ int run_scene(VillageScene scene, client::fog::FogQuality quality) {
     return app.run();
 }
 
+bool fog_named(client::fog::FogQuality quality, std::string_view name) {
+    using client::fog::FogQuality;
+    return (quality == FogQuality::High && name == "high") || (quality == FogQuality::Low && name == "low") ||
+           (quality == FogQuality::Off && name == "off");
+}
+
 }  // namespace
 
 void village_frames() {
@@ -218,8 +225,15 @@ void village_frames() {
         FogQuality quality;
         const char* name;
     } qualities[] = {{FogQuality::High, "fog High"}, {FogQuality::Low, "fog Low "}, {FogQuality::Off, "fog Off "}};
+    // BENCH_SCENE=1..3 and BENCH_FOG=high|low|off run one scene or one quality only.
+    const char* only_scene = std::getenv("BENCH_SCENE");
+    const char* only_fog = std::getenv("BENCH_FOG");
+    int scene_number = 0;
     for (const auto& s : scenes) {
+        ++scene_number;
+        if (only_scene && std::atoi(only_scene) != scene_number) continue;
         for (const auto& q : qualities) {
+            if (only_fog && !fog_named(q.quality, only_fog)) continue;
             std::printf("%s %s ", s.name, q.name);
             std::fflush(stdout);
             const pid_t child = fork();
