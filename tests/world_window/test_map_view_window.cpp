@@ -1,9 +1,11 @@
 // The map view of the sample world in a real window (800 x 400, zoom 1): the village's grass,
 // square, lane, forecourt, river and walls, and the cave's floors with the cliff band along the
-// chamber's northern edge. The pictures are small fixtures painted here, each of its own hue,
+// chamber's northern edge; and the ground baked into chunks drawing the very pixels of the ground
+// drawn live, at zoom 1 and 2. The pictures are small fixtures painted here, each of its own hue,
 // in an assets folder of the test's own; the shots are kept in the build tree for a look.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "client/world_view/ground_bake.hpp"
 #include "client/world_view/iso.hpp"
 #include "client/world_view/map_view.hpp"
 #include "client/world_view/render.hpp"
@@ -76,13 +79,22 @@ void install_fixtures() {
     paint("game/art/hd_wall_top.png", 16, 16, {110, 30, 25});
 }
 
-Image shoot(const std::string& name, Vec2 camera_at) {
+struct Shot {
+    Image image;
+    std::size_t chunks = 0;  // baked ground chunks drawn in it
+};
+
+// `baked`: with the ground bake, as the game draws; a window 720 high shows zoom 2.
+Shot shoot_with(const std::string& name, Vec2 camera_at, bool baked, float height = 400) {
     install_fixtures();
     App app;
-    app.add_plugins(DefaultPlugins{.window = {.title = name, .width = 800, .height = 400, .scale_factor_override = {}, .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
+    app.add_plugins(DefaultPlugins{.window = {.title = name, .width = 800, .height = height, .scale_factor_override = {}, .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
                                    .asset_root = fixture_assets()},
                     client::render::PixelCameraPlugin{}, client::iso::IsoPlugin{}, client::render::WorldRenderPlugin{},
                     client::map_view::MapViewPlugin{});
+    if (baked) app.add_plugins(client::ground_bake::GroundBakePlugin{});
+    // The water moves with the clock: the same frames show the same water.
+    app.world().resource_mut<TimeSource>().manual_step = std::chrono::microseconds(16667);
     static const shared::DataSource sample(DM_ASSETS_DIR);
     auto world = shared::world::load_world(shared::world::world_source(shared::world::source_reader(sample)), {});
     EXPECT_TRUE(world.ok());
@@ -91,7 +103,12 @@ Image shoot(const std::string& name, Vec2 camera_at) {
                     systems([camera_at](Query<Transform, With<client::render::WorldCamera>> cameras) {
                         for (auto t : cameras) t->translation = {camera_at.x, camera_at.y, t.read().translation.z};
                     }));
-    auto shot = std::make_shared<Image>();
+    auto shot = std::make_shared<Shot>();
+    app.add_systems(Schedule::Last, systems([shot](Query<const Sprite> sprites, Res<Assets<Image>> images) {
+                        shot->chunks = 0;
+                        for (const Sprite& s : sprites)
+                            if (const Image* im = images->get(s.image); im && im->render_target) ++shot->chunks;
+                    }));
     fs::create_directories(DM_SHOT_DIR);
     std::string path = (fs::path(DM_SHOT_DIR) / (name + ".png")).string();
     app.add_systems(Schedule::Last, systems([path](Local<int> frame, ResMut<AssetServer> server, ResMut<ScreenshotRequests> shots,
@@ -102,12 +119,14 @@ Image shoot(const std::string& name, Vec2 camera_at) {
                         if (*frame > 200) exit.write(AppExit{2});
                     }));
     app.add_observer([shot](Trigger<ScreenshotCaptured> t, MessageWriter<AppExit> exit) {
-        *shot = t.event().image;
+        shot->image = t.event().image;
         exit.write(AppExit{0});
     });
     EXPECT_EQ(app.run(), 0) << name;
     return *shot;
 }
+
+Image shoot(const std::string& name, Vec2 camera_at) { return shoot_with(name, camera_at, false).image; }
 
 Rgb at(const Image& image, int x, int y) {
     const std::uint8_t* p = &image.data[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4];
@@ -148,4 +167,21 @@ TEST(MapViewWindow, CaveFloorsAndTheCliffBandAlongTheChamber) {
     Rgb band = world_at(shot, c, 600, 2060);
     EXPECT_GT(floor.r + floor.g + floor.b, rock.r + rock.g + rock.b + 60) << floor << rock;
     EXPECT_GT(band.r + band.g + band.b, rock.r + rock.g + rock.b + 60) << band << rock;
+}
+
+TEST(MapViewWindow, TheGroundBakedIntoChunksDrawsTheSamePixelsAsTheGroundDrawnLive) {
+    // The square, the lane and the river (water stays live between the baked runs), at zoom 1 and 2.
+    const Vec2 c{1100, 820};
+    for (float height : {400.0f, 720.0f}) {
+        const std::string zoom = height == 400 ? "_zoom1" : "_zoom2";
+        const Shot live = shoot_with("ground_live" + zoom, c, false, height);
+        const Shot baked = shoot_with("ground_baked" + zoom, c, true, height);
+        ASSERT_EQ(live.image.width, 800u);
+        ASSERT_EQ(baked.image.width, 800u);
+        EXPECT_EQ(live.chunks, 0u);
+        EXPECT_GT(baked.chunks, 0u) << "the ground was drawn live";
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < live.image.data.size(); ++i) off += live.image.data[i] != baked.image.data[i] ? 1 : 0;
+        EXPECT_EQ(off, 0u) << "bytes differ at zoom " << zoom;
+    }
 }

@@ -50,6 +50,7 @@
 #include "client/world_view/fog.hpp"
 #include "client/world_view/iso.hpp"
 #include "client/world_view/lighting.hpp"
+#include "client/world_view/ground_bake.hpp"
 #include "client/world_view/map_view.hpp"
 #include "client/world_view/prop_stream.hpp"
 #include "client/world_view/render.hpp"
@@ -171,7 +172,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
     app.add_plugins(shared::ProtocolPlugin{});
     // Step 6: the render group (pixel camera, isometric projection, depth sort), then the map.
     app.add_plugins(render::PixelCameraPlugin{}, iso::IsoPlugin{}, render::WorldRenderPlugin{});
-    app.add_plugins(map_view::MapViewPlugin{}, shadow::ShadowPlugin{}, anim::AnimPlugin{},
+    app.add_plugins(map_view::MapViewPlugin{}, ground_bake::GroundBakePlugin{}, shadow::ShadowPlugin{}, anim::AnimPlugin{},
                     player::PlayerPlugin{}, map_view::PropStreamPlugin{});
     // The world's actors and the combat display's receivers that feed their effects.
     app.add_plugins(npc::NpcPlugin{}, mobs::MobViewPlugin{}, effects::EffectsPlugin{}, combat_ui::CombatUiPlugin{});

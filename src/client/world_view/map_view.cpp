@@ -6,6 +6,7 @@
 
 #include "client/common/local_player.hpp"
 #include "client/world_view/cliffs.hpp"
+#include "client/world_view/ground_bake.hpp"
 #include "client/world_view/iso.hpp"
 #include "client/world_view/map_view_art.hpp"
 #include "client/world_view/map_view_ground.hpp"
@@ -38,7 +39,22 @@ struct Builder {
     std::vector<engine::Handle<engine::Mesh>>& made_meshes;
     std::vector<engine::Handle<engine::Material>>& made_materials;
 
+    // The run of the still ground the next still item joins: one more after each water item.
+    std::uint8_t run = 0;
+    bool water_since = false;
+
     engine::Handle<engine::Image> picture(std::string_view path) { return server.load_image(images, path); }
+
+    // The mark of a still item drawn next (over `bounds`), which the ground bake draws once.
+    ground_bake::StillGround still(const shared::world::Rect& bounds) {
+        if (water_since) {
+            run = run < ground_bake::kRuns ? static_cast<std::uint8_t>(run + 1) : run;
+            water_since = false;
+        }
+        return {run, {{bounds.min.x, bounds.min.y}, {bounds.max.x, bounds.max.y}}};
+    }
+    // Water changes every frame: it is drawn live, between the runs it separates.
+    void water() { water_since = true; }
 
     template <class... C>
     void ground(C&&... components) {
@@ -46,14 +62,32 @@ struct Builder {
         if (plane) e.insert(engine::ChildOf{*plane});
     }
 
-    void ground_mesh(engine::Mesh mesh, engine::Material material, engine::Vec3 at) {
+    // A ground mesh; `still` unless it is water.
+    void ground_mesh(engine::Mesh mesh, engine::Material material, engine::Vec3 at, bool still_ground,
+                     const shared::world::Rect& bounds) {
         auto m = meshes.add(std::move(mesh));
         auto mat = materials.add(std::move(material));
         made_meshes.push_back(m);
         made_materials.push_back(mat);
-        ground(engine::Mesh2d{m}, engine::MeshMaterial2d{mat}, engine::Transform::from_xyz(at.x, at.y, at.z));
+        if (still_ground) {
+            ground(engine::Mesh2d{m}, engine::MeshMaterial2d{mat}, engine::Transform::from_xyz(at.x, at.y, at.z), still(bounds));
+        } else {
+            water();
+            ground(engine::Mesh2d{m}, engine::MeshMaterial2d{mat}, engine::Transform::from_xyz(at.x, at.y, at.z));
+        }
     }
 };
+
+shared::world::Rect mesh_bounds(const engine::Mesh& mesh) {
+    shared::world::Rect r{};
+    if (mesh.positions.empty()) return r;
+    r.min = r.max = {mesh.positions[0].x, mesh.positions[0].y};
+    for (const auto& p : mesh.positions) {
+        r.min.x = std::min(r.min.x, p.x), r.min.y = std::min(r.min.y, p.y);
+        r.max.x = std::max(r.max.x, p.x), r.max.y = std::max(r.max.y, p.y);
+    }
+    return r;
+}
 
 void build_base_grounds(Builder& b, const WorldMap& world, bool iso) {
     for (const auto& section : world.sections) {
@@ -62,7 +96,8 @@ void build_base_grounds(Builder& b, const WorldMap& world, bool iso) {
         sprite.custom_size = size_of(section.rect);
         sprite.tiled = engine::Tiled{true, true, texture_scale(path)};
         const Vec2 c = centre_of(section.rect);
-        b.ground(Name{"Ground " + section.name}, std::move(sprite), engine::Transform::from_xyz(c.x, c.y, kBaseDepth));
+        b.ground(Name{"Ground " + section.name}, std::move(sprite), engine::Transform::from_xyz(c.x, c.y, kBaseDepth),
+                 b.still(section.rect));
     }
 }
 
@@ -71,7 +106,7 @@ void build_areas(Builder& b, const WorldMap& world, bool iso) {
         const AreaPlan plan = plan_area(world.ground[i], i, iso);
         const Vec2 size = size_of(plan.rect), c = centre_of(plan.rect);
         b.ground_mesh(engine::Mesh::rectangle(size.x, size.y), ground_material(plan.params, b.picture(plan.texture)),
-                      {c.x, c.y, area_depth(i, world.ground.size())});
+                      {c.x, c.y, area_depth(i, world.ground.size())}, world.ground[i].kind != GroundKind::Water, plan.rect);
     }
 }
 
@@ -91,7 +126,7 @@ void build_shapes(Builder& b, const WorldMap& world, bool iso) {
         const Vec2 size = size_of(plan.bounds), c = centre_of(plan.bounds);
         b.ground_mesh(engine::Mesh::rectangle(size.x, size.y),
                       shape_material(plan.params, {b.picture(plan.ground), b.picture(plan.bank), b.picture(plan.variant)}),
-                      {c.x, c.y, shape_depth(i, world.shapes.size())});
+                      {c.x, c.y, shape_depth(i, world.shapes.size())}, shape.kind != GroundKind::Water, plan.bounds);
     }
 }
 
@@ -105,8 +140,10 @@ void build_cliffs(Builder& b, const WorldMap& world) {
                 if (s.kind == kind) of_kind.push_back(s);
             const std::string_view texture = cliffs::cliff_texture(kind);
             if (of_kind.empty() || !asset_exists(texture)) continue;
-            b.ground_mesh(cliffs::build_mesh(of_kind), engine::Material::color(engine::Srgba::WHITE, b.picture(texture)),
-                          {0, 0, kCliffDepth});
+            engine::Mesh mesh = cliffs::build_mesh(of_kind);
+            const shared::world::Rect bounds = mesh_bounds(mesh);
+            b.ground_mesh(std::move(mesh), engine::Material::color(engine::Srgba::WHITE, b.picture(texture)),
+                          {0, 0, kCliffDepth}, true, bounds);
         }
     }
 }
