@@ -39,14 +39,14 @@ using PrimaryWindow = engine::Single<engine::Window, With<engine::PrimaryWindow>
 
 void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> meshes,
                    ResMut<Assets<engine::Material>> materials, engine::Commands commands) {
-    auto target = [&](ImageFormat format) {
+    auto target = [&](ImageFormat format, engine::ImageSampler sampler = engine::ImageSampler::nearest()) {
         Image image = Image::target(64, 64, format);
-        image.sampler = engine::ImageSampler::nearest();
+        image.sampler = sampler;
         return images->add(std::move(image));
     };
     PixelView view;
     view.world_image = target(ImageFormat::Rgba8Srgb);
-    view.light_image = target(ImageFormat::Rgba16Float);
+    view.light_image = target(ImageFormat::Rgba16Float, engine::ImageSampler::linear());  // smaller: light_size
     view.height_image = target(ImageFormat::Rgba8Unorm);  // a height in two bytes (height.frag)
     Image fog{1, 1, ImageFormat::R8Unorm, {0}, engine::ImageSampler::linear(), true, false};
     view.fog_image = images->add(std::move(fog));
@@ -122,7 +122,7 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
                 ResMut<Assets<engine::Mesh>> meshes,
                 engine::Single<engine::Transform, engine::Mesh2d, With<Canvas>> canvas,
                 engine::Single<engine::Mesh2d, With<FogPassQuad>> fog_quad,
-                Query<engine::OrthographicProjection, engine::Opt<const HeightCamera>,
+                Query<engine::OrthographicProjection, engine::Opt<const HeightCamera>, engine::Opt<const LightCamera>,
                       engine::Or<With<WorldCamera>, With<LightCamera>, With<HeightCamera>>>
                     projections) {
     const PixelView& v = view.read();
@@ -136,8 +136,7 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
     if (size.w != v.width || size.h != v.height) {
         view->width = size.w;
         view->height = size.h;
-        for (auto h : {v.world_image, v.light_image})
-            if (Image* image = images->get_mut(h)) image->resize(size.w, size.h);
+        if (Image* image = images->get_mut(v.world_image)) image->resize(size.w, size.h);
         if (Image* image = images->get_mut(v.height_image)) image->resize(height_size(size.w), height_size(size.h));
         mesh->mesh = meshes->add(engine::Mesh::rectangle(static_cast<float>(size.w), static_cast<float>(size.h)));
         const std::uint32_t pw = fog_pass_size(size.w), ph = fog_pass_size(size.h);
@@ -145,11 +144,16 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
         auto&& quad = *fog_quad;
         quad->mesh = meshes->add(engine::Mesh::rectangle(static_cast<float>(pw), static_cast<float>(ph)));
     }
+    // The light image follows the chosen zoom too (once a change, not every eased frame).
+    const std::uint32_t lw = light_size(size.w, v.zoom), lh = light_size(size.h, v.zoom);
+    if (const Image* light = images.read().get(v.light_image); light && (light->width != lw || light->height != lh))
+        images->get_mut(v.light_image)->resize(lw, lh);
     engine::Vec3 scale{1, 1, shown};
     if (transform.read().scale != scale) transform->scale = scale;
-    // The smaller height image covers the same world rectangle as the others.
-    for (auto [projection, height] : projections) {
-        const float wanted = (height ? static_cast<float>(kHeightDivisor) : 1.0f) / shown;
+    // The smaller light and height images cover the same world rectangle as the world image.
+    for (auto [projection, height, light] : projections) {
+        const float divisor = height ? static_cast<float>(kHeightDivisor) : light ? static_cast<float>(light_divisor(v.zoom)) : 1.0f;
+        const float wanted = divisor / shown;
         if (std::abs(projection.read().scale - wanted) > 0.0001f) projection->scale = wanted;
     }
 }

@@ -42,7 +42,7 @@ struct PixelView {
     engine::Handle<engine::Image> fog_pass_image;  // rgb the fires' bleed, a the fog density
     // The fog pass draws the composite's fog values, mirrored into it before each frame is drawn.
     engine::Handle<engine::Material> composite, fog_pass;
-    std::uint32_t width = 64, height = 64;  // of the world and light images; the height image is height_size of it
+    std::uint32_t width = 64, height = 64;  // of the world image; the light and height images are light_size and height_size of it
     std::uint32_t zoom = 0;                 // 1..8 once decided; 0 until then
     float shown_zoom = 0;                   // eased toward zoom; window pixels per world unit
 };
@@ -62,6 +62,14 @@ inline constexpr std::uint32_t kFogPassDivisor = 8;
 // of 2 that is one texel per world pixel, so the heights keep the sprites' outlines.
 inline constexpr std::uint32_t kHeightDivisor = 2;
 [[nodiscard]] constexpr std::uint32_t height_size(std::uint32_t full) { return (full + kHeightDivisor - 1) / kHeightDivisor; }
+
+// The light image has one texel per world pixel at the chosen zoom (the window's size divided by
+// it each way), sampled smoothly: the lights are soft gradients, and at zoom 2 it is a quarter of
+// the fill. `zoom` 0 (not chosen yet) counts as 1.
+[[nodiscard]] constexpr std::uint32_t light_divisor(std::uint32_t zoom) { return zoom < 1 ? 1 : zoom > 8 ? 8 : zoom; }
+[[nodiscard]] constexpr std::uint32_t light_size(std::uint32_t full, std::uint32_t zoom) {
+    return (full + light_divisor(zoom) - 1) / light_divisor(zoom);
+}
 
 // Cameras, canvas, zoom, drawing stages. Needs the scene plugins (transforms, input, assets).
 struct PixelCameraPlugin {

@@ -48,14 +48,15 @@ TEST(PixelCamera, ImagesAndCanvasFollowTheWindowOnceAZoomIsDecided) {
     EXPECT_EQ(v.shown_zoom, 2.0f);
     auto& images = app.world().resource<Assets<Image>>();
     EXPECT_EQ(images.get(v.world_image)->width, 1280u);
-    EXPECT_EQ(images.get(v.light_image)->height, 720u);
-    // The height image is half the size each way and covers the same world.
+    // The light and height images are half the size each way and cover the same world.
+    EXPECT_EQ(images.get(v.light_image)->width, 640u);
+    EXPECT_EQ(images.get(v.light_image)->height, 360u);
     EXPECT_EQ(images.get(v.height_image)->width, 640u);
     EXPECT_EQ(images.get(v.height_image)->height, 360u);
     Entity canvas = app.one<Canvas>();
     EXPECT_EQ(app.world().get<Transform>(canvas)->scale, (Vec3{1, 1, 2}));
     EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<WorldCamera>())->scale, 0.5f);
-    EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<LightCamera>())->scale, 0.5f);
+    EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<LightCamera>())->scale, 1.0f);
     EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<HeightCamera>())->scale, 1.0f);
     auto* mesh = app.world().resource<Assets<Mesh>>().get(app.world().get<Mesh2d>(canvas)->mesh);
     ASSERT_NE(mesh, nullptr);
@@ -72,6 +73,10 @@ TEST(PixelCamera, KeysAndWheelStepTheZoomWithinRangeAndASidewaysScrollDoesNothin
     input.scroll(0, 1);
     app.update();
     EXPECT_EQ(app.view().zoom, 3u);
+    // The light image keeps one texel per world pixel of the chosen zoom.
+    const Image* light = app.world().resource<Assets<Image>>().get(app.view().light_image);
+    EXPECT_EQ(light->width, 427u);
+    EXPECT_EQ(light->height, 240u);
     input.press_key(KeyCode::Equal);
     input.press_key(KeyCode::NumpadAdd);  // one step per key group
     app.update();
