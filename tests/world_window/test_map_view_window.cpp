@@ -104,10 +104,9 @@ Shot shoot_with(const std::string& name, Vec2 camera_at, bool baked, float heigh
                         for (auto t : cameras) t->translation = {camera_at.x, camera_at.y, t.read().translation.z};
                     }));
     auto shot = std::make_shared<Shot>();
-    app.add_systems(Schedule::Last, systems([shot](Query<const Sprite> sprites, Res<Assets<Image>> images) {
+    app.add_systems(Schedule::Last, systems([shot](Query<Entity, With<client::ground_bake::ChunkQuad>> quads) {
                         shot->chunks = 0;
-                        for (const Sprite& s : sprites)
-                            if (const Image* im = images->get(s.image); im && im->render_target) ++shot->chunks;
+                        for ([[maybe_unused]] Entity e : quads) ++shot->chunks;
                     }));
     fs::create_directories(DM_SHOT_DIR);
     std::string path = (fs::path(DM_SHOT_DIR) / (name + ".png")).string();

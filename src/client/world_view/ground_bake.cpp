@@ -91,12 +91,16 @@ using engine::World;
 struct Run {
     bool present = false;
     Rect bounds{};
-    float depth = 0;  // of the run's first item: its chunks draw where it drew
+    float depth = 0;          // of the run's first item: its chunks draw where it drew
+    std::vector<Rect> fills;  // of its items that fill their bounds
 };
 
+// A baked chunk: its picture, and the quad that shows it through a material of its own.
 struct Chunk {
     Handle<Image> image;
-    Entity sprite;
+    Entity quad;
+    Handle<engine::Mesh> mesh;
+    Handle<engine::Material> material;
 };
 
 // What the bake keeps between frames.
@@ -152,8 +156,10 @@ StillGroundView look_at_still_ground(World& w) {
             }
         }
         Run& run = v.runs[still.run];
+        if (still.fills) run.fills.push_back(still.bounds);
+        hash.add(std::uint64_t{still.fills});
         if (!run.present) {
-            run = {true, still.bounds, transform.translation.z};
+            run.present = true, run.bounds = still.bounds, run.depth = transform.translation.z;
         } else {
             run.bounds = {{std::min(run.bounds.min.x, still.bounds.min.x), std::min(run.bounds.min.y, still.bounds.min.y)},
                           {std::max(run.bounds.max.x, still.bounds.max.x), std::max(run.bounds.max.y, still.bounds.max.y)}};
@@ -164,13 +170,46 @@ StillGroundView look_at_still_ground(World& w) {
     return v;
 }
 
+void drop_chunk(World& w, const Chunk& chunk) {
+    if (w.alive(chunk.quad)) w.despawn(chunk.quad);
+    w.resource_mut<Assets<Image>>().remove(chunk.image);
+    w.resource_mut<Assets<engine::Mesh>>().remove(chunk.mesh);
+    w.resource_mut<Assets<engine::Material>>().remove(chunk.material);
+}
+
 void drop_chunks(World& w, BakeState& state) {
-    auto& images = w.resource_mut<Assets<Image>>();
-    for (auto& [key, chunk] : state.chunks) {
-        if (w.alive(chunk.sprite)) w.despawn(chunk.sprite);
-        images.remove(chunk.image);
-    }
+    for (const auto& [key, chunk] : state.chunks) drop_chunk(w, chunk);
     state.chunks.clear();
+}
+
+// Whether the rectangles (of items that fill theirs) cover all of `part`: every cell of the grid
+// their edges cut the part into has its centre in one of them.
+bool covered(const Rect& part, const std::vector<Rect>& fills) {
+    std::vector<float> xs{part.min.x, part.max.x}, ys{part.min.y, part.max.y};
+    for (const Rect& r : fills) {
+        for (float x : {r.min.x, r.max.x})
+            if (x > part.min.x && x < part.max.x) xs.push_back(x);
+        for (float y : {r.min.y, r.max.y})
+            if (y > part.min.y && y < part.max.y) ys.push_back(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i)
+        for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+            const Vec2 c{(xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2};
+            if (std::none_of(fills.begin(), fills.end(), [&](const Rect& r) { return r.contains(c); })) return false;
+        }
+    return true;
+}
+
+// The quad of a chunk's part, its texture coordinates on the part's texels.
+engine::Mesh part_quad(const ChunkPart& part) {
+    engine::Mesh m = engine::Mesh::rectangle(part.world.size().x, part.world.size().y);
+    const float side = kChunkUnits * kTexelsPerUnit;
+    const float u0 = part.texels.min.x / side, u1 = part.texels.max.x / side;
+    const float v0 = part.texels.min.y / side, v1 = part.texels.max.y / side;
+    m.uvs = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};  // from the top left, as the rectangle's corners
+    return m;
 }
 
 // Each still item on the layer the frame wants: its run's while baked, the world camera's while live.
@@ -247,8 +286,7 @@ void bake_ground(World& w, engine::Local<BakeState> local) {
             ++it;
             continue;
         }
-        if (w.alive(it->second.sprite)) w.despawn(it->second.sprite);
-        w.resource_mut<Assets<Image>>().remove(it->second.image);
+        drop_chunk(w, it->second);
         it = state.chunks.erase(it);
     }
 
@@ -260,12 +298,16 @@ void bake_ground(World& w, engine::Local<BakeState> local) {
         picture.sampler = engine::ImageSampler::nearest();
         const Handle<Image> image = w.resource_mut<Assets<Image>>().add(std::move(picture));
         const ChunkPart part = chunk_part(key, run.bounds);
-        engine::Sprite sprite = engine::Sprite::from_image(image);
-        sprite.rect = part.texels;
-        sprite.custom_size = part.world.size();
+        // Drawn without blending: a part the run fills throughout is opaque, which the rasteriser
+        // draws fastest; elsewhere the texels the bake left empty are dropped.
+        engine::Material material = engine::Material::color(engine::Srgba::WHITE, image);
+        material.alpha_mode = covered(part.world, run.fills) ? engine::AlphaMode::Opaque : engine::AlphaMode::Mask;
+        const auto mesh = w.resource_mut<Assets<engine::Mesh>>().add(part_quad(part));
+        const auto mat = w.resource_mut<Assets<engine::Material>>().add(std::move(material));
         const Vec2 c = part.world.center();
-        const Entity e = w.spawn(std::move(sprite), engine::Transform::from_xyz(c.x, c.y, run.depth));
-        state.chunks.emplace(key, Chunk{image, e});
+        const Entity e =
+            w.spawn(ChunkQuad{}, engine::Mesh2d{mesh}, engine::MeshMaterial2d{mat}, engine::Transform::from_xyz(c.x, c.y, run.depth));
+        state.chunks.emplace(key, Chunk{image, e, mesh, mat});
 
         const Entity camera = bake_camera(w, state, i);
         auto cam = w.get_mut<engine::Camera>(camera);

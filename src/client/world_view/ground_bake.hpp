@@ -2,7 +2,7 @@
 // water, and the cliffs do not change from frame to frame, yet their shaders (ragged edges, the
 // shapes' distance to every point) ran for every pixel of every frame. They are drawn once into
 // square chunks of world, two texels a world unit (the finest ground art's texel), and the world
-// camera draws those chunks instead, one opaque-looking sprite each, with the water still drawn
+// camera draws those chunks instead, one unblended quad each, with the water still drawn
 // live in its place between them. Systems run in post-update, in the Overlays stage, where the
 // world camera has taken its place for the frame.
 //
@@ -35,11 +35,16 @@ inline constexpr std::uint8_t kRuns = 3;
 // Bake cameras draw before every camera of the pixel view.
 inline constexpr int kBakeCameraOrder = -20;
 
-// On a still ground item of the map view: its run and the world rectangle it may draw in.
+// On a still ground item of the map view: its run, the world rectangle it may draw in, and
+// whether it covers every texel of it with opaque colour (a base ground's picture).
 struct StillGround {
     std::uint8_t run = 0;
     engine::Rect bounds;
+    bool fills = false;
 };
+
+// On the quad that shows a baked chunk in the world.
+struct ChunkQuad {};
 
 // A chunk: its run and its cell on the chunk grid (cell (0, 0) spans 0..256 both ways).
 struct ChunkKey {

@@ -46,12 +46,12 @@ struct Builder {
     engine::Handle<engine::Image> picture(std::string_view path) { return server.load_image(images, path); }
 
     // The mark of a still item drawn next (over `bounds`), which the ground bake draws once.
-    ground_bake::StillGround still(const shared::world::Rect& bounds) {
+    ground_bake::StillGround still(const shared::world::Rect& bounds, bool fills = false) {
         if (water_since) {
             run = run < ground_bake::kRuns ? static_cast<std::uint8_t>(run + 1) : run;
             water_since = false;
         }
-        return {run, {{bounds.min.x, bounds.min.y}, {bounds.max.x, bounds.max.y}}};
+        return {run, {{bounds.min.x, bounds.min.y}, {bounds.max.x, bounds.max.y}}, fills};
     }
     // Water changes every frame: it is drawn live, between the runs it separates.
     void water() { water_since = true; }
@@ -97,7 +97,7 @@ void build_base_grounds(Builder& b, const WorldMap& world, bool iso) {
         sprite.tiled = engine::Tiled{true, true, texture_scale(path)};
         const Vec2 c = centre_of(section.rect);
         b.ground(Name{"Ground " + section.name}, std::move(sprite), engine::Transform::from_xyz(c.x, c.y, kBaseDepth),
-                 b.still(section.rect));
+                 b.still(section.rect, true));
     }
 }
 

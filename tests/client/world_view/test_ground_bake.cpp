@@ -18,6 +18,7 @@
 #include "engine/scene/gizmos.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/scene/image.hpp"
+#include "engine/scene/mesh.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
 #include "shared/data_pack.hpp"
@@ -111,9 +112,7 @@ struct BakeApp : engine::App {
     }
     std::vector<engine::Entity> chunks() {
         std::vector<engine::Entity> out;
-        const auto& images = world().resource<engine::Assets<engine::Image>>();
-        for (auto [e, s] : world().query<engine::Entity, const engine::Sprite>())
-            if (const engine::Image* im = images.get(s.image); im && im->render_target) out.push_back(e);
+        for (engine::Entity e : world().query<engine::Entity, engine::With<ChunkQuad>>()) out.push_back(e);
         return out;
     }
     std::size_t baking() {
@@ -168,6 +167,21 @@ TEST(GroundBake, OnceEveryPictureIsInTheGroundInSightIsBakedAndFollowsTheCamera)
     const std::size_t in_sight = chunks_touching(0, sight, {{0, 0}, {1920, 1280}}).size();
     EXPECT_EQ(app.chunks().size(), in_sight + kAheadPerFrame) << "the sight at once, and a few ahead";
     EXPECT_EQ(app.baking(), app.chunks().size()) << "one camera for each chunk made this frame";
+
+    // Inside the village's one section the base ground fills the chunk: drawn opaque; where the
+    // run's bounds reach past it (a road's margin), texels may be empty: dropped, not drawn.
+    const auto& materials = app.world().resource<engine::Assets<engine::Material>>();
+    std::set<engine::AlphaMode> modes;
+    for (auto [m, t] : app.world().query<const engine::MeshMaterial2d, const engine::Transform, engine::With<ChunkQuad>>()) {
+        const Vec2 at = t.translation.xy();
+        const bool inside = at.x > 128 && at.x < 1920 - 128 && at.y > 128 && at.y < 1280 - 128;
+        const engine::AlphaMode mode = materials.get(m.material)->alpha_mode;
+        modes.insert(mode);
+        if (inside) {
+            EXPECT_EQ(mode, engine::AlphaMode::Opaque) << at.x << ", " << at.y;
+        }
+    }
+    EXPECT_TRUE(modes.contains(engine::AlphaMode::Opaque));
 
     // Still: the rest of the margin comes a few a frame, then nothing is baked again.
     for (int frame = 0; frame < 20 && app.baking() > 0; ++frame) {
