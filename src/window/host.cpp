@@ -42,6 +42,15 @@ struct Host::Impl {
     double next_repaint = -1;  // seconds since start; < 0: as soon as possible
     int settle_frames = 0;     // frames still to paint promptly after input
     bool shot_requested = false;
+    // The last frame is drawn and handed to the rasteriser but not shown yet: it is swapped in
+    // just before the next frame draws (or before the host sleeps), so a software rasteriser
+    // fills its pixels while the next frame's update runs on this thread.
+    bool swap_pending = false;
+    void present() {
+        if (!swap_pending) return;
+        swap_pending = false;
+        SDL_GL_SwapWindow(window);
+    }
     std::optional<image::Image> shot_pending;  // captured, handed over next frame
     std::optional<image::Image> shot_ready;
     text::Fonts fonts;
@@ -254,7 +263,8 @@ bool Host::begin_frame() {
     if (im.settle_frames > 0 || im.next_repaint < 0 || !im.queue.empty()) {
         --im.settle_frames;
     } else {
-        // Sleep until the repaint is due or an event arrives.
+        // Sleep until the repaint is due or an event arrives, the last frame on show.
+        im.present();
         for (;;) {
             double wait = im.next_repaint - im.now();
             if (wait <= 0) break;
@@ -288,6 +298,7 @@ void Host::end_frame() {
     if (!im.in_frame) return;
     im.in_frame = false;
     ImGui::Render();
+    im.present();
     im.fonts.upload();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(im.window, &w, &h);
@@ -315,7 +326,8 @@ void Host::end_frame() {
         for (std::size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;
         im.shot_pending = std::move(shot);
     }
-    SDL_GL_SwapWindow(im.window);
+    glFlush();
+    im.swap_pending = true;
 }
 
 void Host::request_close() { impl_->close = true; }
