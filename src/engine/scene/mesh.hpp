@@ -105,4 +105,15 @@ struct MeshMaterial2d {
     Handle<Material> material;
 };
 
+// Next to a Sprite: the sprite is drawn by the material's fragment stage instead of the plain
+// sprite one, still batched, trimmed to its picture's covered part and cut from its atlas cell
+// like any sprite. The stage sees its picture as `uniform sampler2D sprite_texture;` (the
+// material's own textures follow it), `uv` and `world_position` (z 0) as for a mesh, mesh_tag 0,
+// and `vertex_color` = `params` as given: no tint, no sRGB decoding. The material's vertex stage
+// is not used. Sprites sharing a picture and a material share a draw.
+struct SpriteMaterial {
+    Handle<Material> material;
+    Vec4 params;
+};
+
 }  // namespace engine
