@@ -1,6 +1,7 @@
 // 2-D meshes and materials. A mesh entity carries Mesh2d, MeshMaterial2d and a transform; the
 // renderer draws it with the material's GLSL program, instancing the entities that share a mesh
-// and a material. MeshTag is a per-entity 32-bit value the vertex stage reads as `mesh_tag`.
+// and a material. MeshTag is a per-entity 32-bit value the vertex stage reads as `mesh_tag`. A
+// sprite with a SpriteMaterial is drawn by the material's fragment stage in the sprite batches.
 //
 // Material shaders are GLSL 330 fragment (and optionally vertex) bodies; the engine puts a
 // prelude in front that declares, for the fragment stage:
