@@ -2,7 +2,8 @@
 // Off, Low and High; the ground is fogged at Low and High, the crowns stand clear of it only at
 // High, where the height image thins the fog above the trees' feet. Then the developer panel:
 // F9 opens it and a click on "Save to fog.ron" writes the fog file. Shots are kept for a look.
-// The fog pass (the fog's noise at an eighth of the size) draws only while there is fog.
+// The fog pass (the fog's noise at an eighth of the size) draws only while there is fog. The
+// height stand-ins' shader is drawn straight into the window to read its heights.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -20,6 +21,8 @@
 #include <imgui_internal.h>
 
 #include "client/world_view/fog.hpp"
+#include "client/world_view/fog_height.hpp"
+#include "client/world_view/world_materials.hpp"
 #include "client/world_view/fog_panel.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/imgui/gui.hpp"
@@ -83,6 +86,8 @@ void meadow(World& w) {
 
 using Script = std::function<void(World&, int frame)>;
 
+Shot capture(App& app, const std::string& name, int shot_at);
+
 // Runs the app until the shot of frame `shot_at` arrives; `script` runs each frame in Update.
 Shot run(const std::string& name, client::fog::FogQuality quality, int shot_at, const Script& script = {},
          float height = 360) {
@@ -94,13 +99,18 @@ Shot run(const std::string& name, client::fog::FogQuality quality, int shot_at, 
                     client::render::PixelCameraPlugin{}, client::render::WorldRenderPlugin{}, client::fog::FogPlugin{});
     app.insert_resource(quality);
     app.add_systems(Schedule::PostStartup, systems([](World& w) { meadow(w); }));
-    auto shot = std::make_shared<Shot>();
-    fs::create_directories(DM_SHOT_DIR);
-    const std::string path = (fs::path(DM_SHOT_DIR) / (name + ".png")).string();
     app.add_systems(Schedule::Update, systems([script](World& w, Local<int> frame) {
                         ++*frame;
                         if (script) script(w, *frame);
                     }));
+    return capture(app, name, shot_at);
+}
+
+// Runs the app until the shot of frame `shot_at` arrives.
+Shot capture(App& app, const std::string& name, int shot_at) {
+    auto shot = std::make_shared<Shot>();
+    fs::create_directories(DM_SHOT_DIR);
+    const std::string path = (fs::path(DM_SHOT_DIR) / (name + ".png")).string();
     app.add_systems(Schedule::Last, systems([path, shot_at](Local<int> frame, ResMut<ScreenshotRequests> shots,
                                                             MessageWriter<AppExit> exit) {
                         if (++*frame == shot_at) shots->request(path);
@@ -145,6 +155,47 @@ TEST(FogWindow, GroundIsFoggedAtLowAndHighAndCrownsStandClearOnlyAtHigh) {
         << low.at(crown_x, crown_y) << " vs " << off.at(crown_x, crown_y);
     EXPECT_LE(high.at(crown_x, crown_y).distance(off.at(crown_x, crown_y)), 6)
         << high.at(crown_x, crown_y) << " vs " << off.at(crown_x, crown_y);
+}
+
+// The stand-in shader on sprites whose picture's upper half is clear: the renderer draws only the
+// covered part, and the heights there are still those of the whole quad, rising from its lower
+// edge to its upper one (the window shows the high byte in red), the right way up when flipped.
+TEST(FogWindow, TheHeightShaderKeepsTheWholeQuadsHeightsOnTheDrawnPartOfASprite) {
+    App app;
+    app.add_plugins(DefaultPlugins{.window = {.title = "height_shader", .width = 640, .height = 360, .scale_factor_override = {},
+                                              .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
+                                   .asset_root = fs::path(DM_SOURCE_DIR) / "assets"});
+    World& w = app.world();
+    w.insert_resource(ClearColor{Srgba::rgb(0.5f, 0.5f, 0.5f)});
+    w.spawn(Camera{}, Transform{});
+    Image picture = Image::solid(8, 32, Srgba::WHITE);
+    for (std::size_t i = 0; i < 8 * 16; ++i) picture.data[i * 4 + 3] = 0;  // rows 0..15: clear
+    const auto image = w.resource_mut<Assets<Image>>().add(std::move(picture));
+    const auto material = w.resource_mut<Assets<Material>>().add(client::fog_height::height_material());
+    // 160 tall from y -80, lifted 60: the height at y is 140 + y.
+    for (bool flip : {false, true}) {
+        Sprite s = Sprite::from_image(image);
+        s.custom_size = Vec2{40, 160};
+        s.anchor = Anchor::bottom_center();
+        s.flip_y = flip;
+        const auto params = client::fog_height::stand_in_params({{0, 0}, {8, 32}}, {8, 32}, 160, -0.5f, 60, 1, flip);
+        ASSERT_TRUE(params);
+        w.spawn(s, SpriteMaterial{material, *params}, Transform::from_xyz(flip ? 100.0f : 0.0f, -80, 0));
+    }
+    const Shot shot = capture(app, "height_shader", 3);
+    ASSERT_EQ(shot.image.width, 640u);
+    // World (x, y) is the pixel (320 + x, 180 - y); its centre lies half a unit lower.
+    auto red_at = [&](float x, float y) { return shot.at(static_cast<int>(320 + x), static_cast<int>(180 - y)).r; };
+    auto red_of = [](float y) {
+        const float height = 140 + y - 0.5f, v = std::floor(height / 256 * 65535 + 0.5f);
+        return static_cast<int>(std::lround(linear_to_srgb(std::floor(v / 256) / 255) * 255));
+    };
+    struct Case {
+        float x, y;
+    } drawn[] = {{0, -70}, {0, -30}, {0, -5}, {100, 30}, {100, 70}};
+    for (const Case& c : drawn) EXPECT_NEAR(red_at(c.x, c.y), red_of(c.y), 3) << c.x << ", " << c.y;
+    EXPECT_LE(shot.at(320, 180 - 40).distance({128, 128, 128}), 3) << "clear above the picture's lower half";
+    EXPECT_LE(shot.at(420, 180 + 40).distance({128, 128, 128}), 3) << "clear below the flipped one's upper half";
 }
 
 TEST(FogWindow, F9OpensThePanelAndSaveWritesTheFogFile) {

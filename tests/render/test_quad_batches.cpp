@@ -22,7 +22,8 @@ std::array<QuadVertex, 4> square(float x, float y, float size, float id) {
 }
 
 struct Drawn {
-    std::vector<std::uint32_t> textures;  // per batch
+    std::vector<std::uint32_t> textures;   // per batch
+    std::vector<std::uint32_t> materials;  // per batch
     std::vector<float> ids;               // quads in drawing order
 };
 
@@ -36,28 +37,33 @@ Drawn take(QuadBatches& b) {
         EXPECT_EQ(batch.first_quad, next);
         next += batch.quads;
         d.textures.push_back(batch.texture);
+        d.materials.push_back(batch.material);
     }
     EXPECT_EQ(vertices.size(), static_cast<std::size_t>(next) * 4);
     for (std::size_t i = 0; i < vertices.size(); i += 4) d.ids.push_back(vertices[i].u);
     return d;
 }
 
-TEST(QuadBatches, AQuadJoinsItsTexturesBatchOnlyWhenNothingItOverlapsIsDrawnLater) {
+TEST(QuadBatches, AQuadJoinsTheBatchOfItsTextureAndMaterialOnlyWhenNothingItOverlapsIsDrawnLater) {
     struct Case {
         const char* what;
         float third_x;  // the third quad (texture 1) after one of texture 1 and one of texture 2 at x 0
+        std::uint32_t third_material;
         std::vector<std::uint32_t> textures;
+        std::vector<std::uint32_t> materials;
         std::vector<float> ids;
     };
-    for (const Case& c : {Case{"far from both: joins the first batch", 500, {1, 2}, {0, 2, 1}},
-                          Case{"over the second: a batch of its own", 5, {1, 2, 1}, {0, 1, 2}}}) {
+    for (const Case& c : {Case{"far from both: joins the first batch", 500, 0, {1, 2}, {0, 0}, {0, 2, 1}},
+                          Case{"over the second: a batch of its own", 5, 0, {1, 2, 1}, {0, 0, 0}, {0, 1, 2}},
+                          Case{"far, but another material: a batch of its own", 500, 7, {1, 2, 1}, {0, 0, 7}, {0, 1, 2}}}) {
         QuadBatches b;
         b.begin({{0, 0}, {1000, 1000}});
-        b.add(1, square(0, 0, 20, 0));
-        b.add(2, square(10, 10, 20, 1));
-        b.add(1, square(c.third_x, 0, 20, 2));
+        b.add(1, 0, square(0, 0, 20, 0));
+        b.add(2, 0, square(10, 10, 20, 1));
+        b.add(1, c.third_material, square(c.third_x, 0, 20, 2));
         Drawn d = take(b);
         EXPECT_EQ(d.textures, c.textures) << c.what;
+        EXPECT_EQ(d.materials, c.materials) << c.what;
         EXPECT_EQ(d.ids, c.ids) << c.what;
     }
 }
@@ -65,7 +71,7 @@ TEST(QuadBatches, AQuadJoinsItsTexturesBatchOnlyWhenNothingItOverlapsIsDrawnLate
 TEST(QuadBatches, RandomQuadsKeepTheOrderOfEveryOverlappingPairInFewerDraws) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> at(-100, 1100), size(2, 60);
-    std::uniform_int_distribution<std::uint32_t> texture(0, 3);
+    std::uniform_int_distribution<std::uint32_t> texture(0, 3), material(0, 1);
     struct Box {
         float x, y, s;
     };
@@ -78,7 +84,7 @@ TEST(QuadBatches, RandomQuadsKeepTheOrderOfEveryOverlappingPairInFewerDraws) {
             Box box{at(rng), at(rng), size(rng)};
             if (i % 500 == 7) box.x = std::numeric_limits<float>::quiet_NaN();
             boxes.push_back(box);
-            b.add(texture(rng), square(box.x, box.y, box.s, static_cast<float>(i)));
+            b.add(texture(rng), material(rng), square(box.x, box.y, box.s, static_cast<float>(i)));
         }
         Drawn d = take(b);
         ASSERT_EQ(d.ids.size(), boxes.size());

@@ -241,6 +241,48 @@ TEST(RenderWindow, MeshMaterialsBlendInEachAlphaMode) {
     EXPECT_TRUE(near(shot.at_world(-20, -40), {0, 255, 255}));
 }
 
+// Sprites drawn by a material: the picture (cell, flip) under sprite_texture, the material's own
+// texture after it, the parameters raw in vertex_color, batched with their kind and kept in order
+// with the plain sprites they overlap.
+TEST(RenderWindow, SpriteMaterialsDrawWhatTheirShaderSaysInSharedDrawsInOrder) {
+    auto draws = std::make_shared<std::uint32_t>(0);
+    Shot shot = render("sprite_materials", [draws](App& app) {
+        World& w = app.world();
+        spawn_camera(w);
+        Handle<Image> pair = load_now(w, "pair.png");
+        Handle<Image> blue = w.resource_mut<Assets<Image>>().add(Image::solid(2, 2, Srgba{0, 0, 1, 1}));
+        Material m;
+        m.fragment_source =
+            "uniform sampler2D sprite_texture;\n"
+            "uniform sampler2D extra;\n"
+            "void main() {\n"
+            "    vec4 t = texture(sprite_texture, uv);\n"
+            "    frag_color = vec4(t.r * vertex_color.x, t.g * vertex_color.y, texture(extra, vec2(0.5)).b * vertex_color.z, 1.0);\n"
+            "}\n";
+        m.textures = {{"extra", blue}};
+        auto material = w.resource_mut<Assets<Material>>().add(m);
+        auto plain = [&](Srgba c, Vec2 size, float x, float z) {
+            Sprite s = sized(kWhiteImage, size);
+            s.color = c;
+            w.spawn(s, Transform::from_xyz(x, 0, z));
+        };
+        plain({0.2f, 0.2f, 0.2f, 1}, {40, 40}, -60, 0);
+        Sprite flipped = sized(pair, {40, 20});
+        flipped.flip_x = true;
+        w.spawn(flipped, SpriteMaterial{material, {0.5f, 1, 0.5f, 0}}, Transform::from_xyz(-50, 0, 1));
+        plain({0, 0, 1, 1}, {10, 10}, -40, 2);  // over the material sprite, in the plain sprites' texture
+        w.spawn(sized(pair, {40, 20}), SpriteMaterial{material, {1, 0, 0, 0}}, Transform::from_xyz(60, 0, 3));
+        app.add_systems(Schedule::Last, systems([draws](Res<RenderStats> stats) { *draws = stats->draw_calls; }));
+    });
+    // Flipped, green on the left; 0.5 is linear, not an sRGB tint.
+    EXPECT_TRUE(near(shot.at_world(-60, 0), {0, 255, srgb_byte(0.5f)}));
+    EXPECT_TRUE(near(shot.at_world(-75, 15), {51, 51, 51})) << "under it";
+    EXPECT_TRUE(near(shot.at_world(-40, 0), {0, 0, 255})) << "drawn after it";
+    EXPECT_TRUE(near(shot.at_world(50, 0), {255, 0, 0}));
+    EXPECT_TRUE(near(shot.at_world(70, 0), {0, 0, 0}));
+    EXPECT_EQ(*draws, 3u) << "the grey, both material sprites, the blue";
+}
+
 // The shader has no run-time fallback: it builds only when the renderer defines its switch, so
 // the colours show the compiled-in value, including after the uniform changes.
 TEST(RenderWindow, AShaderSwitchIsCompiledInFromItsUniformAndFollowsItsChangesAndACountIsClamped) {

@@ -24,11 +24,7 @@ engine::Material with_shader(std::string_view fragment, engine::AlphaMode mode) 
 }  // namespace
 
 namespace client::fog_height {
-engine::Material height_material(engine::Handle<engine::Image> picture) {
-    auto m = with_shader("height.frag", engine::AlphaMode::Blend);
-    m.textures = {{"picture", picture}};
-    return m;
-}
+engine::Material height_material() { return with_shader("height.frag", engine::AlphaMode::Blend); }
 }  // namespace client::fog_height
 
 namespace client::sway {

@@ -15,8 +15,9 @@
 #include "engine/scene/mesh.hpp"
 
 namespace client::fog_height {
-// Height stand-ins of the fog: the picture's outline, the height in the vertex colour's red.
-[[nodiscard]] engine::Material height_material(engine::Handle<engine::Image> picture);
+// Height stand-ins of the fog, drawn as sprites: the picture's outline, the heights and the
+// texture v of the quad's lower and upper edge in the sprite parameters.
+[[nodiscard]] engine::Material height_material();
 }  // namespace client::fog_height
 
 namespace client::sway {

@@ -19,11 +19,11 @@ void QuadBatches::reset() {
         stamp_ = 1;
     }
     batches_.clear();
-    newest_of_texture_.clear();
+    newest_of_kind_.clear();
     quads_.clear();
 }
 
-void QuadBatches::add(std::uint32_t texture, const std::array<QuadVertex, 4>& corners) {
+void QuadBatches::add(std::uint32_t texture, std::uint32_t material, const std::array<QuadVertex, 4>& corners) {
     float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
     for (const QuadVertex& c : corners) {
         x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
@@ -44,14 +44,15 @@ void QuadBatches::add(std::uint32_t texture, const std::array<QuadVertex, 4>& co
             const Cell& c = cells_[static_cast<std::size_t>(y * kGrid + x)];
             if (c.stamp == stamp_) after = std::max(after, c.batch);
         }
-    auto found = newest_of_texture_.find(texture);
+    const std::uint64_t kind = std::uint64_t{material} << 32 | texture;
+    auto found = newest_of_kind_.find(kind);
     std::uint32_t batch;
-    if (found != newest_of_texture_.end() && static_cast<std::int32_t>(found->second) >= after) {
+    if (found != newest_of_kind_.end() && static_cast<std::int32_t>(found->second) >= after) {
         batch = found->second;
     } else {
         batch = static_cast<std::uint32_t>(batches_.size());
-        batches_.push_back({texture, 0, 0});
-        newest_of_texture_[texture] = batch;
+        batches_.push_back({texture, material, 0, 0});
+        newest_of_kind_[kind] = batch;
     }
     ++batches_[batch].quads;
     for (int y = cy0; y <= cy1; ++y)

@@ -1,5 +1,5 @@
 // Sprite quads gathered in drawing order and grouped into as few draws as that order allows. A
-// quad joins the newest batch of its texture unless a quad it overlaps went into a later batch;
+// quad joins the newest batch of its texture and material unless a quad it overlaps went into a later batch;
 // otherwise it opens a new one. Overlapping quads so keep the order they were given in, and
 // quads that do not overlap may be drawn in any order with the same result. Plain CPU work: the
 // renderer draws the batches.
@@ -22,6 +22,7 @@ class QuadBatches {
 public:
     struct Batch {
         std::uint32_t texture;
+        std::uint32_t material;    // the caller's number for what draws it, 0 the plain sprite stage
         std::uint32_t first_quad;  // in the vertices `take` gives, four a quad
         std::uint32_t quads;
     };
@@ -30,7 +31,7 @@ public:
     // grid of it; a quad outside counts as touching the border cells, which can only cost a
     // batch, never the order.
     void begin(Rect view);
-    void add(std::uint32_t texture, const std::array<QuadVertex, 4>& corners);
+    void add(std::uint32_t texture, std::uint32_t material, const std::array<QuadVertex, 4>& corners);
     [[nodiscard]] bool empty() const { return quads_.empty(); }
     // The vertices batch after batch and the batches in drawing order; starts over with the same
     // view.
@@ -55,7 +56,7 @@ private:
     std::vector<Cell> cells_ = std::vector<Cell>(kGrid * kGrid);
     std::uint32_t stamp_ = 1;
     std::vector<Batch> batches_;
-    std::unordered_map<std::uint32_t, std::uint32_t> newest_of_texture_;
+    std::unordered_map<std::uint64_t, std::uint32_t> newest_of_kind_;  // by texture and material
     std::vector<Pending> quads_;
     std::vector<std::uint32_t> next_;  // per batch: where its next quad goes, while taking
 };

@@ -28,10 +28,11 @@ constexpr std::string_view kLog = "engine::render";
 constexpr const char* kGlobalsBlock =
     "layout(std140) uniform Globals { mat4 view_proj; vec4 time; vec4 viewport; } globals;\n";
 
+// The sprite vertex layout, in the sprite batcher's buffer.
+constexpr const char* kSpriteVertexInputs =
+    "layout(location = 0) in vec2 a_position;\nlayout(location = 1) in vec2 a_uv;\nlayout(location = 2) in vec4 a_color;\n";
+
 constexpr const char* kSpriteVertex = R"(
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
 out vec2 v_uv;
 out vec4 v_color;
 void main() {
@@ -79,6 +80,21 @@ void main() {
 }
 )";
 
+// The vertex stage of a material drawing sprites: sprite vertices in, the mesh stage's outputs out.
+constexpr const char* kSpriteMaterialVertex = R"(
+out vec3 world_position;
+out vec2 uv;
+out vec4 vertex_color;
+flat out uint mesh_tag;
+void main() {
+    world_position = vec3(a_position, 0.0);
+    uv = a_uv;
+    vertex_color = a_color;
+    mesh_tag = 0u;
+    gl_Position = globals.view_proj * vec4(a_position, 0.0, 1.0);
+}
+)";
+
 constexpr const char* kMaterialFragmentInputs =
     "in vec3 world_position;\nin vec2 uv;\nin vec4 vertex_color;\nflat in uint mesh_tag;\nout vec4 frag_color;\n";
 
@@ -106,10 +122,14 @@ std::string material_fragment(const std::string& body, AlphaMode mode, const std
     return s;
 }
 
-std::string material_vertex(const std::string* body, const std::string& defines) {
+// What a material's program draws: instanced meshes, or sprite quads from the sprite batcher.
+enum class Geometry : std::uint8_t { Mesh, Sprite };
+
+std::string material_vertex(Geometry geometry, const std::string* body, const std::string& defines) {
     std::string s = "#version 330 core\n";
     s += defines;
     s += kGlobalsBlock;
+    if (geometry == Geometry::Sprite) return s + kSpriteVertexInputs + kSpriteMaterialVertex;
     s += kMeshVertexInputs;
     if (body) {
         s += "#line 1\n";
@@ -159,9 +179,10 @@ struct Program {
     }
 };
 
+// Per geometry: the program for the material's version it was looked up for.
 struct MaterialState {
-    std::uint64_t version = 0;
-    Program* program = nullptr;
+    std::array<std::uint64_t, 2> version{};
+    std::array<Program*, 2> program{};
 };
 
 struct InstanceData {
@@ -214,6 +235,7 @@ struct Item {
     std::uint32_t entity;
     Affine2 affine;
     const Sprite* sprite = nullptr;
+    const SpriteMaterial* sprite_material = nullptr;
     Handle<Mesh> mesh;
     Handle<Material> material;
     std::uint32_t tag = 0;
@@ -245,6 +267,9 @@ struct Renderer::Impl {
     std::map<Handle<Material>, MaterialState> materials;
     std::set<std::string> logged;
     Handle<Mesh> unit_quad;  // the GUI's material quads
+    // The materials of the sprite quads gathered since the last flush; a batch's material number
+    // is its place here plus one.
+    std::vector<Handle<Material>> batch_materials;
 
     QuadBatches sprite_batches;
     std::vector<QuadVertex> vertices;
@@ -450,25 +475,28 @@ struct Renderer::Impl {
         return std::string(bytes->begin(), bytes->end());
     }
 
-    Program* program_for(World& world, Handle<Material> h, const Material& m) {
+    Program* program_for(World& world, Handle<Material> h, const Material& m, Geometry geometry) {
         auto& assets = world.resource<Assets<Material>>();
         MaterialState& st = materials[h];
-        if (st.program && st.version == assets.version(h)) return st.program;
-        st.version = assets.version(h);
+        const auto g = static_cast<std::size_t>(geometry);
+        if (st.program[g] && st.version[g] == assets.version(h)) return st.program[g];
+        st.version[g] = assets.version(h);
         std::string defines = switch_defines(m);
-        std::string key = std::to_string(static_cast<int>(m.alpha_mode)) + "\x1f" + m.vertex_shader + "\x1f" +
-                          m.fragment_shader + "\x1f" + (m.vertex_shader.empty() ? m.vertex_source : "") + "\x1f" +
-                          (m.fragment_shader.empty() ? m.fragment_source : "") + "\x1f" + defines;
+        // Sprite programs never use the material's vertex stage.
+        const bool own_vertex = geometry == Geometry::Mesh && (!m.vertex_shader.empty() || !m.vertex_source.empty());
+        std::string key = std::string(geometry == Geometry::Sprite ? "sprite" : "mesh") + "\x1f" +
+                          std::to_string(static_cast<int>(m.alpha_mode)) + "\x1f" + (own_vertex ? m.vertex_shader : "") +
+                          "\x1f" + m.fragment_shader + "\x1f" + (own_vertex && m.vertex_shader.empty() ? m.vertex_source : "") +
+                          "\x1f" + (m.fragment_shader.empty() ? m.fragment_source : "") + "\x1f" + defines;
         auto found = programs.find(key);
-        if (found != programs.end()) return st.program = &found->second;
+        if (found != programs.end()) return st.program[g] = &found->second;
         auto frag = shader_text(world, m.fragment_shader, m.fragment_source);
         std::optional<std::string> vert;
-        bool own_vertex = !m.vertex_shader.empty() || !m.vertex_source.empty();
         if (own_vertex) vert = shader_text(world, m.vertex_shader, m.vertex_source);
         Program& p = programs[key];
-        st.program = &p;
+        st.program[g] = &p;
         if (!frag || (own_vertex && !vert)) return &p;  // a shader file is missing: logged by shader_text
-        auto built = build_program(material_vertex(own_vertex ? &*vert : nullptr, defines),
+        auto built = build_program(material_vertex(geometry, own_vertex ? &*vert : nullptr, defines),
                                    material_fragment(*frag, m.alpha_mode, defines));
         if (!built) {
             std::string shader = m.fragment_shader.empty() ? (m.vertex_shader.empty() ? std::string("inline material shader") : m.vertex_shader)
@@ -481,15 +509,20 @@ struct Renderer::Impl {
         if (globals_index != GL_INVALID_INDEX) glUniformBlockBinding(p.program, globals_index, 0);
         GLuint material_index = glGetUniformBlockIndex(p.program, "Material");
         if (material_index != GL_INVALID_INDEX) glUniformBlockBinding(p.program, material_index, 1);
+        if (geometry == Geometry::Sprite) {
+            glUseProgram(p.program);
+            glUniform1i(p.sampler_location("sprite_texture"), 0);
+        }
         return &p;
     }
 
     // Binds a material's program, textures and uniform block; false when it cannot draw yet
-    // (textures still loading) or at all (shader failed).
-    bool bind_material(World& world, Handle<Material> h) {
+    // (textures still loading) or at all (shader failed). For sprites, unit 0 is left to the
+    // sprite's picture and the material's textures follow it.
+    bool bind_material(World& world, Handle<Material> h, Geometry geometry = Geometry::Mesh) {
         const Material* m = world.resource<Assets<Material>>().get(h);
         if (!m) return false;
-        Program* p = program_for(world, h, *m);
+        Program* p = program_for(world, h, *m, geometry);
         if (!p || !p->program) return false;
         std::vector<GLuint>& textures = bound_textures;
         textures.clear();
@@ -499,10 +532,11 @@ struct Renderer::Impl {
             textures.push_back(g->texture);
         }
         glUseProgram(p->program);
+        const std::size_t first_unit = geometry == Geometry::Sprite ? 1 : 0;
         for (std::size_t i = 0; i < textures.size(); ++i) {
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(first_unit + i));
             glBindTexture(GL_TEXTURE_2D, textures[i]);
-            glUniform1i(p->sampler_location(m->textures[i].name), static_cast<GLint>(i));
+            glUniform1i(p->sampler_location(m->textures[i].name), static_cast<GLint>(first_unit + i));
         }
         glActiveTexture(GL_TEXTURE0);
         glBindBuffer(GL_UNIFORM_BUFFER, material_ubo);
@@ -517,12 +551,24 @@ struct Renderer::Impl {
 
     // ---- sprite batcher
 
-    // Draws the gathered sprite quads, one call a batch.
-    void flush_sprites() {
+    // Draws the gathered sprite quads, one call a batch; a batch whose material cannot draw
+    // (shader failed, textures loading) is skipped.
+    void flush_sprites(World& world) {
         if (sprite_batches.empty()) return;
         sprite_batches.take(vertices, batch_list);
         bind_sprite_vertices();
+        std::uint32_t bound = 0;  // the material number whose program is in use
         for (const QuadBatches::Batch& b : batch_list) {
+            if (b.material != bound) {
+                bound = b.material;
+                if (bound == 0) {
+                    use_sprite_program();
+                } else if (!bind_material(world, batch_materials[bound - 1], Geometry::Sprite)) {
+                    bound = std::numeric_limits<std::uint32_t>::max();  // rebinds for the next batch
+                    continue;
+                }
+            }
+            glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, b.texture);
             // The shared index buffer covers kMaxQuads quads a call.
             for (std::size_t first = 0; first < b.quads; first += kMaxQuads) {
@@ -533,15 +579,28 @@ struct Renderer::Impl {
             }
         }
         glBindVertexArray(0);
+        batch_materials.clear();
     }
     static constexpr std::size_t kMaxQuads = 16384;
 
-    // The sprite program, blending and `vertices` in the sprite vertex buffer, texture unit 0.
-    void bind_sprite_vertices() {
+    // The material number of sprite quads drawn with `h` until the next flush.
+    std::uint32_t sprite_material_number(Handle<Material> h) {
+        auto found = std::find(batch_materials.begin(), batch_materials.end(), h);
+        if (found == batch_materials.end()) found = batch_materials.insert(found, h);
+        return static_cast<std::uint32_t>(found - batch_materials.begin()) + 1;
+    }
+
+    // The plain sprite program and its blending, texture unit 0.
+    void use_sprite_program() {
         glUseProgram(sprite_program);
         glActiveTexture(GL_TEXTURE0);
         glUniform1i(sprite_sampler, 0);
         blend_for(AlphaMode::Blend);
+    }
+
+    // The plain sprite program and `vertices` in the sprite vertex buffer.
+    void bind_sprite_vertices() {
+        use_sprite_program();
         glBindVertexArray(sprite_vao);
         glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)), vertices.data(), GL_STREAM_DRAW);
@@ -561,7 +620,8 @@ struct Renderer::Impl {
         glBindVertexArray(0);
     }
 
-    void add_quad(GLuint texture, const Affine2& m, const SpriteQuad& q, const LinearRgba& c) {
+    // `c` goes to the vertices as it is: a linear tint, or a material's parameters.
+    void add_quad(GLuint texture, const Affine2& m, const SpriteQuad& q, const LinearRgba& c, std::uint32_t material = 0) {
         Vec2 corners[4] = {{q.local.min.x, q.local.max.y}, {q.local.max.x, q.local.max.y}, {q.local.max.x, q.local.min.y}, {q.local.min.x, q.local.min.y}};
         Vec2 uvs[4] = {{q.uv.min.x, q.uv.min.y}, {q.uv.max.x, q.uv.min.y}, {q.uv.max.x, q.uv.max.y}, {q.uv.min.x, q.uv.max.y}};
         std::array<QuadVertex, 4> out;
@@ -569,7 +629,7 @@ struct Renderer::Impl {
             Vec2 p = m.apply(corners[i]);
             out[static_cast<std::size_t>(i)] = {p.x, p.y, uvs[i].x, uvs[i].y, c.red, c.green, c.blue, c.alpha};
         }
-        sprite_batches.add(texture, out);
+        sprite_batches.add(texture, material, out);
     }
 
     // ---- mesh batches
@@ -608,11 +668,13 @@ struct Renderer::Impl {
     void collect(World& world) {
         items.clear();
         auto visible = [](const InheritedVisibility* v) { return !v || v->visible; };
-        for (auto [e, sprite, g, vis, layers] :
-             world.query<Entity, const Sprite, const GlobalTransform, Opt<const InheritedVisibility>, Opt<const RenderLayers>>()) {
+        for (auto [e, sprite, g, vis, layers, material] :
+             world.query<Entity, const Sprite, const GlobalTransform, Opt<const InheritedVisibility>, Opt<const RenderLayers>,
+                         Opt<const SpriteMaterial>>()) {
             if (!visible(vis)) continue;
             Item it{ItemKind::Sprite, layers ? *layers : RenderLayers{}, g.affine.t.z, e.index(), g.affine};
             it.sprite = &sprite;
+            it.sprite_material = material;
             items.push_back(it);
         }
         for (auto [e, mesh, mat, g, vis, layers, tag] :
@@ -673,28 +735,34 @@ struct Renderer::Impl {
                 quads.clear();
                 sprite_quads(*it.sprite, {static_cast<float>(g->width), static_cast<float>(g->height)}, layout, quads,
                              last_coverage);
-                if (last_color != it.sprite->color) {
-                    last_color = it.sprite->color;
-                    last_linear = it.sprite->color.to_linear();
+                if (const SpriteMaterial* sm = it.sprite_material) {
+                    const std::uint32_t material = sprite_material_number(sm->material);
+                    const LinearRgba params{sm->params.x, sm->params.y, sm->params.z, sm->params.w};
+                    for (const SpriteQuad& q : quads) add_quad(g->texture, it.affine, q, params, material);
+                } else {
+                    if (last_color != it.sprite->color) {
+                        last_color = it.sprite->color;
+                        last_linear = it.sprite->color.to_linear();
+                    }
+                    for (const SpriteQuad& q : quads) add_quad(g->texture, it.affine, q, last_linear);
                 }
-                for (const SpriteQuad& q : quads) add_quad(g->texture, it.affine, q, last_linear);
                 ++stats.sprites;
             } else if (it.kind == ItemKind::Mesh) {
-                flush_sprites();
+                flush_sprites(world);
                 if (!instances.empty() && (it.mesh != batch_mesh || it.material != batch_material))
                     flush_meshes(world, batch_mesh, batch_material);
                 batch_mesh = it.mesh;
                 batch_material = it.material;
                 instances.push_back(instance(it.affine, it.tag));
             } else {
-                flush_sprites();
+                flush_sprites(world);
                 GpuImage* white = gpu_image(world, kWhiteImage);
                 if (!white) continue;
                 draw_lines(white->texture, world.resource<Gizmos>().last_frame());
             }
         }
         flush_meshes(world, batch_mesh, batch_material);
-        flush_sprites();
+        flush_sprites(world);
     }
 
     // GUI quads of one camera: target units, y down, each clipped.
@@ -708,7 +776,7 @@ struct Renderer::Impl {
         Vec2 s = physical / logical;
         auto set_clip = [&](const std::optional<Rect>& c) {
             if (!first && c == clip) return;
-            flush_sprites();
+            flush_sprites(world);
             first = false;
             clip = c;
             if (!c) {
@@ -725,7 +793,7 @@ struct Renderer::Impl {
             set_clip(q->clip);
             LinearRgba c = q->color.to_linear();
             if (!q->material.is_null()) {
-                flush_sprites();
+                flush_sprites(world);
                 Affine2 m;
                 Vec2 size = q->rect.size();
                 m.a = size.x;
@@ -741,7 +809,7 @@ struct Renderer::Impl {
             SpriteQuad sq{{{q->rect.min.x, q->rect.max.y}, {q->rect.max.x, q->rect.min.y}}, q->uv};
             add_quad(g->texture, Affine2{}, sq, c);
         }
-        flush_sprites();
+        flush_sprites(world);
         glDisable(GL_SCISSOR_TEST);
     }
 
@@ -880,7 +948,7 @@ base::Result<std::unique_ptr<Renderer>> Renderer::create() {
     r->impl_ = std::make_unique<Impl>();
     Impl& im = *r->impl_;
     std::string prelude = std::string("#version 330 core\n") + kGlobalsBlock;
-    auto sprite = build_program(prelude + kSpriteVertex, prelude + kSpriteFragment);
+    auto sprite = build_program(prelude + kSpriteVertexInputs + kSpriteVertex, prelude + kSpriteFragment);
     if (!sprite) return base::error("the sprite shader does not build: " + sprite.error());
     im.sprite_program = *sprite;
     im.sprite_sampler = glGetUniformLocation(im.sprite_program, "sprite_texture");

@@ -1,6 +1,7 @@
 // 2-D meshes and materials. A mesh entity carries Mesh2d, MeshMaterial2d and a transform; the
 // renderer draws it with the material's GLSL program, instancing the entities that share a mesh
-// and a material. MeshTag is a per-entity 32-bit value the vertex stage reads as `mesh_tag`.
+// and a material. MeshTag is a per-entity 32-bit value the vertex stage reads as `mesh_tag`. A
+// sprite with a SpriteMaterial is drawn by the material's fragment stage in the sprite batches.
 //
 // Material shaders are GLSL 330 fragment (and optionally vertex) bodies; the engine puts a
 // prelude in front that declares, for the fragment stage:
@@ -103,6 +104,17 @@ struct Material {
 
 struct MeshMaterial2d {
     Handle<Material> material;
+};
+
+// Next to a Sprite: the sprite is drawn by the material's fragment stage instead of the plain
+// sprite one, still batched, trimmed to its picture's covered part and cut from its atlas cell
+// like any sprite. The stage sees its picture as `uniform sampler2D sprite_texture;` (the
+// material's own textures follow it), `uv` and `world_position` (z 0) as for a mesh, mesh_tag 0,
+// and `vertex_color` = `params` as given: no tint, no sRGB decoding. The material's vertex stage
+// is not used. Sprites sharing a picture and a material share a draw.
+struct SpriteMaterial {
+    Handle<Material> material;
+    Vec4 params;
 };
 
 }  // namespace engine

@@ -94,7 +94,7 @@ TEST(WorldMaterials, ShaderFilesTexturesAndAlphaModes) {
     EXPECT_EQ(sway.uniforms.size(), 11u);
     EXPECT_EQ(client::map_view::shape_material({}, {a, b, c}).uniforms.size(), 67u);
     EXPECT_EQ(client::map_view::ground_material({}, a).alpha_mode, AlphaMode::Mask);
-    EXPECT_TRUE(client::fog_height::height_material(a).uniforms.empty());
+    EXPECT_TRUE(client::fog_height::height_material().uniforms.empty());
     EXPECT_EQ(client::shaders::shader_path("light.frag", true), "embedded://client/shaders/light.frag");
 }
 
