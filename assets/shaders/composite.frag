@@ -66,14 +66,17 @@ float fog_shape_at(vec2 world) {
     return fbm(p + fog_shape.z * r, n);
 }
 
-// The fires' light spread over a disc of 12 golden-angle samples.
+// The fires' light spread over a disc of 12 golden-angle samples, each the light texel it falls
+// in: the light is smooth at that scale, and an unfiltered read is a quarter of the work.
 vec3 bleed(vec2 at) {
     vec2 radius = fog_light.z / fog_view.zw;
+    ivec2 size = textureSize(light_texture, 0);
     vec3 sum = vec3(0.0);
     for (int i = 0; i < 12; ++i) {
         float d = sqrt((float(i) + 0.5) / 12.0);
         float angle = float(i) * 2.39996;
-        sum += textureLod(light_texture, at + vec2(cos(angle), sin(angle)) * d * radius, 0.0).rgb;
+        vec2 p = at + vec2(cos(angle), sin(angle)) * d * radius;
+        sum += texelFetch(light_texture, clamp(ivec2(floor(p * vec2(size))), ivec2(0), size - 1), 0).rgb;
     }
     return sum / 12.0;
 }
