@@ -84,8 +84,9 @@ struct Shot {
     std::size_t chunks = 0;  // baked ground chunks drawn in it
 };
 
-// `baked`: with the ground bake, as the game draws; a window 720 high shows zoom 2.
-Shot shoot_with(const std::string& name, Vec2 camera_at, bool baked, float height = 400) {
+// `baked`: with the ground bake, as the game draws; a window 720 high shows zoom 2. The shot is
+// taken at frame `shot_frame`, the clock the same at it in every run.
+Shot shoot_with(const std::string& name, Vec2 camera_at, bool baked, float height = 400, int shot_frame = 8) {
     install_fixtures();
     App app;
     app.add_plugins(DefaultPlugins{.window = {.title = name, .width = 800, .height = height, .scale_factor_override = {}, .vsync = false, .resizable = false, .mode = WindowMode::Windowed},
@@ -110,11 +111,11 @@ Shot shoot_with(const std::string& name, Vec2 camera_at, bool baked, float heigh
                     }));
     fs::create_directories(DM_SHOT_DIR);
     std::string path = (fs::path(DM_SHOT_DIR) / (name + ".png")).string();
-    app.add_systems(Schedule::Last, systems([path](Local<int> frame, ResMut<AssetServer> server, ResMut<ScreenshotRequests> shots,
-                                                   MessageWriter<AppExit> exit) {
+    app.add_systems(Schedule::Last, systems([path, shot_frame](Local<int> frame, ResMut<AssetServer> server,
+                                                               ResMut<ScreenshotRequests> shots, MessageWriter<AppExit> exit) {
                         ++*frame;
                         if (*frame == 2) server->wait_idle();  // the pictures arrive next frame
-                        if (*frame == 8) shots->request(path);
+                        if (*frame == shot_frame) shots->request(path);
                         if (*frame > 200) exit.write(AppExit{2});
                     }));
     app.add_observer([shot](Trigger<ScreenshotCaptured> t, MessageWriter<AppExit> exit) {
@@ -173,8 +174,9 @@ TEST(MapViewWindow, TheGroundBakedIntoChunksDrawsTheSamePixelsAsTheGroundDrawnLi
     const Vec2 c{1100, 820};
     for (float height : {400.0f, 720.0f}) {
         const std::string zoom = height == 400 ? "_zoom1" : "_zoom2";
-        const Shot live = shoot_with("ground_live" + zoom, c, false, height);
-        const Shot baked = shoot_with("ground_baked" + zoom, c, true, height);
+        // Well after the pictures arrived and the sight was baked, at the same frame in both.
+        const Shot live = shoot_with("ground_live" + zoom, c, false, height, 30);
+        const Shot baked = shoot_with("ground_baked" + zoom, c, true, height, 30);
         ASSERT_EQ(live.image.width, 800u);
         ASSERT_EQ(baked.image.width, 800u);
         EXPECT_EQ(live.chunks, 0u);
