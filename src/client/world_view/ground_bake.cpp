@@ -106,7 +106,6 @@ struct Chunk {
 // What the bake keeps between frames.
 struct BakeState {
     std::uint64_t signature = 0;  // of the still ground and its pictures, as the chunks were baked
-    std::array<Run, kRuns> runs{};
     std::map<ChunkKey, Chunk> chunks;
     std::vector<Entity> cameras;  // the pool of bake cameras, inactive when not baking
 };
@@ -255,7 +254,6 @@ void bake_ground(World& w, engine::Local<BakeState> local) {
         drop_chunks(w, state);
         state.signature = still.signature;
     }
-    state.runs = still.runs;
     const std::optional<Rect> sight = world_in_sight(w);
     const bool baked = !iso::enabled() && !still.items.empty() && still.loaded && sight;
     place_items(w, still, baked);
@@ -270,7 +268,7 @@ void bake_ground(World& w, engine::Local<BakeState> local) {
     std::size_t ahead = 0;
     std::vector<ChunkKey> keep;
     for (std::uint8_t r = 0; r < kRuns; ++r) {
-        const Run& run = state.runs[r];
+        const Run& run = still.runs[r];
         if (!run.present) continue;
         for (const ChunkKey& k : chunks_touching(r, *sight, run.bounds))
             if (!state.chunks.contains(k) && std::find(bake.begin(), bake.end(), k) == bake.end()) bake.push_back(k);
@@ -293,7 +291,7 @@ void bake_ground(World& w, engine::Local<BakeState> local) {
     const auto side = static_cast<std::uint32_t>(kChunkUnits * kTexelsPerUnit);
     for (std::size_t i = 0; i < bake.size(); ++i) {
         const ChunkKey& key = bake[i];
-        const Run& run = state.runs[key.run];
+        const Run& run = still.runs[key.run];
         Image picture = Image::target(side, side, engine::ImageFormat::Rgba8Srgb);
         picture.sampler = engine::ImageSampler::nearest();
         const Handle<Image> image = w.resource_mut<Assets<Image>>().add(std::move(picture));
