@@ -108,6 +108,7 @@ struct BakeState {
     std::uint64_t signature = 0;  // of the still ground and its pictures, as the chunks were baked
     std::map<ChunkKey, Chunk> chunks;
     std::vector<Entity> cameras;  // the pool of bake cameras, inactive when not baking
+    std::optional<engine::ClearMode> world_clear;  // the world camera's own, while its clear is skipped
 };
 
 struct Hasher {
@@ -237,6 +238,21 @@ std::optional<Rect> world_in_sight(World& w) {
     return Rect{at - half, at + half};
 }
 
+// While opaque baked ground covers the whole sight every pixel of the world image is drawn over,
+// so the world camera skips its clear: on a software rasteriser a full-window clear costs about
+// as much as drawing the picture's ground.
+void skip_world_clear(World& w, BakeState& state, bool skip) {
+    for (auto [e, cam] : w.query<Entity, const engine::Camera, engine::With<render::WorldCamera>>()) {
+        if (skip && cam.clear != engine::ClearMode::None) {
+            state.world_clear = cam.clear;
+            w.get_mut<engine::Camera>(e)->clear = engine::ClearMode::None;
+        } else if (!skip && state.world_clear) {
+            w.get_mut<engine::Camera>(e)->clear = *state.world_clear;
+            state.world_clear.reset();
+        }
+    }
+}
+
 Entity bake_camera(World& w, BakeState& state, std::size_t index) {
     while (state.cameras.size() <= index) {
         engine::Camera cam{kBakeCameraOrder, false, engine::RenderTarget::to_image(engine::kWhiteImage), engine::ClearMode::Custom,
@@ -260,6 +276,7 @@ void bake_ground(World& w, engine::Local<BakeState> local) {
     if (!baked) {
         drop_chunks(w, state);
         rest_cameras(w, state, 0);
+        skip_world_clear(w, state, false);
         return;
     }
 
@@ -316,6 +333,11 @@ void bake_ground(World& w, engine::Local<BakeState> local) {
         w.insert(camera, engine::RenderLayers::layer(kFirstRunLayer + key.run));
     }
     rest_cameras(w, state, bake.size());
+
+    // Every chunk in sight is baked by now, so the runs' opaque parts are all drawn.
+    std::vector<Rect> fills;
+    for (const Run& run : still.runs) fills.insert(fills.end(), run.fills.begin(), run.fills.end());
+    skip_world_clear(w, state, covered(*sight, fills));
 }
 
 }  // namespace

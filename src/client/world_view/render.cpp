@@ -47,7 +47,7 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
     PixelView view;
     view.world_image = target(ImageFormat::Rgba8Srgb);
     view.light_image = target(ImageFormat::Rgba16Float, engine::ImageSampler::linear());  // smaller: light_size
-    view.height_image = target(ImageFormat::Rgba8Unorm);  // a height in two bytes (height.frag)
+    view.height_image = target(ImageFormat::Rg8Unorm);  // a height in two bytes (height.frag)
     Image fog{1, 1, ImageFormat::R8Unorm, {0}, engine::ImageSampler::linear(), true, false};
     view.fog_image = images->add(std::move(fog));
     {
@@ -124,7 +124,8 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
                 engine::Single<engine::Mesh2d, With<FogPassQuad>> fog_quad,
                 Query<engine::OrthographicProjection, engine::Opt<const HeightCamera>, engine::Opt<const LightCamera>,
                       engine::Or<With<WorldCamera>, With<LightCamera>, With<HeightCamera>>>
-                    projections) {
+                    projections,
+                Query<engine::Camera, With<WindowCamera>> window_cameras) {
     const PixelView& v = view.read();
     if (v.zoom == 0) return;
     float shown = view_math::ease_shown_zoom(v.shown_zoom, v.zoom, time->delta_secs());
@@ -144,6 +145,10 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
         auto&& quad = *fog_quad;
         quad->mesh = meshes->add(engine::Mesh::rectangle(static_cast<float>(pw), static_cast<float>(ph)));
     }
+    // The opaque canvas, fitted at least as large as the window, is drawn over every pixel of it
+    // first: the window camera's clear would only be overdrawn.
+    for (auto camera : window_cameras)
+        if (camera.read().clear != engine::ClearMode::None) camera->clear = engine::ClearMode::None;
     // The light image follows the chosen zoom too (once a change, not every eased frame).
     const std::uint32_t lw = light_size(size.w, v.zoom), lh = light_size(size.h, v.zoom);
     if (const Image* light = images.read().get(v.light_image); light && (light->width != lw || light->height != lh))

@@ -24,7 +24,7 @@ engine::Material with_shader(std::string_view fragment, engine::AlphaMode mode) 
 }  // namespace
 
 namespace client::fog_height {
-engine::Material height_material() { return with_shader("height.frag", engine::AlphaMode::Blend); }
+engine::Material height_material() { return with_shader("height.frag", engine::AlphaMode::Opaque); }
 }  // namespace client::fog_height
 
 namespace client::sway {

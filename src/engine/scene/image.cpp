@@ -12,6 +12,7 @@ std::uint32_t bytes_per_pixel(ImageFormat format) {
         case ImageFormat::Rgba8Unorm: return 4;
         case ImageFormat::Rgba16Float: return 8;
         case ImageFormat::R8Unorm: return 1;
+        case ImageFormat::Rg8Unorm: return 2;
     }
     return 4;
 }

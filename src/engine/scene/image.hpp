@@ -19,6 +19,7 @@ enum class ImageFormat : std::uint8_t {
     Rgba8Unorm,   // data that is not colour
     Rgba16Float,  // linear, high dynamic range
     R8Unorm,      // one channel, read as red
+    Rg8Unorm,     // two channels of data, read as red and green
 };
 std::uint32_t bytes_per_pixel(ImageFormat format);
 

@@ -212,6 +212,32 @@ TEST(GroundBake, OnceEveryPictureIsInTheGroundInSightIsBakedAndFollowsTheCamera)
     EXPECT_FALSE(app.chunks().empty());
 }
 
+TEST(GroundBake, TheWorldCameraSkipsItsClearOnlyWhileOpaqueGroundCoversAllOfTheSight) {
+    BakeApp app;
+    auto world_clear = [&] {
+        for (const engine::Camera& c : app.world().query<const engine::Camera, engine::With<client::render::WorldCamera>>())
+            return c.clear;
+        return engine::ClearMode::Default;
+    };
+    app.update();
+    const engine::ClearMode own = world_clear();
+    ASSERT_NE(own, engine::ClearMode::None);
+    app.look_at({960, 608});
+    app.load(village());
+    EXPECT_EQ(world_clear(), engine::ClearMode::None) << "inside the village's section";
+    app.look_at({100, 100});  // the sight reaches past the map's corner
+    app.update();
+    EXPECT_EQ(world_clear(), own);
+    app.look_at({960, 608});
+    app.update();
+    EXPECT_EQ(world_clear(), engine::ClearMode::None);
+    // Drawn live again: the ground no longer promises every pixel.
+    app.world().spawn(StillGround{0, {{0, 0}, {64, 64}}}, engine::Sprite::from_image(engine::Handle<engine::Image>{999999, 7}),
+                      engine::Transform{});
+    app.update();
+    EXPECT_EQ(world_clear(), own);
+}
+
 TEST(GroundBake, APictureNotYetInKeepsTheGroundDrawnLive) {
     BakeApp app;
     app.update();
