@@ -52,6 +52,7 @@ FormatInfo gl_format(ImageFormat f) {
         case ImageFormat::Rgba16Float: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
         case ImageFormat::R8Unorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
         case ImageFormat::Rg8Unorm: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
+        case ImageFormat::Rg11B10Float: return {GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV};
     }
     return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }

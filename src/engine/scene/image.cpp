@@ -13,6 +13,7 @@ std::uint32_t bytes_per_pixel(ImageFormat format) {
         case ImageFormat::Rgba16Float: return 8;
         case ImageFormat::R8Unorm: return 1;
         case ImageFormat::Rg8Unorm: return 2;
+        case ImageFormat::Rg11B10Float: return 4;
     }
     return 4;
 }

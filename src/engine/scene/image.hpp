@@ -20,6 +20,7 @@ enum class ImageFormat : std::uint8_t {
     Rgba16Float,  // linear, high dynamic range
     R8Unorm,      // one channel, read as red
     Rg8Unorm,     // two channels of data, read as red and green
+    Rg11B10Float, // linear, high dynamic range, no alpha: half the bytes of Rgba16Float
 };
 std::uint32_t bytes_per_pixel(ImageFormat format);
 
