@@ -3,7 +3,7 @@
 // Works in linear colour; the window target encodes to sRGB. With misc.w 1 it is the fog pass
 // instead: the fog's soft parts (density, the fires' bleed) into an image an eighth the size
 // each way, which the composite samples smoothly; the noise and the bleed then run on one pixel
-// in 64.
+// in 64, and only every other frame.
 layout(std140) uniform Material {
     vec4 ambient;      // rgb ambient light, a strength of the light sources
     vec4 misc;         // vignette, saturation, exposure, fog pass
@@ -14,6 +14,7 @@ layout(std140) uniform Material {
     vec4 fog_drift;    // xy offset, z time, w break-up
     vec4 fog_height;   // xy thinning range, z use the height image, w octaves
     vec4 fog_light;    // bleed strength, hiding, bleed radius, bleed on
+    vec4 fog_pass_uv;  // this frame's uv in the fog pass image: xy scale, zw offset
 };
 // Switches the material compiles in or out by the values above; the run-time tests otherwise.
 #ifndef FOG
@@ -106,7 +107,8 @@ void main() {
     vec3 colour = mix(vec3(luma), w, misc.y) * light;
 
     if (FOG) {
-        vec4 soft = textureLod(fog_pass_texture, uv, 0.0);
+        // The pass may be a frame old: it is read where this pixel's world point lay in its view.
+        vec4 soft = textureLod(fog_pass_texture, uv * fog_pass_uv.xy + fog_pass_uv.zw, 0.0);
         float low = 0.7;
         if (FOG_HEIGHT) {
             // Two bytes of height (height.frag); read nearest, so the bytes never blend.

@@ -128,14 +128,14 @@ Shot capture(App& app, const std::string& name, int shot_at) {
 
 TEST(FogWindow, GroundIsFoggedAtLowAndHighAndCrownsStandClearOnlyAtHigh) {
     using client::fog::FogQuality;
-    // Whether the fog pass camera drew the frame before frame 10.
+    // Whether the fog pass camera drew a frame up to frame 10 (it draws every other frame).
     auto pass_drawing = [](bool& drawing) {
         return Script([&drawing](World& w, int frame) {
-            if (frame != 10) return;
-            for (auto camera : w.query<const Camera, With<client::render::FogPassCamera>>()) drawing = camera.is_active;
+            if (frame > 10) return;
+            for (auto camera : w.query<const Camera, With<client::render::FogPassCamera>>()) drawing = drawing || camera.is_active;
         });
     };
-    bool off_pass = true, low_pass = false, high_pass = false;
+    bool off_pass = false, low_pass = false, high_pass = false;
     const Shot off = run("fog_off", FogQuality::Off, 12, pass_drawing(off_pass));
     const Shot low = run("fog_low", FogQuality::Low, 12, pass_drawing(low_pass));
     const Shot high = run("fog_high", FogQuality::High, 12, pass_drawing(high_pass));

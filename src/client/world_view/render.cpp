@@ -178,30 +178,66 @@ void y_sort(Query<engine::Transform, const YSort> sprites) {
 
 // ---- the fog pass
 
+// When the fog pass draws: every other frame, since the fog drifts slowly and the composite reads a
+// frame-old pass where its texels lie in the world, so the pass stays put under a moving camera.
+// It draws at once when the fog comes on, when the world size shown changes (a zoom easing) and
+// when the view moved more than two of the pass's texels (a jump the old pass does not cover).
+struct FogPassClock {
+    bool drew_last = false;
+    engine::Vec4 view;  // the view the pass was last drawn for; zw 0 before the first
+};
+
+// Where uv of a frame showing `now` falls in a pass drawn for `drawn` (views as FogParams::view):
+// xy scale, zw offset; exactly (1, 1, 0, 0) for the same view.
+[[nodiscard]] engine::Vec4 fog_pass_uv(const engine::Vec4& now, const engine::Vec4& drawn) {
+    const float sx = now.z / drawn.z, sy = now.w / drawn.w;
+    return {sx, sy, 0.5f - 0.5f * sx + (now.x - drawn.x) / drawn.z, 0.5f - 0.5f * sy - (now.y - drawn.y) / drawn.w};
+}
+
+[[nodiscard]] bool fog_pass_due(const FogPassClock& clock, const engine::Vec4& view, std::uint32_t pass_width) {
+    if (!clock.drew_last || !(clock.view.z > 0)) return true;
+    if (view.z != clock.view.z || view.w != clock.view.w) return true;
+    const float texel = view.z / static_cast<float>(std::max<std::uint32_t>(pass_width, 1));
+    return std::abs(view.x - clock.view.x) > 2 * texel || std::abs(view.y - clock.view.y) > 2 * texel;
+}
+
 // Whatever set the composite's fog this frame (the fog module, a test), the pass draws the same,
-// and only while the fog is on.
+// only while the fog is on and when it is due; the composite learns which view the pass holds.
 void mirror_fog_pass(Res<PixelView> view, ResMut<Assets<engine::Material>> materials,
-                     engine::Single<engine::Camera, With<FogPassCamera>> camera) {
+                     engine::Single<engine::Camera, With<FogPassCamera>> camera, engine::Local<FogPassClock> clock) {
     const engine::Material* composite = materials.read().get(view->composite);
     const engine::Material* pass = materials.read().get(view->fog_pass);
     if (!composite || !pass) return;
     constexpr std::size_t kFogAt = offsetof(CompositeParams, fog) / sizeof(engine::Vec4);
+    constexpr std::size_t kFogEnd = kFogAt + sizeof(FogParams) / sizeof(engine::Vec4);
     constexpr std::size_t kVectors = sizeof(CompositeParams) / sizeof(engine::Vec4);
     constexpr std::size_t kColor = kFogAt + offsetof(FogParams, color) / sizeof(engine::Vec4);
+    constexpr std::size_t kView = kFogAt + offsetof(FogParams, view) / sizeof(engine::Vec4);
+    constexpr std::size_t kPassUv = offsetof(CompositeParams, fog_pass_uv) / sizeof(engine::Vec4);
     const bool on = composite->uniforms.size() >= kVectors && composite->uniforms[kColor].w > 0;
+    const engine::Vec4 shown = on ? composite->uniforms[kView] : engine::Vec4{};
+    const bool draw = on && fog_pass_due(*clock, shown, fog_pass_size(view->width));
     auto&& cam = *camera;
-    if (cam.read().is_active != on) cam->is_active = on;
+    if (cam.read().is_active != draw) cam->is_active = draw;
+    clock->drew_last = draw;
     if (!on) return;
-    const bool same = pass->fragment_shader == composite->fragment_shader && pass->uniforms.size() >= kVectors &&
-                      std::equal(composite->uniforms.begin() + kFogAt, composite->uniforms.begin() + kVectors,
-                                 pass->uniforms.begin() + kFogAt);
-    if (same) return;
-    std::vector<engine::Vec4> fog(composite->uniforms.begin() + kFogAt, composite->uniforms.begin() + kVectors);
-    std::string shader = composite->fragment_shader;
-    engine::Material* m = materials->get_mut(view->fog_pass);
-    if (m->uniforms.size() < kVectors) m->uniforms.resize(kVectors);
-    std::copy(fog.begin(), fog.end(), m->uniforms.begin() + kFogAt);
-    m->fragment_shader = std::move(shader);
+    if (draw) {
+        clock->view = shown;
+        const bool same = pass->fragment_shader == composite->fragment_shader && pass->uniforms.size() >= kVectors &&
+                          std::equal(composite->uniforms.begin() + kFogAt, composite->uniforms.begin() + kFogEnd,
+                                     pass->uniforms.begin() + kFogAt);
+        if (!same) {
+            std::vector<engine::Vec4> fog(composite->uniforms.begin() + kFogAt, composite->uniforms.begin() + kFogEnd);
+            std::string shader = composite->fragment_shader;
+            engine::Material* m = materials->get_mut(view->fog_pass);
+            if (m->uniforms.size() < kVectors) m->uniforms.resize(kVectors);
+            std::copy(fog.begin(), fog.end(), m->uniforms.begin() + kFogAt);
+            m->fragment_shader = std::move(shader);
+        }
+    }
+    const engine::Vec4 pass_uv = fog_pass_uv(shown, clock->view);
+    if (materials.read().get(view->composite)->uniforms[kPassUv] != pass_uv)
+        materials->get_mut(view->composite)->uniforms[kPassUv] = pass_uv;
 }
 
 // ---- collision overlay

@@ -46,8 +46,11 @@ struct CompositeParams {
     engine::Vec4 ambient{1, 1, 1, 0};        // rgb ambient, a light-source strength
     engine::Vec4 misc{0.25f, 0.9f, 1.0f, 0};  // vignette, saturation, exposure, w 1 in the fog pass
     FogParams fog;
+    // Where this frame's uv falls in the fog pass image, which may have been drawn for an older
+    // view: xy scale, zw offset; kept by the pixel camera's fog pass.
+    engine::Vec4 fog_pass_uv{1, 1, 0, 0};
 };
-static_assert(sizeof(CompositeParams) == 144);
+static_assert(sizeof(CompositeParams) == 160);
 struct CompositeImages {
     engine::Handle<engine::Image> world, light, fog_pass, height;
 };
@@ -63,7 +66,7 @@ struct LightParams {
     engine::Vec4 color;  // rgb colour, a intensity
 };
 static_assert(sizeof(LightParams) == 16);
-// Drawn additively into the light image, alpha too, so overlapping lights add up.
+// Drawn additively into the light image (colour only: it has no alpha), so overlapping lights add up.
 [[nodiscard]] engine::Material light_material(const LightParams& params);
 }  // namespace client::lighting
 

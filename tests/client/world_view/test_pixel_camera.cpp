@@ -1,10 +1,14 @@
 // The pixel camera's systems stepped without a window: the images and canvas follow the window's
 // logical size once a zoom is decided, keys and the wheel step the zoom within 1..8, a saved zoom
 // out of range is brought back, the depth sort writes z and the light camera follows the world
-// camera.
+// camera, and the fog pass draws every other frame.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <utility>
+
 #include "client/world_view/render.hpp"
+#include "client/world_view/world_materials.hpp"
 #include "engine/scene/camera.hpp"
 #include "engine/scene/gizmos.hpp"
 #include "engine/scene/input.hpp"
@@ -140,4 +144,44 @@ TEST(PixelCamera, DepthSortAndTheLightAndHeightCamerasFollowingTheWorldCamera) {
     EXPECT_GT(w.get<Transform>(near)->translation.z, w.get<Transform>(far)->translation.z);
     EXPECT_EQ(w.get<Transform>(app.one<LightCamera>())->translation, (Vec3{100, 50, 3}));
     EXPECT_EQ(w.get<Transform>(app.one<HeightCamera>())->translation, (Vec3{100, 50, 3}));
+}
+
+TEST(PixelCamera, TheFogPassDrawsEveryOtherFrameAndAtOnceWhenTheFogComesOnOrTheViewJumps) {
+    CameraApp app;
+    app.update();
+    World& w = app.world();
+    // The fog module's part: the composite's fog for the frame, at view (x, y), size (zw).
+    auto frame = [&](bool fog_on, Vec4 view) {
+        CompositeParams params;
+        params.fog.color = {0.6f, 0.6f, 0.6f, fog_on ? 0.7f : 0.0f};
+        params.fog.view = view;
+        w.resource_mut<Assets<Material>>().get_mut(app.view().composite)->set_uniforms(params);
+        app.update();
+        bool drew = false;
+        for (const Camera& c : w.query<const Camera, With<FogPassCamera>>()) drew = c.is_active;
+        const auto& uniforms = w.resource<Assets<Material>>().get(app.view().composite)->uniforms;
+        return std::pair(drew, uniforms[offsetof(CompositeParams, fog_pass_uv) / sizeof(Vec4)]);
+    };
+    const Vec4 a{100, 50, 640, 360}, b{101, 50, 640, 360}, c{102, 51, 640, 360};
+    const Vec4 jumped{400, 50, 640, 360}, zooming{400, 50, 600, 338};
+    const Vec4 same{1, 1, 0, 0};
+    EXPECT_EQ(frame(false, a), std::pair(false, same));
+    struct Case {
+        const char* what;
+        bool fog_on;
+        Vec4 view;
+        bool draws;
+        Vec4 pass_uv;  // where the composite reads the pass: xy scale, zw offset
+    };
+    const Case cases[] = {
+        {"the fog comes on", true, a, true, same},
+        {"the frame after: read one world unit further right", true, b, false, {1, 1, 1.0f / 640, 0}},
+        {"the next", true, c, true, same},
+        {"a jump of many texels", true, jumped, true, same},
+        {"the world size shown changes", true, zooming, true, same},
+        {"a still frame", true, zooming, false, same},
+        {"the fog goes off", false, zooming, false, same},
+        {"it comes back", true, zooming, true, same},
+    };
+    for (const Case& k : cases) EXPECT_EQ(frame(k.fog_on, k.view), std::pair(k.draws, k.pass_uv)) << k.what;
 }

@@ -74,7 +74,7 @@ TEST(WorldMaterials, ShaderFilesTexturesAndAlphaModes) {
     ASSERT_EQ(comp.textures.size(), 4u);
     EXPECT_EQ(comp.textures[2].name, "fog_pass_texture");
     EXPECT_EQ(comp.textures[2].image, c);
-    EXPECT_EQ(comp.uniforms.size(), 9u);
+    EXPECT_EQ(comp.uniforms.size(), 10u);
     EXPECT_EQ(comp.uniforms[1], (engine::Vec4{0.25f, 0.9f, 1.0f, 0}));
     // The fog pass: the same shader in its pass mode, written as it is into a cleared image,
     // reading the grid and the light image and never the image it draws into.
