@@ -60,10 +60,11 @@ void scene(World& w, bool fog) {
             Transform::from_xyz(100, 40, 0.2f));
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> x(-320, 320), y(-180, 180);
-    auto light_mesh = meshes.add(Mesh::rectangle(160, 160));
-    auto light = materials.add(client::lighting::light_material({{1, 0.7f, 0.4f, 0.8f}}));
+    auto light = materials.add(client::lighting::light_material());
+    Sprite light_quad;
+    light_quad.custom_size = Vec2{160, 160};
     for (int i = 0; i < 24; ++i)
-        w.spawn(Mesh2d{light_mesh}, MeshMaterial2d{light}, Transform::from_xyz(x(rng), y(rng), 0),
+        w.spawn(light_quad, SpriteMaterial{light, {1, 0.7f, 0.4f, 0.8f}}, Transform::from_xyz(x(rng), y(rng), 0),
                 RenderLayers::layer(client::render::kLightLayer));
     auto plant_mesh = meshes.add(client::sway::plant_mesh());
     client::sway::SwayParams sway;

@@ -4,6 +4,8 @@
 // collision overlay behind F3; full screen and back with F11.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "client/world_view/render.hpp"
 #include "client/world_view/sway.hpp"
 #include "engine/scene/gizmos.hpp"
@@ -56,12 +58,13 @@ void test_scene(World& w) {
             MeshMaterial2d{materials.add(client::map_view::shape_material(pond, {water, earth, grass}))},
             Transform::from_xyz(40, 10, 0.2f));
 
-    auto warm = materials.add(client::lighting::light_material({{1, 0.7f, 0.4f, 0.9f}}));
-    auto cool = materials.add(client::lighting::light_material({{0.4f, 0.6f, 1, 0.7f}}));
-    w.spawn(Mesh2d{meshes.add(Mesh::rectangle(140, 140))}, MeshMaterial2d{warm}, Transform::from_xyz(-40, 20, 0),
-            RenderLayers::layer(client::render::kLightLayer));
-    w.spawn(Mesh2d{meshes.add(Mesh::rectangle(110, 110))}, MeshMaterial2d{cool}, Transform::from_xyz(10, 30, 1),
-            RenderLayers::layer(client::render::kLightLayer));
+    auto light = materials.add(client::lighting::light_material());
+    for (auto [side, params, at] : {std::tuple{140.0f, Vec4{1, 0.7f, 0.4f, 0.9f}, Vec3{-40, 20, 0}},
+                                    std::tuple{110.0f, Vec4{0.4f, 0.6f, 1, 0.7f}, Vec3{10, 30, 1}}}) {
+        Sprite quad;
+        quad.custom_size = Vec2{side, side};
+        w.spawn(quad, SpriteMaterial{light, params}, Transform::from_xyz(at.x, at.y, at.z), RenderLayers::layer(client::render::kLightLayer));
+    }
 
     client::sway::SwayParams sway;
     sway.look = {1, 5, 0.7f, 0};

@@ -36,12 +36,13 @@ float light_strength(float dx, float dy, float side, float intensity) {
 }
 
 void two_lights(World& w, float intensity, std::string_view shader_override = {}) {
-    Material light = client::lighting::light_material({{1, 1, 1, intensity}});
+    Material light = client::lighting::light_material();
     if (!shader_override.empty()) light.fragment_shader = std::string(shader_override);
-    auto mesh = w.resource_mut<Assets<Mesh>>().add(Mesh::rectangle(100, 100));
     auto material = w.resource_mut<Assets<Material>>().add(light);
+    Sprite quad;
+    quad.custom_size = Vec2{100, 100};
     for (int i = 0; i < 2; ++i)
-        w.spawn(Mesh2d{mesh}, MeshMaterial2d{material}, Transform::from_xyz(0, 0, static_cast<float>(i)),
+        w.spawn(quad, SpriteMaterial{material, {1, 1, 1, intensity}}, Transform::from_xyz(0, 0, static_cast<float>(i)),
                 RenderLayers::layer(client::render::kLightLayer));
 }
 

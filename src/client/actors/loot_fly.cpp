@@ -8,6 +8,7 @@
 #include "client/actors/loot_glow.hpp"
 #include "client/actors/player.hpp"
 #include "client/common/sfx.hpp"
+#include "client/world_view/lighting.hpp"
 #include "client/world_view/render.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
@@ -31,7 +32,7 @@ void item_left_ground(engine::Trigger<engine::OnRemove<shared::items::GroundItem
                       engine::Query<Entity, const shared::Position, engine::Has<player::LocalPlayer>, engine::With<shared::PlayerId>>
                           players,
                       engine::ResMut<FlyRng> rng, engine::OptRes<loot_glow::Halo> halo,
-                      engine::OptResMut<engine::Assets<engine::Mesh>> meshes,
+                      engine::OptResMut<lighting::LightMaterial> shared,
                       engine::OptResMut<engine::Assets<engine::Material>> materials, engine::MessageWriter<audio::Sfx> sfx,
                       Commands commands) {
     auto item = items.get(trigger.target());
@@ -60,7 +61,7 @@ void item_left_ground(engine::Trigger<engine::OnRemove<shared::items::GroundItem
                               .id();
     if (halo)
         loot_glow::halo_bundle(commands, flying, halo->image, glow ? glow->colour : loot_glow::kWhiteGlow,
-                               meshes ? &*meshes : nullptr, materials ? &*materials : nullptr);
+                               shared ? &*shared : nullptr, materials ? &*materials : nullptr);
     sfx.write(audio::Sfx{"loot.fly", Vec2{pos.x, pos.y}});
 }
 

@@ -32,7 +32,7 @@ void add_glow(engine::OptRes<inventory::ItemIcons> icons, engine::OptRes<shared:
               engine::Query<Entity, const shared::items::GroundItem, engine::With<engine::Sprite>, engine::Without<Glowing>> items,
               engine::OptRes<engine::Assets<engine::Image>> images,
               engine::Res<engine::Assets<engine::TextureAtlasLayout>> layouts, engine::ResMut<sheets::SheetLayouts> cache,
-              engine::ResMut<Tints> tints, engine::OptResMut<engine::Assets<engine::Mesh>> meshes,
+              engine::ResMut<Tints> tints, engine::OptResMut<lighting::LightMaterial> shared,
               engine::OptResMut<engine::Assets<engine::Material>> materials, Commands commands) {
     if (!icons || !db || !halo) return;
     for (auto [e, ground] : items) {
@@ -53,7 +53,7 @@ void add_glow(engine::OptRes<inventory::ItemIcons> icons, engine::OptRes<shared:
             tints->by_icon.emplace(def->icon, colour);
         }
         commands.entity(e).insert(Glowing{colour, 0});
-        halo_bundle(commands, e, halo->image, colour, meshes ? &*meshes : nullptr, materials ? &*materials : nullptr);
+        halo_bundle(commands, e, halo->image, colour, shared ? &*shared : nullptr, materials ? &*materials : nullptr);
     }
 }
 
@@ -158,16 +158,16 @@ SparkleLook sparkle_look(const Sparkle& s) {
 }
 
 void halo_bundle(Commands& commands, Entity parent, engine::Handle<engine::Image> halo, const GlowColour& colour,
-                 engine::Assets<engine::Mesh>* meshes, engine::Assets<engine::Material>* materials) {
+                 lighting::LightMaterial* shared, engine::Assets<engine::Material>* materials) {
     const engine::Srgba c = mix_towards(colour, engine::Srgba{1.0f, 0.85f, 0.45f, 1.0f}, 0.55f);
     engine::Sprite sprite = engine::Sprite::from_image(halo);
     sprite.color = c.with_alpha(0.55f);
     sprite.custom_size = engine::Vec2{26, 26};
     const Entity h = commands.spawn(std::move(sprite), engine::Transform::from_xyz(0, 0, -0.001f)).id();
     commands.entity(parent).add_child(h);
-    if (!meshes || !materials) return;
-    lighting::LightBundle light = lighting::light_bundle(*meshes, *materials, c, 2.0f, 40, 0, 0, 0);
-    const Entity l = commands.spawn(light.source, light.mesh, light.material, light.transform, light.layers).id();
+    if (!shared || !materials) return;
+    lighting::LightBundle light = lighting::light_bundle(lighting::light_material_of(*shared, *materials), c, 2.0f, 40, 0, 0, 0);
+    const Entity l = commands.spawn(light.source, light.sprite, light.material, light.transform, light.layers).id();
     commands.entity(parent).add_child(l);
 }
 

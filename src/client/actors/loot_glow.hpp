@@ -18,6 +18,10 @@
 #include "engine/scene/sprite.hpp"
 #include "shared/data.hpp"
 
+namespace client::lighting {
+struct LightMaterial;
+}  // namespace client::lighting
+
 namespace client::loot_glow {
 
 // A glow colour: worked out in hue-saturation-lightness, or plain white (linear) for an icon
@@ -66,9 +70,9 @@ struct SparkleLook {
 [[nodiscard]] SparkleLook sparkle_look(const Sparkle& s);
 
 // The halo sprite and light under `parent`, in the glow colour (a flying copy uses it too).
-// Without the mesh or material store only the halo is added.
+// Without the shared light material or the material store only the halo is added.
 void halo_bundle(engine::Commands& commands, engine::Entity parent, engine::Handle<engine::Image> halo, const GlowColour& colour,
-                 engine::Assets<engine::Mesh>* meshes, engine::Assets<engine::Material>* materials);
+                 lighting::LightMaterial* shared, engine::Assets<engine::Material>* materials);
 
 struct LootGlowPlugin {
     void build(engine::App& app) const;

@@ -26,13 +26,20 @@ using shared::world::PropKind;
 
 // ---- the light bundle
 
-LightBundle light_bundle(engine::Assets<engine::Mesh>& meshes, engine::Assets<engine::Material>& materials,
-                         Srgba colour, float intensity, float radius, float flicker, float x, float y) {
-    engine::LinearRgba linear = colour.to_linear();
+engine::Handle<engine::Material> light_material_of(LightMaterial& shared, engine::Assets<engine::Material>& materials) {
+    if (!materials.contains(shared.material)) shared.material = materials.add(light_material());
+    return shared.material;
+}
+
+LightBundle light_bundle(engine::Handle<engine::Material> material, Srgba colour, float intensity, float radius, float flicker,
+                         float x, float y) {
+    const engine::LinearRgba linear = colour.to_linear();
+    engine::Sprite sprite;  // the white picture
+    sprite.custom_size = Vec2{2 * radius, 2 * radius};
     return LightBundle{
         LightSource{radius, flicker},
-        engine::Mesh2d{meshes.add(engine::Mesh::rectangle(2 * radius, 2 * radius))},
-        engine::MeshMaterial2d{materials.add(light_material({{linear.red, linear.green, linear.blue, intensity}}))},
+        std::move(sprite),
+        engine::SpriteMaterial{material, {linear.red, linear.green, linear.blue, intensity}},
         engine::Transform::from_xyz(x, y, 0),
         engine::RenderLayers::layer(render::kLightLayer),
     };
@@ -197,9 +204,9 @@ std::optional<shared::Position> local_player(const LocalPlayerAt& players) {
     return at;
 }
 
-void setup_player_glow(ResMut<Assets<engine::Mesh>> meshes, ResMut<Assets<engine::Material>> materials, Commands commands) {
-    LightBundle b = light_bundle(*meshes, *materials, {0.75f, 0.8f, 1.0f, 1}, 0.35f, 72, 0, 0, 0);
-    commands.spawn(b.source, b.mesh, b.material, b.transform, b.layers, PlayerGlow{});
+void setup_player_glow(ResMut<LightMaterial> shared, ResMut<Assets<engine::Material>> materials, Commands commands) {
+    LightBundle b = light_bundle(light_material_of(*shared, *materials), {0.75f, 0.8f, 1.0f, 1}, 0.35f, 72, 0, 0, 0);
+    commands.spawn(b.source, b.sprite, b.material, b.transform, b.layers, PlayerGlow{});
 }
 
 void receive_world_time(Query<const net::MessageReceiver<shared::WorldTime>, With<net::ClientMarker>> clients,
@@ -258,23 +265,19 @@ void dim_picked_crystals(Query<const CrystalLight, engine::Transform> crystals,
     }
 }
 
-// Every map light of the old map goes with its mesh and material; then each lit prop gets its lights.
-void spawn_map_lights(Res<shared::world::WorldMap> world,
-                      Query<engine::Entity, const engine::Mesh2d, const engine::MeshMaterial2d, With<MapLight>> old,
-                      ResMut<Assets<engine::Mesh>> meshes, ResMut<Assets<engine::Material>> materials, Commands commands) {
-    for (auto [e, mesh, material] : old) {
-        meshes->remove(mesh.mesh);
-        materials->remove(material.material);
-        commands.entity(e).despawn();
-    }
+// Every map light of the old map goes; then each lit prop gets its lights.
+void spawn_map_lights(Res<shared::world::WorldMap> world, Query<engine::Entity, With<MapLight>> old,
+                      ResMut<LightMaterial> shared, ResMut<Assets<engine::Material>> materials, Commands commands) {
+    for (engine::Entity e : old) commands.entity(e).despawn();
+    const engine::Handle<engine::Material> material = light_material_of(*shared, *materials);
     const float torch = wall_torch_height();
     const auto& props = world->props;
     for (std::size_t i = 0; i < props.size(); ++i) {
         const auto& prop = props[i];
         for (const PropLight& l : prop_lights(prop.kind, torch)) {
-            LightBundle b = light_bundle(*meshes, *materials, l.colour, l.intensity, l.radius, l.flicker,
-                                         prop.pos.x + l.offset.x, prop.pos.y + l.offset.y);
-            auto light = commands.spawn(b.source, b.mesh, b.material, b.transform, b.layers, MapLight{});
+            LightBundle b = light_bundle(material, l.colour, l.intensity, l.radius, l.flicker, prop.pos.x + l.offset.x,
+                                         prop.pos.y + l.offset.y);
+            auto light = commands.spawn(b.source, b.sprite, b.material, b.transform, b.layers, MapLight{});
             if (is_crystal(prop.kind)) light.insert(CrystalLight{static_cast<std::uint32_t>(i)});
         }
     }
@@ -284,9 +287,9 @@ void spawn_map_lights(Res<shared::world::WorldMap> world,
 
 void LightingPlugin::build(engine::App& app) const {
     using engine::Schedule;
-    // Light materials are plain engine materials; the stores are made here when no renderer did.
-    app.init_resource<Assets<engine::Mesh>>()
-        .init_resource<Assets<engine::Material>>()
+    // The light material is a plain engine material; the store is made here when no renderer did.
+    app.init_resource<Assets<engine::Material>>()
+        .init_resource<LightMaterial>()
         .init_resource<ClockOffset>()
         .add_systems(Schedule::Startup, engine::systems(setup_player_glow))
         .add_systems(Schedule::Update,

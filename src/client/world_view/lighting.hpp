@@ -14,6 +14,7 @@
 #include "engine/scene/color.hpp"
 #include "engine/scene/math.hpp"
 #include "engine/scene/mesh.hpp"
+#include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
 #include "shared/enums.hpp"
 
@@ -38,20 +39,27 @@ struct CrystalLight {
 // The one light following the local player.
 struct PlayerGlow {};
 
+// Resource: the one material every light draws with, made on first use.
+struct LightMaterial {
+    engine::Handle<engine::Material> material;
+};
+// The shared light material: `shared`'s, or a new one added to `materials` (and kept in `shared`)
+// when it has none yet or it was removed.
+[[nodiscard]] engine::Handle<engine::Material> light_material_of(LightMaterial& shared, engine::Assets<engine::Material>& materials);
+
 // The parts of one light entity, for the caller to spawn with its own markers.
 struct LightBundle {
     LightSource source;
-    engine::Mesh2d mesh;
-    engine::MeshMaterial2d material;
+    engine::Sprite sprite;
+    engine::SpriteMaterial material;
     engine::Transform transform;
     engine::RenderLayers layers;
 };
-// A quad 2 x radius on a side at (x, y) on the light layer, with a new mesh and a new light
-// material of `colour` (its alpha ignored) in linear RGB and `intensity` as its fourth value.
-// Adds one mesh and one material; whoever despawns the light may remove them.
-[[nodiscard]] LightBundle light_bundle(engine::Assets<engine::Mesh>& meshes, engine::Assets<engine::Material>& materials,
-                                       engine::Srgba colour, float intensity, float radius, float flicker, float x,
-                                       float y);
+// A white sprite 2 x radius on a side at (x, y) on the light layer, drawn by `material` (the
+// shared light material) with `colour` (its alpha ignored) in linear RGB and `intensity` as its
+// fourth parameter. Adds nothing to any store: despawning the entity is all it takes.
+[[nodiscard]] LightBundle light_bundle(engine::Handle<engine::Material> material, engine::Srgba colour, float intensity,
+                                       float radius, float flicker, float x, float y);
 
 // ---- the day
 

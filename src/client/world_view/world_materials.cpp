@@ -76,11 +76,7 @@ engine::Material fog_pass_material(const CompositeParams& params, engine::Handle
 }  // namespace client::render
 
 namespace client::lighting {
-engine::Material light_material(const LightParams& params) {
-    auto m = with_shader("light.frag", engine::AlphaMode::Additive);
-    m.set_uniforms(params);
-    return m;
-}
+engine::Material light_material() { return with_shader("light.frag", engine::AlphaMode::Additive); }
 }  // namespace client::lighting
 
 namespace client::map_view {

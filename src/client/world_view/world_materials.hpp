@@ -62,12 +62,10 @@ struct CompositeImages {
 }  // namespace client::render
 
 namespace client::lighting {
-struct LightParams {
-    engine::Vec4 color;  // rgb colour, a intensity
-};
-static_assert(sizeof(LightParams) == 16);
+// Light sources, drawn as sprites of the white picture: the linear colour (rgb) and intensity (a)
+// in the sprite parameters, so every light shares this one material and the lights draw together.
 // Drawn additively into the light image (colour only: it has no alpha), so overlapping lights add up.
-[[nodiscard]] engine::Material light_material(const LightParams& params);
+[[nodiscard]] engine::Material light_material();
 }  // namespace client::lighting
 
 namespace client::map_view {

@@ -108,25 +108,25 @@ TEST(MapLights, EachLitKindCastsItsLights) {
     EXPECT_EQ(lodge[3].flicker, 0.0f);
 }
 
-TEST(MapLights, ABundleIsAQuadOnTheLightLayerWithALinearColourAndIntensity) {
-    engine::Assets<engine::Mesh> meshes;
+TEST(MapLights, ABundleIsAWhiteSpriteOnTheLightLayerSharingOneMaterialWithItsColourAndIntensity) {
     engine::Assets<engine::Material> materials;
-    LightBundle b = light_bundle(meshes, materials, {1.0f, 0.5f, 0.0f, 0.2f}, 3.6f, 40, 0.06f, 5, -7);
+    LightMaterial shared;
+    const auto material = light_material_of(shared, materials);
+    EXPECT_EQ(light_material_of(shared, materials), material) << "made once";
+    EXPECT_EQ(materials.len(), 1u);
+    LightBundle b = light_bundle(material, {1.0f, 0.5f, 0.0f, 0.2f}, 3.6f, 40, 0.06f, 5, -7);
     EXPECT_EQ(b.source.radius, 40);
     EXPECT_EQ(b.source.flicker, 0.06f);
     EXPECT_EQ(b.transform, engine::Transform::from_xyz(5, -7, 0));
     EXPECT_EQ(b.layers.bits, engine::RenderLayers::layer(client::render::kLightLayer).bits);
-    const engine::Mesh* mesh = meshes.get(b.mesh.mesh);
-    ASSERT_NE(mesh, nullptr);
-    for (const auto& p : mesh->positions) {
-        EXPECT_EQ(std::abs(p.x), 40);
-        EXPECT_EQ(std::abs(p.y), 40);
-    }
-    const engine::Material* m = materials.get(b.material.material);
-    ASSERT_NE(m, nullptr);
-    ASSERT_EQ(m->uniforms.size(), 1u);
-    EXPECT_TRUE(near(m->uniforms[0], {1.0f, engine::srgb_to_linear(0.5f), 0.0f, 3.6f}));
-    EXPECT_EQ(m->alpha_mode, engine::AlphaMode::Additive);
+    EXPECT_EQ(b.sprite.image, engine::kWhiteImage);
+    EXPECT_EQ(b.sprite.custom_size, (engine::Vec2{80, 80}));
+    EXPECT_EQ(b.material.material, material);
+    EXPECT_TRUE(near(b.material.params, {1.0f, engine::srgb_to_linear(0.5f), 0.0f, 3.6f}));
+    EXPECT_EQ(materials.get(material)->alpha_mode, engine::AlphaMode::Additive);
+    // A store that lost the material gets a new one.
+    materials.remove(material);
+    EXPECT_TRUE(materials.contains(light_material_of(shared, materials)));
 }
 
 TEST(MapLights, FlickerStaysWithinItsDepth) {
@@ -186,8 +186,8 @@ TEST(MapLights, AMapChangeLeavesOneFreshSetAndNoDuplicates) {
         app.update();
     }
     EXPECT_EQ(app.count<engine::With<MapLight>>(), 4u);
-    EXPECT_EQ(w.resource<engine::Assets<engine::Material>>().len(), materials_before + 1)
-        << "the old lights' materials go with them";
+    EXPECT_EQ(w.resource<engine::Assets<engine::Material>>().len(), materials_before)
+        << "every light, old and new, shares the one light material";
 }
 
 TEST(MapLights, ACrystalShrinksWhileItsNodeIsUsedUpAndGrowsBack) {

@@ -88,7 +88,7 @@ TEST(WorldMaterials, ShaderFilesTexturesAndAlphaModes) {
     EXPECT_EQ(pass.textures[1].name, "fog_texture");
     EXPECT_EQ(pass.textures[1].image, a);
 
-    EXPECT_EQ(client::lighting::light_material({{1, 0.5f, 0, 2}}).alpha_mode, AlphaMode::Additive);
+    EXPECT_EQ(client::lighting::light_material().alpha_mode, AlphaMode::Additive);
     auto sway = client::sway::sway_material({}, a);
     EXPECT_EQ(sway.vertex_shader, "shaders/sway.vert");
     EXPECT_EQ(sway.uniforms.size(), 11u);
