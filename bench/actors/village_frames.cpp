@@ -4,7 +4,8 @@
 // qualities High (the default), Low and Off. Each run is a child process of its own (a window
 // system per process) and prints its mean, 95th percentile and worst frame, wall clock from one
 // frame's start to the next (drawing included), and the process's CPU time a frame, then the GPU
-// time of each pass (timer queries) and its share of the mean frame.
+// time of each pass (timer queries) and its share of the mean frame, then the renderer's time on
+// the main thread with its draw calls (each costs the software rasteriser's setup there).
 #include "village_frames.hpp"
 
 #include <sys/resource.h>
@@ -153,6 +154,9 @@ int run_scene(VillageScene scene, client::fog::FogQuality quality) {
         std::map<std::string, double> gpu_ms;  // summed over the measured frames read back
         std::vector<std::string> order;        // of the passes, as first drawn
         double cpu_ms = 0;                      // of the whole process over the measured frames
+        // The renderer's own time on the main thread (waits for the rasteriser included), its
+        // draw calls and sprites, summed over the measured frames.
+        double render_ms = 0, draws = 0, sprites = 0;
     };
     app.add_systems(
         engine::Schedule::First,
@@ -161,6 +165,11 @@ int run_scene(VillageScene scene, client::fog::FogQuality quality) {
             const bool measuring = timing->frame > kWarmup;
             if (timing->frame == kWarmup) timing->cpu_ms = -process_cpu_ms();
             if (measuring) timing->ms.push_back(std::chrono::duration<double, std::milli>(now - timing->last).count());
+            if (const auto* stats = w.get_resource<engine::RenderStats>(); stats && measuring) {
+                timing->render_ms += 1000 * stats->frame_seconds;
+                timing->draws += stats->draw_calls;
+                timing->sprites += stats->sprites;
+            }
             timing->last = now;
             const auto& gpu = w.resource<engine::GpuTiming>();
             if (gpu.frames != timing->gpu_frames) {
@@ -194,6 +203,8 @@ int run_scene(VillageScene scene, client::fog::FogQuality quality) {
                 std::printf("  %s %.2f ms (%.0f%%)", name.c_str(), ms, 100 * ms / mean);
             }
             std::printf("  | all passes %.2f ms (%.0f%% of the frame)\n", gpu_total, 100 * gpu_total / mean);
+            std::printf("    main thread: drawing %.2f ms a frame, %.0f draw calls, %.0f sprites\n", timing->render_ms / frames,
+                        timing->draws / frames, timing->sprites / frames);
             w.write_message(engine::AppExit{0});
         }));
     return app.run();
