@@ -1,4 +1,5 @@
-// Sprite quads grouped into batches: overlapping quads keep their order, the rest share draws.
+// Sprite quads grouped into batches: overlapping quads keep their order, the rest share draws;
+// without kept order (a depth buffer decides what shows) quads batch by texture and material alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,6 +67,28 @@ TEST(QuadBatches, AQuadJoinsTheBatchOfItsTextureAndMaterialOnlyWhenNothingItOver
         EXPECT_EQ(d.materials, c.materials) << c.what;
         EXPECT_EQ(d.ids, c.ids) << c.what;
     }
+}
+
+TEST(QuadBatches, WithoutKeptOrderOverlappingQuadsStillShareOneBatchPerTextureAndMaterial) {
+    // A depth buffer decides what shows: stacked quads of two textures take two draws, not one each.
+    QuadBatches b;
+    b.begin({{0, 0}, {1000, 1000}}, false);
+    for (int i = 0; i < 6; ++i) b.add(1 + static_cast<std::uint32_t>(i % 2), 0, square(static_cast<float>(i), 0, 20, static_cast<float>(i)));
+    b.add(1, 7, square(0, 0, 20, 6));
+    Drawn d = take(b);
+    EXPECT_EQ(d.textures, (std::vector<std::uint32_t>{1, 2, 1}));
+    EXPECT_EQ(d.materials, (std::vector<std::uint32_t>{0, 0, 7}));
+    EXPECT_EQ(d.ids, (std::vector<float>{0, 2, 4, 1, 3, 5, 6}));
+    // Starting over keeps the mode; begin with the order kept brings it back.
+    b.add(1, 0, square(0, 0, 20, 0));
+    b.add(2, 0, square(0, 0, 20, 1));
+    b.add(1, 0, square(0, 0, 20, 2));
+    EXPECT_EQ(take(b).textures, (std::vector<std::uint32_t>{1, 2}));
+    b.begin({{0, 0}, {1000, 1000}});
+    b.add(1, 0, square(0, 0, 20, 0));
+    b.add(2, 0, square(0, 0, 20, 1));
+    b.add(1, 0, square(0, 0, 20, 2));
+    EXPECT_EQ(take(b).textures, (std::vector<std::uint32_t>{1, 2, 1}));
 }
 
 TEST(QuadBatches, RandomQuadsKeepTheOrderOfEveryOverlappingPairInFewerDraws) {

@@ -74,7 +74,10 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
                    engine::MeshMaterial2d{view.fog_pass}, engine::Transform{}, engine::RenderLayers::layer(kFogPassLayer));
     commands.spawn(LightCamera{}, camera(-3, view.light_image, engine::LinearRgba{0, 0, 0, 1}),
                    engine::OrthographicProjection{}, engine::Transform{}, engine::RenderLayers::layer(kLightLayer));
-    commands.spawn(HeightCamera{}, camera(-4, view.height_image, engine::LinearRgba{0, 0, 0, 0}),
+    // The stand-ins are cut-outs: a depth buffer keeps the nearest, so they batch by picture.
+    engine::Camera height = camera(-4, view.height_image, engine::LinearRgba{0, 0, 0, 0});
+    height.depth_sorted = true;
+    commands.spawn(HeightCamera{}, height,
                    engine::OrthographicProjection{}, engine::Transform{}, engine::RenderLayers::layer(kHeightLayer));
     commands.spawn(Canvas{}, engine::Mesh2d{meshes->add(engine::Mesh::rectangle(64, 64))},
                    engine::MeshMaterial2d{canvas_material}, engine::Transform{},

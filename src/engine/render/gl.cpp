@@ -98,6 +98,10 @@ void upload_image(GpuImage& gpu, const Image& image, ImageSampler sampler) {
             glDeleteFramebuffers(1, &gpu.framebuffer);
             gpu.framebuffer = 0;
         }
+        if (gpu.depth) {
+            glDeleteRenderbuffers(1, &gpu.depth);
+            gpu.depth = 0;
+        }
         // Targets and images without pixels start zero-filled.
         std::vector<std::uint8_t> zeros;
         if (!pixels) {
@@ -138,7 +142,24 @@ bool ensure_framebuffer(GpuImage& gpu) {
     return ok;
 }
 
+bool ensure_depth(GpuImage& gpu) {
+    if (gpu.depth) return true;
+    if (!gpu.framebuffer) return false;
+    glGenRenderbuffers(1, &gpu.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, gpu.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(gpu.width), static_cast<GLsizei>(gpu.height));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, gpu.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gpu.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &gpu.depth);
+    gpu.depth = 0;
+    return false;
+}
+
 void release_image(GpuImage& gpu) {
+    if (gpu.depth) glDeleteRenderbuffers(1, &gpu.depth);
     if (gpu.framebuffer) glDeleteFramebuffers(1, &gpu.framebuffer);
     if (gpu.texture) glDeleteTextures(1, &gpu.texture);
     gpu = GpuImage{};

@@ -18,6 +18,7 @@ base::Result<std::uint32_t> build_program(const std::string& vertex, const std::
 struct GpuImage {
     std::uint32_t texture = 0;
     std::uint32_t framebuffer = 0;
+    std::uint32_t depth = 0;  // a depth buffer on the framebuffer, made on first need
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     ImageFormat format = ImageFormat::Rgba8Srgb;
@@ -30,6 +31,9 @@ struct GpuImage {
 void upload_image(GpuImage& gpu, const Image& image, ImageSampler sampler);
 // Attaches a framebuffer to a target's texture once.
 bool ensure_framebuffer(GpuImage& gpu);
+// Adds a depth buffer the texture's size to its framebuffer once; needs ensure_framebuffer first.
+// False (and none kept) when the driver cannot draw with it.
+bool ensure_depth(GpuImage& gpu);
 void release_image(GpuImage& gpu);
 
 }  // namespace engine::render

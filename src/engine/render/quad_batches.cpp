@@ -6,7 +6,8 @@
 
 namespace engine::render {
 
-void QuadBatches::begin(Rect view) {
+void QuadBatches::begin(Rect view, bool keep_order) {
+    keep_order_ = keep_order;
     origin_ = {std::min(view.min.x, view.max.x), std::min(view.min.y, view.max.y)};
     auto per_unit = [](float extent) { return extent > 0 ? static_cast<float>(kGrid) / extent : 1.0f; };
     cells_per_unit_ = {per_unit(std::abs(view.max.x - view.min.x)), per_unit(std::abs(view.max.y - view.min.y))};
@@ -24,6 +25,14 @@ void QuadBatches::reset() {
 }
 
 void QuadBatches::add(std::uint32_t texture, std::uint32_t material, const std::array<QuadVertex, 4>& corners) {
+    if (!keep_order_) {
+        const std::uint64_t kind = std::uint64_t{material} << 32 | texture;
+        auto [at, added] = newest_of_kind_.try_emplace(kind, static_cast<std::uint32_t>(batches_.size()));
+        if (added) batches_.push_back({texture, material, 0, 0});
+        ++batches_[at->second].quads;
+        quads_.push_back({corners, at->second});
+        return;
+    }
     float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
     for (const QuadVertex& c : corners) {
         x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);

@@ -16,6 +16,7 @@ namespace engine::render {
 
 struct QuadVertex {
     float x, y, u, v, r, g, b, a;
+    float depth = 0;  // the item's z, for cameras drawing with a depth buffer
 };
 
 class QuadBatches {
@@ -29,8 +30,9 @@ public:
 
     // Starts over for quads drawn over `view` (world units). Overlaps are tracked on a coarse
     // grid of it; a quad outside counts as touching the border cells, which can only cost a
-    // batch, never the order.
-    void begin(Rect view);
+    // batch, never the order. With `keep_order` false (a depth buffer decides what shows) the
+    // order is not kept: a quad always joins the newest batch of its texture and material.
+    void begin(Rect view, bool keep_order = true);
     void add(std::uint32_t texture, std::uint32_t material, const std::array<QuadVertex, 4>& corners);
     [[nodiscard]] bool empty() const { return quads_.empty(); }
     // The vertices batch after batch and the batches in drawing order; starts over with the same
@@ -45,6 +47,7 @@ private:
     };
     void reset();
 
+    bool keep_order_ = true;
     Vec2 origin_{};
     Vec2 cells_per_unit_{1, 1};
     // Per cell: the newest batch touching it, valid while its stamp is the current one (starting

@@ -30,7 +30,10 @@ constexpr const char* kGlobalsBlock =
 
 // The sprite vertex layout, in the sprite batcher's buffer.
 constexpr const char* kSpriteVertexInputs =
-    "layout(location = 0) in vec2 a_position;\nlayout(location = 1) in vec2 a_uv;\nlayout(location = 2) in vec4 a_color;\n";
+    "layout(location = 0) in vec2 a_position;\nlayout(location = 1) in vec2 a_uv;\nlayout(location = 2) in vec4 a_color;\n"
+    "layout(location = 3) in float a_depth;\n"
+    // For a camera with a depth buffer (viewport.z 1): the greater z nearer, z 0..128 kept apart.
+    "float sprite_depth() { return globals.viewport.z > 0.5 ? clamp(1.0 - a_depth / 64.0, -1.0, 1.0) : 0.0; }\n";
 
 constexpr const char* kSpriteVertex = R"(
 out vec2 v_uv;
@@ -39,6 +42,7 @@ void main() {
     v_uv = a_uv;
     v_color = a_color;
     gl_Position = globals.view_proj * vec4(a_position, 0.0, 1.0);
+    gl_Position.z = sprite_depth();
 }
 )";
 
@@ -92,6 +96,7 @@ void main() {
     vertex_color = a_color;
     mesh_tag = 0u;
     gl_Position = globals.view_proj * vec4(a_position, 0.0, 1.0);
+    gl_Position.z = sprite_depth();
 }
 )";
 
@@ -627,7 +632,7 @@ struct Renderer::Impl {
         std::array<QuadVertex, 4> out;
         for (int i = 0; i < 4; ++i) {
             Vec2 p = m.apply(corners[i]);
-            out[static_cast<std::size_t>(i)] = {p.x, p.y, uvs[i].x, uvs[i].y, c.red, c.green, c.blue, c.alpha};
+            out[static_cast<std::size_t>(i)] = {p.x, p.y, uvs[i].x, uvs[i].y, c.red, c.green, c.blue, c.alpha, m.t.z};
         }
         sprite_batches.add(texture, material, out);
     }
@@ -654,10 +659,11 @@ struct Renderer::Impl {
         return {{m.a, m.b, m.c, m.d}, {m.t.x, m.t.y, m.t.z, m.z_scale}, tag};
     }
 
-    void upload_globals(double time, Vec2 viewport) {
+    void upload_globals(double time, Vec2 viewport, bool depth_sorted = false) {
         globals.time[0] = static_cast<float>(time);
         globals.viewport[0] = viewport.x;
         globals.viewport[1] = viewport.y;
+        globals.viewport[2] = depth_sorted ? 1.0f : 0.0f;
         glBindBuffer(GL_UNIFORM_BUFFER, globals_ubo);
         glBufferData(GL_UNIFORM_BUFFER, sizeof(Globals), &globals, GL_STREAM_DRAW);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, globals_ubo);
@@ -891,9 +897,14 @@ struct Renderer::Impl {
         for (const CameraItem& cam : cameras) {
             Vec2 physical, logical;
             bool to_image = !cam.camera->target.is_window();
+            bool depth = false;
             if (to_image) {
                 GpuImage* g = gpu_image(world, cam.camera->target.image);
                 if (!g || !ensure_framebuffer(*g)) continue;
+                if (cam.camera->depth_sorted) {
+                    depth = ensure_depth(*g);
+                    if (!depth) log_once("depth", "a depth-sorted camera draws in order: no depth buffer on this driver");
+                }
                 glBindFramebuffer(GL_FRAMEBUFFER, g->framebuffer);
                 physical = logical = {static_cast<float>(g->width), static_cast<float>(g->height)};
             } else {
@@ -904,17 +915,27 @@ struct Renderer::Impl {
             ++stats.cameras;
             time_part(cam.entity, GpuPart::World);  // the clear included
             glViewport(0, 0, static_cast<GLsizei>(physical.x), static_cast<GLsizei>(physical.y));
+            GLbitfield clear = 0;
             if (cam.camera->clear != ClearMode::None) {
                 LinearRgba c = (cam.camera->clear == ClearMode::Custom ? cam.camera->clear_color : default_clear).to_linear();
                 glClearColor(c.red, c.green, c.blue, c.alpha);
-                glClear(GL_COLOR_BUFFER_BIT);
+                clear |= GL_COLOR_BUFFER_BIT;
             }
+            if (depth) {
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                glDepthMask(GL_TRUE);
+                glClearDepth(1.0);
+                clear |= GL_DEPTH_BUFFER_BIT;
+            }
+            if (clear) glClear(clear);
             // Image rows run top to bottom in memory, so image targets are drawn flipped.
             Vec2 half = logical * (cam.scale / 2);
             ortho(globals.view_proj, cam.translation, half, to_image);
-            sprite_batches.begin({cam.translation - half, cam.translation + half});
-            upload_globals(time, physical);
+            sprite_batches.begin({cam.translation - half, cam.translation + half}, !depth);
+            upload_globals(time, physical, depth);
             draw_world_items(world, cam);
+            if (depth) glDisable(GL_DEPTH_TEST);
             if (gui_list) {
                 camera_gui.clear();
                 for (const auto& q : gui_list->quads)
@@ -975,6 +996,8 @@ base::Result<std::unique_ptr<Renderer>> Renderer::create() {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, depth)));
     std::vector<std::uint32_t> indices;
     indices.reserve(Impl::kMaxQuads * 6);
     for (std::uint32_t q = 0; q < Impl::kMaxQuads; ++q)

@@ -42,6 +42,11 @@ struct Camera {
     RenderTarget target;
     ClearMode clear = ClearMode::Default;
     Color clear_color = Srgba::BLACK;
+    // With an image target: drawn with a depth buffer, so where sprites overlap the one of greater
+    // z shows whatever order they are drawn in (equal z: the later), and sprites batch by picture
+    // alone. For opaque and cut-out sprites; a blended one would blend over what happened to be
+    // drawn first. Ignored for the window.
+    bool depth_sorted = false;
 };
 
 struct OrthographicProjection {
