@@ -46,7 +46,7 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
     };
     PixelView view;
     view.world_image = target(ImageFormat::Rgba8Srgb);
-    view.light_image = target(ImageFormat::Rgba16Float, engine::ImageSampler::linear());  // smaller: light_size
+    view.light_image = target(ImageFormat::Rg11B10Float, engine::ImageSampler::linear());  // smaller: light_size
     view.height_image = target(ImageFormat::Rg8Unorm);  // a height in two bytes (height.frag)
     Image fog{1, 1, ImageFormat::R8Unorm, {0}, engine::ImageSampler::linear(), true, false};
     view.fog_image = images->add(std::move(fog));
