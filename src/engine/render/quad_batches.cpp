@@ -25,8 +25,8 @@ void QuadBatches::reset() {
 }
 
 void QuadBatches::add(std::uint32_t texture, std::uint32_t material, const std::array<QuadVertex, 4>& corners) {
+    const std::uint64_t kind = std::uint64_t{material} << 32 | texture;
     if (!keep_order_) {
-        const std::uint64_t kind = std::uint64_t{material} << 32 | texture;
         auto [at, added] = newest_of_kind_.try_emplace(kind, static_cast<std::uint32_t>(batches_.size()));
         if (added) batches_.push_back({texture, material, 0, 0});
         ++batches_[at->second].quads;
@@ -53,7 +53,6 @@ void QuadBatches::add(std::uint32_t texture, std::uint32_t material, const std::
             const Cell& c = cells_[static_cast<std::size_t>(y * kGrid + x)];
             if (c.stamp == stamp_) after = std::max(after, c.batch);
         }
-    const std::uint64_t kind = std::uint64_t{material} << 32 | texture;
     auto found = newest_of_kind_.find(kind);
     std::uint32_t batch;
     if (found != newest_of_kind_.end() && static_cast<std::int32_t>(found->second) >= after) {
