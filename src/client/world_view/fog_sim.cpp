@@ -19,7 +19,8 @@ std::int32_t ceil_i32(float v) { return floor_i32(std::ceil(v)); }
 // clamp that sends NaN to the lower bound.
 float clamp_or_low(float v, float lo, float hi) { return v > lo ? std::min(v, hi) : lo; }
 
-float lattice(std::int32_t a, std::int32_t b) {
+// The noise helpers are forced inline: the stepping loop calls four noises a cell every frame.
+[[gnu::always_inline]] inline float lattice(std::int32_t a, std::int32_t b) {
     std::uint32_t h = static_cast<std::uint32_t>(a) * 374761393u + static_cast<std::uint32_t>(b) * 668265263u;
     h ^= h >> 13;
     h *= 1274126177u;
@@ -28,7 +29,7 @@ float lattice(std::int32_t a, std::int32_t b) {
     return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
 }
 
-float smooth(float f) { return f * f * (3 - 2 * f); }
+[[gnu::always_inline]] inline float smooth(float f) { return f * f * (3 - 2 * f); }
 
 }  // namespace
 
@@ -46,7 +47,7 @@ struct Axis {
     std::int32_t lo, hi;
     float f;
 };
-Axis axis(float v) {
+[[gnu::always_inline]] inline Axis axis(float v) {
     constexpr float kExact = 8388608.0f;  // below this, floor(v) + 1 is exact and fits
     if (std::fabs(v) < kExact) {
         const std::int32_t lo = floor_i32(v);
@@ -55,20 +56,27 @@ Axis axis(float v) {
     const float fl = std::floor(v);
     return {floor_i32(fl), floor_i32(fl + 1), v - fl};
 }
-}  // namespace
 
-float value_noise(float x, float y) {
+[[gnu::always_inline]] inline float noise(float x, float y) {
     const Axis ax = axis(x), ay = axis(y);
     const float ux = smooth(ax.f), uy = smooth(ay.f);
     const float a = lattice(ax.lo, ay.lo), b = lattice(ax.hi, ay.lo), c = lattice(ax.lo, ay.hi), d = lattice(ax.hi, ay.hi);
     return a + (b - a) * ux + (c - a) * uy + (a - b - c + d) * ux * uy;
 }
 
+[[gnu::always_inline]] inline float target_at(const fog::FogSettings& settings, float day, float drift_x, float drift_y, float x,
+                                              float y, float source) {
+    const float px = (x - drift_x) / settings.patch_scale, py = (y - drift_y) / settings.patch_scale;
+    const float n = 0.65f * noise(px, py) + 0.35f * noise(2.3f * px + 11, 2.3f * py + 11);
+    return (1.3f * n + 0.2f) * day * source;
+}
+}  // namespace
+
+float value_noise(float x, float y) { return noise(x, y); }
+
 float target_density(const fog::FogSettings& settings, float day, float drift_x, float drift_y, float x, float y,
                      float source) {
-    const float px = (x - drift_x) / settings.patch_scale, py = (y - drift_y) / settings.patch_scale;
-    const float n = 0.65f * value_noise(px, py) + 0.35f * value_noise(2.3f * px + 11, 2.3f * py + 11);
-    return (1.3f * n + 0.2f) * day * source;
+    return target_at(settings, day, drift_x, drift_y, x, y, source);
 }
 
 CellInfo cell_source(const WorldMasks& masks, float x, float y) {
@@ -211,8 +219,8 @@ void step(Grid& grid, const StepParams& p, float wind_x, float wind_y, float clo
         for (std::uint32_t col = 0; col < grid.columns; ++col) {
             const std::size_t at = std::size_t{row} * grid.columns + col;
             const float x = grid.centre_x(col);
-            const float nx = value_noise(x / 160 + turn, y / 160 + 3.1f) - 0.5f;
-            const float ny = value_noise(x / 160 + 7.7f, y / 160 + turn) - 0.5f;
+            const float nx = noise(x / 160 + turn, y / 160 + 3.1f) - 0.5f;
+            const float ny = noise(x / 160 + 7.7f, y / 160 + turn) - 0.5f;
             Velocity& v = grid.velocity[at];
             const float dx = (v.x + (2 * nx * wind * p.local_warp + wind_x) * p.wind_coupling) * dt / s;
             const float dy = (v.y + (2 * ny * wind * p.local_warp + wind_y) * p.wind_coupling) * dt / s;
@@ -226,7 +234,7 @@ void step(Grid& grid, const StepParams& p, float wind_x, float wind_y, float clo
             const float high = d[r1 + i0] + (d[r1 + i1] - d[r1 + i0]) * tx;
             const float sampled = low + (high - low) * ty;
             const CellInfo& info = grid.info[at];
-            const float aim = target_density(target.settings, target.day, target.drift_x, target.drift_y, x, y, info.source);
+            const float aim = target_at(target.settings, target.day, target.drift_x, target.drift_y, x, y, info.source);
             float next = ((aim - sampled) * relax + sampled) * keep;
             if (info.obstacle) next *= damp;
             grid.scratch[at] = clamp_or_low(next, 0, hi);
