@@ -155,8 +155,8 @@ int run_scene(VillageScene scene, client::fog::FogQuality quality) {
         std::vector<std::string> order;        // of the passes, as first drawn
         double cpu_ms = 0;                      // of the whole process over the measured frames
         // The renderer's own time on the main thread (waits for the rasteriser included), its
-        // draw calls and sprites, summed over the measured frames.
-        double render_ms = 0, draws = 0, sprites = 0;
+        // draw calls, sprites and quads left out, summed over the measured frames.
+        double render_ms = 0, draws = 0, sprites = 0, culled = 0;
     };
     app.add_systems(
         engine::Schedule::First,
@@ -169,6 +169,7 @@ int run_scene(VillageScene scene, client::fog::FogQuality quality) {
                 timing->render_ms += 1000 * stats->frame_seconds;
                 timing->draws += stats->draw_calls;
                 timing->sprites += stats->sprites;
+                timing->culled += stats->culled_quads;
             }
             timing->last = now;
             const auto& gpu = w.resource<engine::GpuTiming>();
@@ -203,8 +204,8 @@ int run_scene(VillageScene scene, client::fog::FogQuality quality) {
                 std::printf("  %s %.2f ms (%.0f%%)", name.c_str(), ms, 100 * ms / mean);
             }
             std::printf("  | all passes %.2f ms (%.0f%% of the frame)\n", gpu_total, 100 * gpu_total / mean);
-            std::printf("    main thread: drawing %.2f ms a frame, %.0f draw calls, %.0f sprites\n", timing->render_ms / frames,
-                        timing->draws / frames, timing->sprites / frames);
+            std::printf("    main thread: drawing %.2f ms a frame, %.0f draw calls, %.0f sprites (%.0f quads outside the view left out)\n",
+                        timing->render_ms / frames, timing->draws / frames, timing->sprites / frames, timing->culled / frames);
             w.write_message(engine::AppExit{0});
         }));
     return app.run();

@@ -1,7 +1,9 @@
 // Sprite quads grouped into batches: overlapping quads keep their order, the rest share draws;
-// without kept order (a depth buffer decides what shows) quads batch by texture and material alone.
+// without kept order (a depth buffer decides what shows) quads batch by texture and material alone;
+// quads wholly outside the view are left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -99,9 +101,10 @@ TEST(QuadBatches, RandomQuadsKeepTheOrderOfEveryOverlappingPairInFewerDraws) {
         float x, y, s;
     };
     std::vector<Box> boxes;
+    std::size_t left_out = 0;
     QuadBatches b;
     b.begin({{0, 1000}, {1000, 0}});  // y down, as the interface gives it
-    for (int round = 0; round < 2; ++round) {  // a second round after taking starts over
+    for (int round = 0; round < 2; ++round) {  // a second round after taking starts over (the count of left out goes on)
         boxes.clear();
         for (int i = 0; i < 3000; ++i) {
             Box box{at(rng), at(rng), size(rng)};
@@ -109,8 +112,15 @@ TEST(QuadBatches, RandomQuadsKeepTheOrderOfEveryOverlappingPairInFewerDraws) {
             boxes.push_back(box);
             b.add(texture(rng), material(rng), square(box.x, box.y, box.s, static_cast<float>(i)));
         }
+        // A NaN x leaves only y to tell.
+        auto in_view = [](const Box& p) {
+            return (std::isnan(p.x) || (p.x <= 1000 && p.x + p.s >= 0)) && p.y <= 1000 && p.y + p.s >= 0;
+        };
+        const auto kept = static_cast<std::size_t>(std::count_if(boxes.begin(), boxes.end(), in_view));
+        left_out += boxes.size() - kept;
+        EXPECT_EQ(b.culled(), left_out) << "round " << round;
         Drawn d = take(b);
-        ASSERT_EQ(d.ids.size(), boxes.size());
+        ASSERT_EQ(d.ids.size(), kept);
         EXPECT_LT(d.textures.size(), boxes.size() / 4);
         std::vector<std::size_t> position(boxes.size());
         for (std::size_t k = 0; k < d.ids.size(); ++k) position[static_cast<std::size_t>(d.ids[k])] = k;
@@ -121,8 +131,30 @@ TEST(QuadBatches, RandomQuadsKeepTheOrderOfEveryOverlappingPairInFewerDraws) {
         int wrong = 0;
         for (std::size_t i = 0; i < boxes.size(); ++i)
             for (std::size_t j = i + 1; j < boxes.size(); ++j)
-                if (overlap(boxes[i], boxes[j]) && position[i] > position[j]) ++wrong;
+                if (in_view(boxes[i]) && in_view(boxes[j]) && overlap(boxes[i], boxes[j]) && position[i] > position[j]) ++wrong;
         EXPECT_EQ(wrong, 0) << "round " << round;
+    }
+}
+
+TEST(QuadBatches, QuadsWhollyOutsideTheViewAreLeftOutAndQuadsTouchingItAreKept) {
+    struct Case {
+        const char* what;
+        float x, y, size;
+        bool kept;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (bool keep_order : {true, false}) {
+        for (const Case& c : {Case{"inside", 100, 100, 20, true}, Case{"across the left edge", -10, 50, 20, true},
+                              Case{"its right side on the left edge", -20, 50, 20, true},
+                              Case{"wholly left", -21, 50, 20, false}, Case{"wholly right", 201, 50, 20, false},
+                              Case{"wholly below", 50, -30, 20, false}, Case{"wholly above", 50, 301, 20, false},
+                              Case{"larger than the view", -50, -50, 400, true}, Case{"NaN corners", nan, 0, 20, true}}) {
+            QuadBatches b;
+            b.begin({{0, 300}, {200, 0}}, keep_order);  // y down, as the interface gives it
+            b.add(1, 0, square(c.x, c.y, c.size, 0));
+            EXPECT_EQ(b.culled(), c.kept ? 0u : 1u) << c.what;
+            EXPECT_EQ(take(b).ids.size(), c.kept ? 1u : 0u) << c.what;
+        }
     }
 }
 

@@ -8,6 +8,8 @@ namespace engine::render {
 
 void QuadBatches::begin(Rect view, bool keep_order) {
     keep_order_ = keep_order;
+    view_ = view;
+    culled_ = 0;
     origin_ = {std::min(view.min.x, view.max.x), std::min(view.min.y, view.max.y)};
     auto per_unit = [](float extent) { return extent > 0 ? static_cast<float>(kGrid) / extent : 1.0f; };
     cells_per_unit_ = {per_unit(std::abs(view.max.x - view.min.x)), per_unit(std::abs(view.max.y - view.min.y))};
@@ -25,6 +27,19 @@ void QuadBatches::reset() {
 }
 
 void QuadBatches::add(std::uint32_t texture, std::uint32_t material, const std::array<QuadVertex, 4>& corners) {
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const QuadVertex& c : corners) {
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    // A quad wholly beside the view covers no pixel: it costs the driver a vertex stage and a
+    // bin pass all the same, and its draw may be one of its own.
+    const float left = std::min(view_.min.x, view_.max.x), right = std::max(view_.min.x, view_.max.x);
+    const float bottom = std::min(view_.min.y, view_.max.y), top = std::max(view_.min.y, view_.max.y);
+    if (x1 < left || x0 > right || y1 < bottom || y0 > top) {
+        ++culled_;
+        return;
+    }
     const std::uint64_t kind = std::uint64_t{material} << 32 | texture;
     if (!keep_order_) {
         auto [at, added] = newest_of_kind_.try_emplace(kind, static_cast<std::uint32_t>(batches_.size()));
@@ -32,11 +47,6 @@ void QuadBatches::add(std::uint32_t texture, std::uint32_t material, const std::
         ++batches_[at->second].quads;
         quads_.push_back({corners, at->second});
         return;
-    }
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const QuadVertex& c : corners) {
-        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
     }
     // Cells are clamped to the grid (NaN goes to cell 0): a quad beyond the view shares the
     // border cells, which is only ever more careful.

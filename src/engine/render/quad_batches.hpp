@@ -35,6 +35,8 @@ public:
     void begin(Rect view, bool keep_order = true);
     void add(std::uint32_t texture, std::uint32_t material, const std::array<QuadVertex, 4>& corners);
     [[nodiscard]] bool empty() const { return quads_.empty(); }
+    // Quads dropped since begin() for lying wholly outside the view (taking keeps the count).
+    [[nodiscard]] std::uint32_t culled() const { return culled_; }
     // The vertices batch after batch and the batches in drawing order; starts over with the same
     // view.
     void take(std::vector<QuadVertex>& vertices, std::vector<Batch>& batches);
@@ -48,6 +50,7 @@ private:
     void reset();
 
     bool keep_order_ = true;
+    Rect view_{};
     Vec2 origin_{};
     Vec2 cells_per_unit_{1, 1};
     // Per cell: the newest batch touching it, valid while its stamp is the current one (starting
@@ -58,6 +61,7 @@ private:
     };
     std::vector<Cell> cells_ = std::vector<Cell>(kGrid * kGrid);
     std::uint32_t stamp_ = 1;
+    std::uint32_t culled_ = 0;
     std::vector<Batch> batches_;
     std::unordered_map<std::uint64_t, std::uint32_t> newest_of_kind_;  // by texture and material
     std::vector<Pending> quads_;

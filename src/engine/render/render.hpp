@@ -56,6 +56,7 @@ struct WindowSettings {
 struct RenderStats {
     std::uint32_t draw_calls = 0;
     std::uint32_t sprites = 0;
+    std::uint32_t culled_quads = 0;  // sprite and GUI quads wholly outside their camera's view, not drawn
     std::uint32_t meshes = 0;
     std::uint32_t cameras = 0;
     double frame_seconds = 0;  // CPU time of the last draw, submission included

@@ -769,6 +769,7 @@ struct Renderer::Impl {
         }
         flush_meshes(world, batch_mesh, batch_material);
         flush_sprites(world);
+        stats.culled_quads += sprite_batches.culled();
     }
 
     // GUI quads of one camera: target units, y down, each clipped.
@@ -816,6 +817,7 @@ struct Renderer::Impl {
             add_quad(g->texture, Affine2{}, sq, c);
         }
         flush_sprites(world);
+        stats.culled_quads += sprite_batches.culled();
         glDisable(GL_SCISSOR_TEST);
     }
 
