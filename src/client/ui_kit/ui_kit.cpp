@@ -84,22 +84,36 @@ std::string join_hints(const std::vector<std::string>& hints) {
     return line;
 }
 
+namespace {
+Colour hint_backing(const std::string& line) {
+    return line.empty() ? Colour::transparent() : Colour::srgb(0.05f, 0.04f, 0.03f, 0.72f);
+}
+}  // namespace
+
 void spawn_hints(engine::Commands commands) {
-    Node node;
-    node.position = Position::Absolute;
-    node.bottom = px(90);
-    node.width = percent(100);
-    node.justify_content = JustifyContent::Centre;
-    commands.spawn(HintText{}, Text{}, TextFont{"", 14}, TextColour{Colour::srgb(0.96f, 0.80f, 0.45f)},
-                   TextShadow{}, TextLayout{Justify::Centre, LineBreak::WordBoundary}, node);
+    // The line's row lies above the world's signs and name plates, and its text has a dark
+    // backing while it shows a hint: a hint over a stall's sign stays readable.
+    Node row;
+    row.position = Position::Absolute;
+    row.bottom = px(90);
+    row.width = percent(100);
+    row.justify_content = JustifyContent::Centre;
+    const engine::Entity parent = commands.spawn(row, GlobalZIndex{1}, IgnorePicking{}).id();
+    Node text;
+    text.padding = Edges::axes(px(10), px(3));
+    commands.spawn(HintText{}, Text{}, TextFont{"", 14}, TextColour{Colour::srgb(0.96f, 0.80f, 0.45f)}, TextShadow{},
+                   TextLayout{Justify::Centre, LineBreak::WordBoundary}, text, BackgroundColour{hint_backing("")},
+                   IgnorePicking{}, engine::ChildOf{parent});
 }
 
 void show_hints(engine::ResMut<ActionHints> hints,
-                engine::Single<engine::ui::Text, engine::With<HintText>> line) {
+                engine::Single<engine::ui::Text, engine::ui::BackgroundColour, engine::With<HintText>> line) {
     std::string joined = join_hints(hints.read().texts);
     hints->texts.clear();  // marks the list changed even when it was empty
+    auto [text, backing] = *line;
+    backing.set_if_neq(BackgroundColour{hint_backing(joined)});
     // An unchanged line is left alone, so the text is not laid out again.
-    (*line).set_if_neq(Text{std::move(joined)});
+    text.set_if_neq(Text{std::move(joined)});
 }
 
 void UiKitPlugin::build(engine::App& app) const {

@@ -26,7 +26,8 @@ struct ActionHints {
     void push(std::string text) { texts.push_back(std::move(text)); }
 };
 
-// Marker of the one entity that shows the hint line.
+// Marker of the one entity that shows the hint line: a text with a dark backing while it shows a
+// hint, in a full-width row above the world's labels.
 struct HintText {};
 
 // Marker of a node the pointer must not click through; put it beside the engine's
@@ -95,7 +96,7 @@ std::string join_hints(const std::vector<std::string>& hints);
 
 void spawn_hints(engine::Commands commands);
 void show_hints(engine::ResMut<ActionHints> hints,
-                engine::Single<engine::ui::Text, engine::With<HintText>> line);
+                engine::Single<engine::ui::Text, engine::ui::BackgroundColour, engine::With<HintText>> line);
 // Gives icon nodes their picture's size and GPU texture once each is available.
 void bind_icons(engine::World& world);
 

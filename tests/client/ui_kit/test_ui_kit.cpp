@@ -58,6 +58,32 @@ TEST_F(HintLine, ShowsThisFramesHintsJoinedAndClearsThem) {
     EXPECT_EQ(frame({}).text, "");
 }
 
+TEST_F(HintLine, HasADarkBackingOnlyWhileAHintShowsAndLiesAboveTheWorldsLabels) {
+    auto backing_alpha = [&] {
+        float alpha = -1;
+        for (const engine::ui::BackgroundColour& backing :
+             app.world().query<const engine::ui::BackgroundColour, engine::With<ui_kit::HintText>>())
+            alpha = backing.colour.a;
+        return alpha;
+    };
+    frame({});
+    EXPECT_EQ(backing_alpha(), 0.0f);
+    frame({"[T] Trade with Wanderer"});
+    EXPECT_GT(backing_alpha(), 0.5f);
+    frame({});
+    EXPECT_EQ(backing_alpha(), 0.0f);
+    // The row holding the line is in a layer above the world's signs and name plates (layer 0).
+    int rows = 0;
+    for (auto [line, parent] : app.world().query<engine::Entity, const engine::ChildOf, engine::With<ui_kit::HintText>>()) {
+        (void)line;
+        const auto* layer = app.world().get<engine::ui::GlobalZIndex>(parent.parent);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_GT(layer->value, 0);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 1);
+}
+
 TEST_F(HintLine, SameHintsAgainLeaveTheTextUntouched) {
     EXPECT_TRUE(frame({"A", "B"}).changed);
     EXPECT_FALSE(frame({"A", "B"}).changed);
