@@ -8,11 +8,12 @@ namespace engine::render {
 
 void QuadBatches::begin(Rect view, bool keep_order) {
     keep_order_ = keep_order;
-    view_ = view;
+    // The view either way up (the interface gives y down).
+    view_ = {{std::min(view.min.x, view.max.x), std::min(view.min.y, view.max.y)},
+             {std::max(view.min.x, view.max.x), std::max(view.min.y, view.max.y)}};
     culled_ = 0;
-    origin_ = {std::min(view.min.x, view.max.x), std::min(view.min.y, view.max.y)};
     auto per_unit = [](float extent) { return extent > 0 ? static_cast<float>(kGrid) / extent : 1.0f; };
-    cells_per_unit_ = {per_unit(std::abs(view.max.x - view.min.x)), per_unit(std::abs(view.max.y - view.min.y))};
+    cells_per_unit_ = {per_unit(view_.max.x - view_.min.x), per_unit(view_.max.y - view_.min.y)};
     reset();
 }
 
@@ -34,9 +35,7 @@ void QuadBatches::add(std::uint32_t texture, std::uint32_t material, const std::
     }
     // A quad wholly beside the view covers no pixel: it costs the driver a vertex stage and a
     // bin pass all the same, and its draw may be one of its own.
-    const float left = std::min(view_.min.x, view_.max.x), right = std::max(view_.min.x, view_.max.x);
-    const float bottom = std::min(view_.min.y, view_.max.y), top = std::max(view_.min.y, view_.max.y);
-    if (x1 < left || x0 > right || y1 < bottom || y0 > top) {
+    if (x1 < view_.min.x || x0 > view_.max.x || y1 < view_.min.y || y0 > view_.max.y) {
         ++culled_;
         return;
     }
@@ -54,8 +53,8 @@ void QuadBatches::add(std::uint32_t texture, std::uint32_t material, const std::
         float c = std::floor((units - origin) * per_unit);
         return c >= kGrid - 1 ? kGrid - 1 : c > 0 ? static_cast<int>(c) : 0;
     };
-    int cx0 = cell(x0, origin_.x, cells_per_unit_.x), cx1 = cell(x1, origin_.x, cells_per_unit_.x);
-    int cy0 = cell(y0, origin_.y, cells_per_unit_.y), cy1 = cell(y1, origin_.y, cells_per_unit_.y);
+    int cx0 = cell(x0, view_.min.x, cells_per_unit_.x), cx1 = cell(x1, view_.min.x, cells_per_unit_.x);
+    int cy0 = cell(y0, view_.min.y, cells_per_unit_.y), cy1 = cell(y1, view_.min.y, cells_per_unit_.y);
     if (!(x0 <= x1) || !(y0 <= y1)) cx0 = cy0 = 0, cx1 = cy1 = kGrid - 1;  // NaN corners: behind everything
     std::int32_t after = -1;  // the newest batch holding a quad this one may overlap
     for (int y = cy0; y <= cy1; ++y)

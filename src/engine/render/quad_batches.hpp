@@ -1,8 +1,8 @@
 // Sprite quads gathered in drawing order and grouped into as few draws as that order allows. A
 // quad joins the newest batch of its texture and material unless a quad it overlaps went into a later batch;
 // otherwise it opens a new one. Overlapping quads so keep the order they were given in, and
-// quads that do not overlap may be drawn in any order with the same result. Plain CPU work: the
-// renderer draws the batches.
+// quads that do not overlap may be drawn in any order with the same result; quads wholly outside
+// the view draw nothing and are left out. Plain CPU work: the renderer draws the batches.
 #pragma once
 
 #include <array>
@@ -28,9 +28,9 @@ public:
         std::uint32_t quads;
     };
 
-    // Starts over for quads drawn over `view` (world units). Overlaps are tracked on a coarse
-    // grid of it; a quad outside counts as touching the border cells, which can only cost a
-    // batch, never the order. With `keep_order` false (a depth buffer decides what shows) the
+    // Starts over for quads drawn over `view` (world units). A quad wholly outside it is left
+    // out. Overlaps are tracked on a coarse grid of it; a quad reaching past it counts as
+    // touching the border cells, which can only cost a batch, never the order. With `keep_order` false (a depth buffer decides what shows) the
     // order is not kept: a quad always joins the newest batch of its texture and material.
     void begin(Rect view, bool keep_order = true);
     void add(std::uint32_t texture, std::uint32_t material, const std::array<QuadVertex, 4>& corners);
@@ -50,8 +50,7 @@ private:
     void reset();
 
     bool keep_order_ = true;
-    Rect view_{};
-    Vec2 origin_{};
+    Rect view_{};  // min below max on both axes
     Vec2 cells_per_unit_{1, 1};
     // Per cell: the newest batch touching it, valid while its stamp is the current one (starting
     // over only moves the stamp on).
