@@ -117,9 +117,10 @@ std::string pass_name(engine::World& w, const engine::GpuPassTime& pass) {
     if (pass.part == GpuPart::Present) return "copy to window";
     const engine::Entity c = pass.camera;
     if (w.has<client::render::WindowCamera>(c)) return pass.part == GpuPart::Gui ? "interface" : "composite";
+    const engine::Camera* camera = w.get<engine::Camera>(c);
+    const bool heights = camera && !camera->second_target.is_null();  // the high fog's heights, in the same pass
     const char* name = w.has<client::render::WorldCamera>(c)     ? "world"
-                       : w.has<client::render::LightCamera>(c)   ? "light"
-                       : w.has<client::render::HeightCamera>(c)  ? "height"
+                       : w.has<client::render::LightCamera>(c)   ? (heights ? "light and height" : "light")
                        : w.has<client::render::FogPassCamera>(c) ? "fog pass"
                                                                  : "other camera";
     return pass.part == GpuPart::Gui ? std::string(name) + " interface" : std::string(name);

@@ -171,7 +171,10 @@ TEST(FogWindow, TheHeightShaderKeepsTheWholeQuadsHeightsOnTheDrawnPartOfASprite)
     Image picture = Image::solid(8, 32, Srgba::WHITE);
     for (std::size_t i = 0; i < 8 * 16; ++i) picture.data[i * 4 + 3] = 0;  // rows 0..15: clear
     const auto image = w.resource_mut<Assets<Image>>().add(std::move(picture));
-    const auto material = w.resource_mut<Assets<Material>>().add(client::fog_height::height_material());
+    // Straight into the window: the shader is what is under test (the game draws it into a second target).
+    Material shader = client::fog_height::height_material();
+    shader.target = ColorTarget::First;
+    const auto material = w.resource_mut<Assets<Material>>().add(std::move(shader));
     // 160 tall from y -80, lifted 60: the height at y is 140 + y.
     for (bool flip : {false, true}) {
         Sprite s = Sprite::from_image(image);

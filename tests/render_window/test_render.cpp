@@ -351,6 +351,60 @@ TEST(RenderWindow, ACameraDrawsIntoAFloatImageThatASecondCameraShows) {
     EXPECT_TRUE(near(shot.at_world(100, 0), {128, 128, 128}));
 }
 
+// The second target takes only what writes it; light added into the first with a nearer z
+// leaves the depth alone, so the farther quad after it still reaches the second target.
+TEST(RenderWindow, ACameraWithASecondTargetDrawsEachMaterialIntoItsOwnTarget) {
+    Shot shot = render("second_target", [](App& app) {
+        World& w = app.world();
+        auto& images = w.resource_mut<Assets<Image>>();
+        Handle<Image> first = images.add(Image::target(64, 64, ImageFormat::Rgba16Float));
+        Handle<Image> second = images.add(Image::target(64, 64, ImageFormat::Rgba16Float));
+        Camera cam;
+        cam.order = -1;
+        cam.target = RenderTarget::to_image(first);
+        cam.second_target = second;
+        cam.depth_sorted = true;
+        cam.clear = ClearMode::Custom;
+        cam.clear_color = LinearRgba{0, 0, 1, 1};
+        w.spawn(cam, Transform{}, RenderLayers::layer(1).with(2));
+        auto& mats = w.resource_mut<Assets<Material>>();
+        Material light;
+        light.fragment_source = "void main() { frag_color = vertex_color; }\n";
+        light.alpha_mode = AlphaMode::Additive;
+        Material into_second;
+        into_second.fragment_source = "void main() { frag_color = vec4(vertex_color.rgb, 1.0); }\n";
+        into_second.alpha_mode = AlphaMode::Opaque;
+        into_second.target = ColorTarget::Second;
+        const auto light_material = mats.add(light), second_material = mats.add(std::move(into_second));
+        Sprite red = sized(kWhiteImage, {32, 32});
+        red.color = Srgba{1, 0, 0, 1};
+        w.spawn(red, Transform::from_xyz(-16, 16, 0), RenderLayers::layer(2));
+        // In the lower layer, so drawn first, though nearer.
+        w.spawn(sized(kWhiteImage, {32, 32}), SpriteMaterial{light_material, {0.5f, 0, 0, 0}}, Transform::from_xyz(16, 16, 5),
+                RenderLayers::layer(1));
+        w.spawn(sized(kWhiteImage, {32, 32}), SpriteMaterial{second_material, {0, 1, 0, 0}}, Transform::from_xyz(16, 16, 0),
+                RenderLayers::layer(2));
+        spawn_camera(w, 0);
+        w.spawn(sized(first, {64, 64}), Transform::from_xyz(-60, 0, 0));
+        w.spawn(sized(second, {64, 64}), Transform::from_xyz(60, 0, 0));
+        // The window camera has no second target: this draws nothing.
+        w.spawn(sized(kWhiteImage, {32, 32}), SpriteMaterial{second_material, {1, 1, 0, 0}}, Transform::from_xyz(0, -80, 0));
+    });
+    struct Case {
+        const char* what;
+        float x, y;
+        Rgb want;
+    } cases[] = {
+        {"first: the plain sprite", -76, 16, {255, 0, 0}},
+        {"first: the light over the clear, not the second's quad", -44, 16, {srgb_byte(0.5f), 0, 255}},
+        {"first: the clear", -60, -16, {0, 0, 255}},
+        {"second: the clear, not the plain sprite", 44, 16, {0, 0, 255}},
+        {"second: its own quad, behind the light", 76, 16, {0, 255, 0}},
+        {"the window: nothing", 0, -80, {128, 128, 128}},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(near(shot.at_world(c.x, c.y), c.want)) << c.what;
+}
+
 TEST(RenderWindow, AnR8ImageRewrittenEachFrameShowsItsLatestValue) {
     auto written = std::make_shared<int>(0);
     Shot shot = render("r8", [written](App& app) {

@@ -112,11 +112,22 @@ void follow_sprites(Res<fog::FogQuality> quality, Sprites sprites, StandIns stan
     }
 }
 
-void switch_camera(Res<fog::FogQuality> quality, Query<engine::Camera, With<render::HeightCamera>> cameras) {
+// The light camera draws the stand-ins too, by depth, into the height image as its second
+// target: the two images cover the same world at the same size, and one pass costs less than two.
+void switch_camera(Res<fog::FogQuality> quality, engine::OptRes<render::PixelView> view,
+                   Query<engine::Camera, engine::RenderLayers, With<render::LightCamera>> cameras) {
     auto camera = cameras.single();
-    if (!camera) return;
+    if (!camera || !view) return;
+    auto [cam, layers] = *camera;
     const bool on = *quality == fog::FogQuality::High;
-    if (camera->read().is_active != on) (*camera)->is_active = on;
+    const auto want = on ? engine::RenderLayers::layer(render::kLightLayer).with(render::kHeightLayer)
+                         : engine::RenderLayers::layer(render::kLightLayer);
+    const auto target = on ? view->height_image : engine::Handle<engine::Image>{};
+    if (layers.read() != want) *layers = want;
+    if (cam.read().second_target != target || cam.read().depth_sorted != on) {
+        cam->second_target = target;
+        cam->depth_sorted = on;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// Height fog: every depth-sorted sprite gets a hidden twin on the height camera's layer, a sprite
+// Height fog: every depth-sorted sprite gets a hidden twin on the height layer, a sprite
 // of the same picture drawn by the height material, whose parameters carry its height above the
 // sprite's feet at its lower and upper edge, so the composite keeps the fog low around tall
-// things. All twins share one material, and the height camera keeps the nearest by depth rather
-// than by drawing order, so all twins of one picture share a draw.
+// things. All twins share one material, kept nearest by depth rather than by drawing order, so
+// all twins of one picture share a draw.
 //
-// FogHeightPlugin: stand-ins are attached and the height camera switched in Update; the twins
+// The light camera draws them into the height image in its own pass while the fog is High.
+//
+// FogHeightPlugin: stand-ins are attached and the light camera switched in Update; the twins
 // follow their sprites in the post-update stage after the depth sort (before the isometric
 // projection, so heights are taken in world coordinates).
 #pragma once

@@ -45,10 +45,9 @@ void spawn_plane(engine::Commands commands) {
     commands.insert_resource(IsoPlane{turn});
 }
 
-// The height camera is projected like the world camera, so the height image lines up with the
-// world image.
-using Drawn = engine::Or<With<engine::Sprite>, With<engine::Mesh2d>, With<render::WorldCamera>, With<render::LightCamera>,
-                         With<render::HeightCamera>>;
+// The light camera is projected like the world camera, so the light and height images line up
+// with the world image.
+using Drawn = engine::Or<With<engine::Sprite>, With<engine::Mesh2d>, With<render::WorldCamera>, With<render::LightCamera>>;
 
 }  // namespace
 

@@ -47,7 +47,7 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
     PixelView view;
     view.world_image = target(ImageFormat::Rgba8Srgb);
     view.light_image = target(ImageFormat::Rg11B10Float, engine::ImageSampler::linear());  // smaller: light_size
-    view.height_image = target(ImageFormat::Rg8Unorm);  // a height in two bytes (height.frag)
+    view.height_image = target(ImageFormat::Rg8Unorm);  // a height in two bytes (height.frag); light_size
     Image fog{1, 1, ImageFormat::R8Unorm, {0}, engine::ImageSampler::linear(), true, false};
     view.fog_image = images->add(std::move(fog));
     {
@@ -72,13 +72,9 @@ void setup_cameras(ResMut<Assets<Image>> images, ResMut<Assets<engine::Mesh>> me
                    engine::RenderLayers::layer(kFogPassLayer));
     commands.spawn(FogPassQuad{}, engine::Mesh2d{meshes->add(engine::Mesh::rectangle(static_cast<float>(fog_pass_size(64)), static_cast<float>(fog_pass_size(64))))},
                    engine::MeshMaterial2d{view.fog_pass}, engine::Transform{}, engine::RenderLayers::layer(kFogPassLayer));
+    // With the high fog it draws the heights too (fog_height); its clear, black, is bare ground there.
     commands.spawn(LightCamera{}, camera(-3, view.light_image, engine::LinearRgba{0, 0, 0, 1}),
                    engine::OrthographicProjection{}, engine::Transform{}, engine::RenderLayers::layer(kLightLayer));
-    // The stand-ins are cut-outs: a depth buffer keeps the nearest, so they batch by picture.
-    engine::Camera height = camera(-4, view.height_image, engine::LinearRgba{0, 0, 0, 0});
-    height.depth_sorted = true;
-    commands.spawn(HeightCamera{}, height,
-                   engine::OrthographicProjection{}, engine::Transform{}, engine::RenderLayers::layer(kHeightLayer));
     commands.spawn(Canvas{}, engine::Mesh2d{meshes->add(engine::Mesh::rectangle(64, 64))},
                    engine::MeshMaterial2d{canvas_material}, engine::Transform{},
                    engine::RenderLayers::layer(kCanvasLayer));
@@ -125,8 +121,7 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
                 ResMut<Assets<engine::Mesh>> meshes,
                 engine::Single<engine::Transform, engine::Mesh2d, With<Canvas>> canvas,
                 engine::Single<engine::Mesh2d, With<FogPassQuad>> fog_quad,
-                Query<engine::OrthographicProjection, engine::Opt<const HeightCamera>, engine::Opt<const LightCamera>,
-                      engine::Or<With<WorldCamera>, With<LightCamera>, With<HeightCamera>>>
+                Query<engine::OrthographicProjection, engine::Opt<const LightCamera>, engine::Or<With<WorldCamera>, With<LightCamera>>>
                     projections,
                 Query<engine::Camera, With<WindowCamera>> window_cameras) {
     const PixelView& v = view.read();
@@ -141,7 +136,6 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
         view->width = size.w;
         view->height = size.h;
         if (Image* image = images->get_mut(v.world_image)) image->resize(size.w, size.h);
-        if (Image* image = images->get_mut(v.height_image)) image->resize(height_size(size.w), height_size(size.h));
         mesh->mesh = meshes->add(engine::Mesh::rectangle(static_cast<float>(size.w), static_cast<float>(size.h)));
         const std::uint32_t pw = fog_pass_size(size.w), ph = fog_pass_size(size.h);
         if (Image* image = images->get_mut(v.fog_pass_image)) image->resize(pw, ph);
@@ -152,15 +146,16 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
     // first: the window camera's clear would only be overdrawn.
     for (auto camera : window_cameras)
         if (camera.read().clear != engine::ClearMode::None) camera->clear = engine::ClearMode::None;
-    // The light image follows the chosen zoom too (once a change, not every eased frame).
+    // The light and height images follow the chosen zoom too (once a change, not every eased frame).
     const std::uint32_t lw = light_size(size.w, v.zoom), lh = light_size(size.h, v.zoom);
-    if (const Image* light = images.read().get(v.light_image); light && (light->width != lw || light->height != lh))
-        images->get_mut(v.light_image)->resize(lw, lh);
+    for (auto handle : {v.light_image, v.height_image})
+        if (const Image* image = images.read().get(handle); image && (image->width != lw || image->height != lh))
+            images->get_mut(handle)->resize(lw, lh);
     engine::Vec3 scale{1, 1, shown};
     if (transform.read().scale != scale) transform->scale = scale;
-    // The smaller light and height images cover the same world rectangle as the world image.
-    for (auto [projection, height, light] : projections) {
-        const float divisor = height ? static_cast<float>(kHeightDivisor) : light ? static_cast<float>(light_divisor(v.zoom)) : 1.0f;
+    // The smaller light image covers the same world rectangle as the world image.
+    for (auto [projection, light] : projections) {
+        const float divisor = light ? static_cast<float>(light_divisor(v.zoom)) : 1.0f;
         const float wanted = divisor / shown;
         if (std::abs(projection.read().scale - wanted) > 0.0001f) projection->scale = wanted;
     }
@@ -169,8 +164,7 @@ void fit_canvas(Res<engine::Time> time, ResMut<PixelView> view, PrimaryWindow wi
 // ---- post-update
 
 void follow_world_camera(engine::Single<const engine::Transform, With<WorldCamera>> world_camera,
-                         Query<engine::Transform, engine::Or<With<LightCamera>, With<HeightCamera>>, Without<WorldCamera>>
-                             followers) {
+                         Query<engine::Transform, With<LightCamera>, Without<WorldCamera>> followers) {
     const engine::Transform& from = *world_camera;
     for (auto t : followers) t->translation = from.translation;
 }

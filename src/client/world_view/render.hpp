@@ -1,9 +1,10 @@
-// The pixel camera: three off-screen cameras render the world and its lights into images of the
-// window's logical size and its heights into one half that size each way, a fourth the fog's
-// soft parts (density, the fires' bleed) into one an eighth that size; the canvas combines them
+// The pixel camera: off-screen cameras render the world into an image of the window's logical
+// size, its lights (and with the high fog its heights, in the same pass) into images of one texel
+// per world pixel, and the fog's soft parts (density, the fires' bleed) into one an eighth of the
+// window's size each way; the canvas combines them
 // through the composite material and the window camera shows it. Zoom (keys, wheel, default,
 // developer override) and the full-screen toggle run in update; the depth sort and the
-// light/height cameras' following run in post-update between the drawing stages and transform
+// light camera's following run in post-update between the drawing stages and transform
 // propagation, so they see this frame's moves and the renderer sees their result.
 #pragma once
 
@@ -18,7 +19,6 @@ namespace client::render {
 
 struct WorldCamera {};
 struct LightCamera {};
-struct HeightCamera {};
 struct FogPassCamera {};
 struct FogPassQuad {};
 struct WindowCamera {};
@@ -42,7 +42,7 @@ struct PixelView {
     engine::Handle<engine::Image> fog_pass_image;  // rgb the fires' bleed, a the fog density
     // The fog pass draws the composite's fog values, mirrored into it before each frame is drawn.
     engine::Handle<engine::Material> composite, fog_pass;
-    std::uint32_t width = 64, height = 64;  // of the world image; the light and height images are light_size and height_size of it
+    std::uint32_t width = 64, height = 64;  // of the world image; the light and height images are light_size of it
     std::uint32_t zoom = 0;                 // 1..8 once decided; 0 until then
     float shown_zoom = 0;                   // eased toward zoom; window pixels per world unit
 };
@@ -58,14 +58,10 @@ inline constexpr int kFogPassLayer = 4;
 inline constexpr std::uint32_t kFogPassDivisor = 8;
 [[nodiscard]] constexpr std::uint32_t fog_pass_size(std::uint32_t full) { return (full + kFogPassDivisor - 1) / kFogPassDivisor; }
 
-// The height image is this many times smaller each way than the world image: at the default zoom
-// of 2 that is one texel per world pixel, so the heights keep the sprites' outlines.
-inline constexpr std::uint32_t kHeightDivisor = 2;
-[[nodiscard]] constexpr std::uint32_t height_size(std::uint32_t full) { return (full + kHeightDivisor - 1) / kHeightDivisor; }
-
-// The light image has one texel per world pixel at the chosen zoom (the window's size divided by
-// it each way), sampled smoothly: the lights are soft gradients, and at zoom 2 it is a quarter of
-// the fill. `zoom` 0 (not chosen yet) counts as 1.
+// The light and height images have one texel per world pixel at the chosen zoom (the window's size
+// divided by it each way): the lights are soft gradients, sampled smoothly, and the heights keep
+// the sprites' outlines; at zoom 2 each is a quarter of the fill. `zoom` 0 (not chosen yet)
+// counts as 1.
 [[nodiscard]] constexpr std::uint32_t light_divisor(std::uint32_t zoom) { return zoom < 1 ? 1 : zoom > 8 ? 8 : zoom; }
 [[nodiscard]] constexpr std::uint32_t light_size(std::uint32_t full, std::uint32_t zoom) {
     return (full + light_divisor(zoom) - 1) / light_divisor(zoom);

@@ -24,7 +24,11 @@ engine::Material with_shader(std::string_view fragment, engine::AlphaMode mode) 
 }  // namespace
 
 namespace client::fog_height {
-engine::Material height_material() { return with_shader("height.frag", engine::AlphaMode::Opaque); }
+engine::Material height_material() {
+    engine::Material m = with_shader("height.frag", engine::AlphaMode::Opaque);
+    m.target = engine::ColorTarget::Second;  // the light camera's second target, the height image
+    return m;
+}
 }  // namespace client::fog_height
 
 namespace client::sway {

@@ -97,6 +97,7 @@ void upload_image(GpuImage& gpu, const Image& image, ImageSampler sampler) {
         if (gpu.framebuffer) {
             glDeleteFramebuffers(1, &gpu.framebuffer);
             gpu.framebuffer = 0;
+            gpu.second = false;
         }
         if (gpu.depth) {
             glDeleteRenderbuffers(1, &gpu.depth);
@@ -155,6 +156,20 @@ bool ensure_depth(GpuImage& gpu) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
     glDeleteRenderbuffers(1, &gpu.depth);
     gpu.depth = 0;
+    return false;
+}
+
+bool attach_second(GpuImage& gpu, std::uint32_t texture) {
+    if (!gpu.framebuffer || (!texture && !gpu.second)) return !texture;
+    glBindFramebuffer(GL_FRAMEBUFFER, gpu.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, texture, 0);
+    const GLenum both[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(texture ? 2 : 1, both);
+    gpu.second = texture != 0;
+    if (!texture || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+    glDrawBuffers(1, both);
+    gpu.second = false;
     return false;
 }
 

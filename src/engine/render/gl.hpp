@@ -19,6 +19,7 @@ struct GpuImage {
     std::uint32_t texture = 0;
     std::uint32_t framebuffer = 0;
     std::uint32_t depth = 0;  // a depth buffer on the framebuffer, made on first need
+    bool second = false;      // the framebuffer draws into a second texture too (attach_second)
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     ImageFormat format = ImageFormat::Rgba8Srgb;
@@ -34,6 +35,11 @@ bool ensure_framebuffer(GpuImage& gpu);
 // Adds a depth buffer the texture's size to its framebuffer once; needs ensure_framebuffer first.
 // False (and none kept) when the driver cannot draw with it.
 bool ensure_depth(GpuImage& gpu);
+// Attaches `texture` (the same size) as the framebuffer's second colour target and draws into
+// both, or with 0 draws into the first alone again; needs ensure_framebuffer first. Attaches
+// each time it is called: a texture deleted and made again may come back under the same name.
+// False (and the first alone drawn into) when the driver cannot draw so.
+bool attach_second(GpuImage& gpu, std::uint32_t texture);
 void release_image(GpuImage& gpu);
 
 }  // namespace engine::render

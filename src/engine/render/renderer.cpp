@@ -100,8 +100,7 @@ void main() {
 }
 )";
 
-constexpr const char* kMaterialFragmentInputs =
-    "in vec3 world_position;\nin vec2 uv;\nin vec4 vertex_color;\nflat in uint mesh_tag;\nout vec4 frag_color;\n";
+constexpr const char* kMaterialFragmentInputs = "in vec3 world_position;\nin vec2 uv;\nin vec4 vertex_color;\nflat in uint mesh_tag;\n";
 
 // A material's source without a #version line of its own (the prelude has one).
 std::string strip_version(const std::string& src) {
@@ -113,11 +112,13 @@ std::string strip_version(const std::string& src) {
     return out;
 }
 
-std::string material_fragment(const std::string& body, AlphaMode mode, const std::string& defines) {
+std::string material_fragment(const std::string& body, AlphaMode mode, ColorTarget target, const std::string& defines) {
     std::string s = "#version 330 core\n";
     s += defines;
     s += kGlobalsBlock;
     s += kMaterialFragmentInputs;
+    // Output n goes to the framebuffer's colour attachment n.
+    s += target == ColorTarget::Second ? "layout(location = 1) out vec4 frag_color;\n" : "layout(location = 0) out vec4 frag_color;\n";
     s += "#define main material_main\n#line 1\n";
     s += strip_version(body);
     s += "\n#undef main\nvoid main() {\n    material_main();\n";
@@ -289,6 +290,14 @@ struct Renderer::Impl {
     std::vector<const UiQuad*> camera_gui;
     RenderStats stats;
     Globals globals{};
+
+    // What the camera being drawn has, and the write masks and depth test the GL state holds.
+    struct PassState {
+        bool second = false;      // a second colour target
+        bool depth = false;       // a depth buffer, keeping the nearest
+        int mask = -1;            // the target the colour masks let through; -1 both
+        bool depth_test = false;
+    } pass;
 
     // Timer queries of the last few frames, read back once they are that old.
     struct TimedFrame {
@@ -490,7 +499,8 @@ struct Renderer::Impl {
         // Sprite programs never use the material's vertex stage.
         const bool own_vertex = geometry == Geometry::Mesh && (!m.vertex_shader.empty() || !m.vertex_source.empty());
         std::string key = std::string(geometry == Geometry::Sprite ? "sprite" : "mesh") + "\x1f" +
-                          std::to_string(static_cast<int>(m.alpha_mode)) + "\x1f" + (own_vertex ? m.vertex_shader : "") +
+                          std::to_string(static_cast<int>(m.alpha_mode)) + std::to_string(static_cast<int>(m.target)) + "\x1f" +
+                          (own_vertex ? m.vertex_shader : "") +
                           "\x1f" + m.fragment_shader + "\x1f" + (own_vertex && m.vertex_shader.empty() ? m.vertex_source : "") +
                           "\x1f" + (m.fragment_shader.empty() ? m.fragment_source : "") + "\x1f" + defines;
         auto found = programs.find(key);
@@ -502,7 +512,7 @@ struct Renderer::Impl {
         st.program[g] = &p;
         if (!frag || (own_vertex && !vert)) return &p;  // a shader file is missing: logged by shader_text
         auto built = build_program(material_vertex(geometry, own_vertex ? &*vert : nullptr, defines),
-                                   material_fragment(*frag, m.alpha_mode, defines));
+                                   material_fragment(*frag, m.alpha_mode, m.target, defines));
         if (!built) {
             std::string shader = m.fragment_shader.empty() ? (m.vertex_shader.empty() ? std::string("inline material shader") : m.vertex_shader)
                                                            : m.fragment_shader;
@@ -536,6 +546,7 @@ struct Renderer::Impl {
             if (!g) return false;
             textures.push_back(g->texture);
         }
+        if (!writes(m->target, m->alpha_mode)) return false;
         glUseProgram(p->program);
         const std::size_t first_unit = geometry == Geometry::Sprite ? 1 : 0;
         for (std::size_t i = 0; i < textures.size(); ++i) {
@@ -595,8 +606,27 @@ struct Renderer::Impl {
         return static_cast<std::uint32_t>(found - batch_materials.begin()) + 1;
     }
 
+    // Sets the colour masks and the depth test for a draw writing `target` with `mode`; false
+    // (and nothing set) when the camera has no such target.
+    bool writes(ColorTarget target, AlphaMode mode) {
+        if (target == ColorTarget::Second && !pass.second) return false;
+        if (const int want = static_cast<int>(target); pass.second && pass.mask != want) {
+            const GLboolean first = target == ColorTarget::First, second = !first;
+            glColorMaski(0, first, first, first, first);
+            glColorMaski(1, second, second, second, second);
+            pass.mask = want;
+        }
+        if (const bool test = mode != AlphaMode::Additive; pass.depth && pass.depth_test != test) {
+            if (test) glEnable(GL_DEPTH_TEST);
+            else glDisable(GL_DEPTH_TEST);
+            pass.depth_test = test;
+        }
+        return true;
+    }
+
     // The plain sprite program and its blending, texture unit 0.
     void use_sprite_program() {
+        writes(ColorTarget::First, AlphaMode::Blend);
         glUseProgram(sprite_program);
         glActiveTexture(GL_TEXTURE0);
         glUniform1i(sprite_sampler, 0);
@@ -899,7 +929,7 @@ struct Renderer::Impl {
         for (const CameraItem& cam : cameras) {
             Vec2 physical, logical;
             bool to_image = !cam.camera->target.is_window();
-            bool depth = false;
+            bool depth = false, second = false;
             if (to_image) {
                 GpuImage* g = gpu_image(world, cam.camera->target.image);
                 if (!g || !ensure_framebuffer(*g)) continue;
@@ -907,6 +937,14 @@ struct Renderer::Impl {
                     depth = ensure_depth(*g);
                     if (!depth) log_once("depth", "a depth-sorted camera draws in order: no depth buffer on this driver");
                 }
+                std::uint32_t also = 0;
+                if (!cam.camera->second_target.is_null()) {
+                    const GpuImage* s = gpu_image(world, cam.camera->second_target);
+                    if (s && s->width == g->width && s->height == g->height) also = s->texture;
+                    else if (s) log_once("second size", "a camera's second target is not the size of its first: not drawn into");
+                }
+                second = attach_second(*g, also) && also != 0;
+                if (also && !second) log_once("second", "a camera's second target is not drawn into: the driver cannot draw into two");
                 glBindFramebuffer(GL_FRAMEBUFFER, g->framebuffer);
                 physical = logical = {static_cast<float>(g->width), static_cast<float>(g->height)};
             } else {
@@ -923,6 +961,7 @@ struct Renderer::Impl {
                 glClearColor(c.red, c.green, c.blue, c.alpha);
                 clear |= GL_COLOR_BUFFER_BIT;
             }
+            pass = {second, depth, -1, depth};
             if (depth) {
                 glEnable(GL_DEPTH_TEST);
                 glDepthFunc(GL_LEQUAL);
@@ -937,7 +976,8 @@ struct Renderer::Impl {
             sprite_batches.begin({cam.translation - half, cam.translation + half}, !depth);
             upload_globals(time, physical, depth);
             draw_world_items(world, cam);
-            if (depth) glDisable(GL_DEPTH_TEST);
+            glDisable(GL_DEPTH_TEST);
+            pass.depth = pass.depth_test = false;  // GUI quads go on top
             if (gui_list) {
                 camera_gui.clear();
                 for (const auto& q : gui_list->quads)
@@ -945,6 +985,8 @@ struct Renderer::Impl {
                 if (!camera_gui.empty()) time_part(cam.entity, GpuPart::Gui);
                 draw_gui(world, camera_gui, logical, physical, to_image, time);
             }
+            if (second) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            pass = {};
         }
         if (gui_list) gui_list->clear();
 

@@ -45,8 +45,14 @@ struct Camera {
     // With an image target: drawn with a depth buffer, so where sprites overlap the one of greater
     // z shows whatever order they are drawn in (equal z: the later), and sprites batch by picture
     // alone. For opaque and cut-out sprites; a blended one would blend over what happened to be
-    // drawn first. Ignored for the window.
+    // drawn first. Additive materials neither test nor write depth: light adds up the same in any
+    // order. Ignored for the window.
     bool depth_sorted = false;
+    // With an image target: a second image of the same size drawn in the same pass. Materials
+    // whose `target` is ColorTarget::Second write it alone; every other draw writes the first
+    // alone. Cleared with the first, to the same colour. Null, of another size or for the window:
+    // none, and Second materials draw nothing.
+    Handle<Image> second_target{};
 };
 
 struct OrthographicProjection {

@@ -6,7 +6,7 @@
 // Material shaders are GLSL 330 fragment (and optionally vertex) bodies; the engine puts a
 // prelude in front that declares, for the fragment stage:
 //   in vec3 world_position; in vec2 uv; in vec4 vertex_color; flat in uint mesh_tag;
-//   out vec4 frag_color;
+//   out vec4 frag_color;  (into the camera's target the material's `target` names)
 //   layout(std140) uniform Globals { mat4 view_proj; vec4 time; vec4 viewport; } globals;
 //     (time.x seconds since start; viewport.xy target size in pixels)
 // and for a vertex stage of a material's own, the inputs
@@ -58,6 +58,10 @@ enum class AlphaMode : std::uint8_t {
     Additive,  // colour and alpha: source x 1 + destination x 1
 };
 
+// Which of its camera's colour targets a material writes (Camera::second_target); the other
+// keeps what it holds.
+enum class ColorTarget : std::uint8_t { First, Second };
+
 struct MaterialTexture {
     std::string name;  // the sampler2D uniform in the shader
     Handle<Image> image;
@@ -85,6 +89,7 @@ struct Material {
     std::string vertex_source;    // source text, used when the path is empty
     std::string fragment_source;
     AlphaMode alpha_mode = AlphaMode::Blend;
+    ColorTarget target = ColorTarget::First;
     std::vector<Vec4> uniforms;  // the std140 block `Material`, vec4 by vec4
     std::vector<MaterialTexture> textures;
     std::vector<ShaderSwitch> switches;

@@ -1,6 +1,6 @@
 // Height fog's stand-ins: the shader parameters (heights, texture v), following a sprite
 // (picture, atlas frame, flip, fade, lift) with one shared material, none for a sprite that ends
-// before its twin is made, and the height camera following the quality.
+// before its twin is made, and the light camera drawing the heights only at High.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +82,18 @@ struct HeightApp : App {
         return world().spawn(s, Transform::from_xyz(at.x, at.y, 0), YSort{at.y});
     }
     Entity twin(Entity sprite) { return world().get<HasStandIn>(sprite)->stand_in; }
+    // Whether the light camera also draws the stand-ins' layer, by depth, into the height image.
+    void expect_heights_drawn(bool on) {
+        Entity light;
+        for (Entity e : world().query<Entity, With<client::render::LightCamera>>()) light = e;
+        ASSERT_TRUE(world().alive(light));
+        const Camera& camera = *world().get<Camera>(light);
+        const RenderLayers layers = *world().get<RenderLayers>(light);
+        EXPECT_EQ(camera.second_target, on ? world().resource<client::render::PixelView>().height_image : Handle<Image>{});
+        EXPECT_EQ(camera.depth_sorted, on);
+        EXPECT_EQ(layers.intersects(RenderLayers::layer(client::render::kHeightLayer)), on);
+        EXPECT_TRUE(layers.intersects(RenderLayers::layer(client::render::kLightLayer)));
+    }
 };
 
 TEST(StandIns, FollowTheirSpritesPictureCellFlipAndFadeWithOneSharedMaterial) {
@@ -124,20 +136,20 @@ TEST(StandIns, FollowTheirSpritesPictureCellFlipAndFadeWithOneSharedMaterial) {
     app.update();
     EXPECT_EQ(*w.get<Visibility>(twin), Visibility::Inherited);
 
-    // Below High the twins keep what they had and the height camera stops.
+    // Below High the twins keep what they had and the light camera draws no heights.
     w.insert_resource(FogQuality::Low);
     w.get_mut<Sprite>(sprite)->flip_x = false;
     w.get_mut<Transform>(sprite)->translation.y = 10;  // lifted 10 above its depth key
     app.update();
     app.update();
     EXPECT_TRUE(w.get<Sprite>(twin)->flip_x);
-    for (auto camera : w.query<const Camera, With<client::render::HeightCamera>>()) EXPECT_FALSE(camera.is_active);
+    app.expect_heights_drawn(false);
     w.insert_resource(FogQuality::High);
     app.update();
     app.update();
     EXPECT_FALSE(w.get<Sprite>(twin)->flip_x);
     EXPECT_EQ(w.get<SpriteMaterial>(twin)->params, (Vec4{10, 74, 1, 0}));
-    for (auto camera : w.query<const Camera, With<client::render::HeightCamera>>()) EXPECT_TRUE(camera.is_active);
+    app.expect_heights_drawn(true);
 
     w.despawn(sprite);
     app.update();

@@ -54,15 +54,14 @@ TEST(IsoFrame, AnEntityThatLeavesTheSetKeepsItsWorldTranslation) {
     EXPECT_EQ(w.get<client::iso::WorldTranslation>(sprite), nullptr);
 }
 
-TEST(IsoFrame, TheHeightCameraIsProjectedLikeTheWorldAndLightCameras) {
+TEST(IsoFrame, TheLightCameraIsProjectedLikeTheWorldCamera) {
     IsoApp app;
     World& w = app.world();
     Entity world_camera = w.spawn(Transform::from_xyz(100, 50, 0), client::render::WorldCamera{});
     Entity light_camera = w.spawn(Transform::from_xyz(100, 50, 0), client::render::LightCamera{});
-    Entity height_camera = w.spawn(Transform::from_xyz(100, 50, 0), client::render::HeightCamera{});
     app.update();
-    for (Entity e : {world_camera, light_camera, height_camera})
+    for (Entity e : {world_camera, light_camera})
         EXPECT_EQ(w.get<GlobalTransform>(e)->translation().xy(), (Vec2{300, -50}));
     app.update();  // restored first, projected again
-    EXPECT_EQ(w.get<client::iso::WorldTranslation>(height_camera)->t, (Vec3{100, 50, 0}));
+    EXPECT_EQ(w.get<client::iso::WorldTranslation>(light_camera)->t, (Vec3{100, 50, 0}));
 }

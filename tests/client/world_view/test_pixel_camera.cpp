@@ -61,7 +61,6 @@ TEST(PixelCamera, ImagesAndCanvasFollowTheWindowOnceAZoomIsDecided) {
     EXPECT_EQ(app.world().get<Transform>(canvas)->scale, (Vec3{1, 1, 2}));
     EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<WorldCamera>())->scale, 0.5f);
     EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<LightCamera>())->scale, 1.0f);
-    EXPECT_FLOAT_EQ(app.world().get<OrthographicProjection>(app.one<HeightCamera>())->scale, 1.0f);
     auto* mesh = app.world().resource<Assets<Mesh>>().get(app.world().get<Mesh2d>(canvas)->mesh);
     ASSERT_NE(mesh, nullptr);
     EXPECT_FLOAT_EQ(mesh->positions[0].x * mesh->positions[0].x, 640.0f * 640.0f);
@@ -77,10 +76,13 @@ TEST(PixelCamera, KeysAndWheelStepTheZoomWithinRangeAndASidewaysScrollDoesNothin
     input.scroll(0, 1);
     app.update();
     EXPECT_EQ(app.view().zoom, 3u);
-    // The light image keeps one texel per world pixel of the chosen zoom.
-    const Image* light = app.world().resource<Assets<Image>>().get(app.view().light_image);
-    EXPECT_EQ(light->width, 427u);
-    EXPECT_EQ(light->height, 240u);
+    // The light and height images keep one texel per world pixel of the chosen zoom: the light
+    // camera draws into both at once.
+    for (auto handle : {app.view().light_image, app.view().height_image}) {
+        const Image* image = app.world().resource<Assets<Image>>().get(handle);
+        EXPECT_EQ(image->width, 427u);
+        EXPECT_EQ(image->height, 240u);
+    }
     input.press_key(KeyCode::Equal);
     input.press_key(KeyCode::NumpadAdd);  // one step per key group
     app.update();
@@ -133,7 +135,7 @@ TEST(PixelCamera, ASavedZoomOutOfRangeIsBroughtBack) {
     EXPECT_EQ(app.view().zoom, 8u);
 }
 
-TEST(PixelCamera, DepthSortAndTheLightAndHeightCamerasFollowingTheWorldCamera) {
+TEST(PixelCamera, DepthSortAndTheLightCameraFollowingTheWorldCamera) {
     CameraApp app;
     app.update();
     World& w = app.world();
@@ -143,7 +145,6 @@ TEST(PixelCamera, DepthSortAndTheLightAndHeightCamerasFollowingTheWorldCamera) {
     app.update();
     EXPECT_GT(w.get<Transform>(near)->translation.z, w.get<Transform>(far)->translation.z);
     EXPECT_EQ(w.get<Transform>(app.one<LightCamera>())->translation, (Vec3{100, 50, 3}));
-    EXPECT_EQ(w.get<Transform>(app.one<HeightCamera>())->translation, (Vec3{100, 50, 3}));
 }
 
 TEST(PixelCamera, TheFogPassDrawsEveryOtherFrameAndAtOnceWhenTheFogComesOnOrTheViewJumps) {
