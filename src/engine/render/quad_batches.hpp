@@ -30,8 +30,9 @@ public:
 
     // Starts over for quads drawn over `view` (world units). A quad wholly outside it is left
     // out. Overlaps are tracked on a coarse grid of it; a quad reaching past it counts as
-    // touching the border cells, which can only cost a batch, never the order. With `keep_order` false (a depth buffer decides what shows) the
-    // order is not kept: a quad always joins the newest batch of its texture and material.
+    // touching the border cells, which can only cost a batch, never the order. With `keep_order`
+    // false (a depth buffer decides what shows) the order is not kept: a quad always joins the
+    // newest batch of its texture and material.
     void begin(Rect view, bool keep_order = true);
     void add(std::uint32_t texture, std::uint32_t material, const std::array<QuadVertex, 4>& corners);
     [[nodiscard]] bool empty() const { return quads_.empty(); }
