@@ -1,11 +1,11 @@
 // The pixel camera: off-screen cameras render the world into an image of the window's logical
 // size, its lights (and with the high fog its heights, in the same pass) into images of one texel
 // per world pixel, and the fog's soft parts (density, the fires' bleed) into one an eighth of the
-// window's size each way; the canvas combines them
-// through the composite material and the window camera shows it. Zoom (keys, wheel, default,
-// developer override) and the full-screen toggle run in update; the depth sort and the
-// light camera's following run in post-update between the drawing stages and transform
-// propagation, so they see this frame's moves and the renderer sees their result.
+// window's size each way; the canvas combines them through the composite material and the window
+// camera shows it. Zoom (keys, wheel, default, developer override) and the full-screen toggle run
+// in update; the depth sort and the light camera's following run in post-update between the
+// drawing stages and transform propagation, so they see this frame's moves and the renderer sees
+// their result.
 #pragma once
 
 #include <cstdint>
