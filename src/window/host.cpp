@@ -195,6 +195,14 @@ void preload_gl() {
 Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Host::~Host() = default;
 
+WindowSize fit_window(int want_w, int want_h, int room_w, int room_h) {
+    if (want_w <= 0 || want_h <= 0 || room_w <= 0 || room_h <= 0) return {want_w, want_h};
+    if (want_w <= room_w && want_h <= room_h) return {want_w, want_h};
+    const double k = std::min(static_cast<double>(room_w) / want_w, static_cast<double>(room_h) / want_h);
+    // Rounded down, so the window never passes an edge by a pixel.
+    return {std::max(1, static_cast<int>(want_w * k)), std::max(1, static_cast<int>(want_h * k))};
+}
+
 base::Result<std::unique_ptr<Host>> Host::open(const Options& options) {
     auto im = std::make_unique<Impl>();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
@@ -218,12 +226,17 @@ base::Result<std::unique_ptr<Host>> Host::open(const Options& options) {
     // A window that encodes sRGB itself lets the scene draw straight into it; without one the
     // renderer draws into an image of its own and copies that in.
     SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
-    im->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  options.width, options.height, flags);
+    // On a screen smaller than the asked size the window opens smaller, of the same shape, so
+    // none of it lies past the screen's edges.
+    SDL_Rect room{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &room) != 0) room = {0, 0, 0, 0};
+    const WindowSize size = fit_window(options.width, options.height, room.w, room.h);
+    im->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                  size.height, flags);
     if (!im->window) {
         SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
-        im->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      options.width, options.height, flags);
+        im->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                      size.height, flags);
     }
     if (!im->window) return base::error(std::string("the window cannot be made: ") + SDL_GetError());
     im->gl = SDL_GL_CreateContext(im->window);

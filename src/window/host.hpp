@@ -31,6 +31,15 @@ struct Options {
     bool vsync = true;
 };
 
+// The size a window asked for at `want_w` x `want_h` opens at on a screen whose usable room is
+// `room_w` x `room_h`: the asked size when it fits, else the largest size of the same shape that
+// fits inside the room (a window never opens past the screen's edges). No room known (0): as asked.
+struct WindowSize {
+    int width = 0, height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+[[nodiscard]] WindowSize fit_window(int want_w, int want_h, int room_w, int room_h);
+
 // Starts loading the OpenGL libraries (the vendor-neutral one, Mesa's and Mesa's driver) on a
 // thread of their own, so that their loading, a large part of opening the first window, runs
 // while the program does its other start-up work. Call once, early; opening a window needs no

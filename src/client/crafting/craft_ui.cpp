@@ -4,6 +4,7 @@
 //
 // Sections: rules · station finder · window building · buttons and scrolling · plugin.
 #include "client/crafting/craft_ui.hpp"
+#include "client/ui_kit/screen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -216,7 +217,9 @@ void rebuild_window(engine::Res<OpenStation> open, engine::Res<inventory::LocalI
     panel.direction = ui::Direction::Column;
     panel.row_gap = 10;
     panel.padding = {px(30), px(30), px(24), px(28)};
-    const engine::Entity p = spawn_parts(commands, window, std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, panel},
+    const engine::Entity p = spawn_parts(commands, window,
+                                         std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{},
+                                                    ui::WindowLayer{std::string(screen::windows::kCraft)}, panel},
                                          picture(art->at(0), 14.0f));
 
     ui::Node header;

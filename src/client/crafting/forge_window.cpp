@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "client/crafting/forge_parts.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "client/crafting/forge_systems.hpp"
 #include "engine/log.hpp"
 #include "shared/data_pack.hpp"
@@ -45,7 +46,7 @@ engine::Entity build_frame(ForgeBuild& b, bool wide, std::string_view subtitle) 
     panel.margin.right = px(wide ? kWideMargin : 0);
     b.panel = spawn_parts(b.commands, window,
                           std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::Interaction::None,
-                                     ui::BoxShadow{Colour::srgb(0, 0, 0, 0.6f), {0, 6}, 4, 12}, ui::UiTransform{0.77f}, panel},
+                                     ui::WindowLayer{std::string(screen::windows::kForge)}, ui::BoxShadow{Colour::srgb(0, 0, 0, 0.6f), {0, 6}, 4, 12}, ui::UiTransform{0.77f}, panel},
                           picture(b.art.at(art_role::kFrame), 14.0f));
     b.commands.entity(b.panel).observe(drop_to_lay);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/common/item_text.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "client/crafting/shop_parts.hpp"
 #include "client/crafting/shop_systems.hpp"
 #include "engine/log.hpp"
@@ -321,6 +322,7 @@ void build(Ctx& c, const shared::workers::ShopDef& def, const ShopPick& pick, fl
     const engine::Entity panel = spawn_parts(
         c.commands, root,
         std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::Interaction::None,
+                   ui::WindowLayer{std::string(screen::windows::kShop)},
                    ui::BoxShadow{Colour::srgb(0, 0, 0, 0.6f), {0, 6}, 4, 12}, ui::UiTransform{kScale}, panel_node},
         picture(c.art.at(kFrame), even(14)));
     c.commands.entity(panel).observe(drop_to_sell);

@@ -2,6 +2,7 @@
 // the invitation prompt, or the trading window with the player's bag and mall bag, both offers
 // with their gold and ready marks, and the ready and cancel buttons.
 #include "client/common/item_text.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "client/crafting/shop_parts.hpp"
 #include "client/crafting/trade_systems.hpp"
 #include "shared/mall.hpp"
@@ -112,7 +113,9 @@ engine::Entity frame(Ctx& c, engine::Entity root, float width) {
     ui::Node n = column(10);
     n.width = px(width);
     n.padding = {px(30), px(30), px(24), px(28)};
-    return spawn_parts(c.commands, root, std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::Interaction::None, n},
+    return spawn_parts(c.commands, root,
+                       std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::Interaction::None,
+                                  ui::WindowLayer{std::string(screen::windows::kTrade)}, n},
                        picture(c.art.at(0), even(14)));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/actors/player_input.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "client/hud/minimap.hpp"
 #include "client/hud/minimap_parts.hpp"
 #include "client/ui_kit/keep_apart.hpp"
@@ -143,6 +144,7 @@ void spawn_full_map(engine::World& world) {
     root_node.justify_content = ui::JustifyContent::Centre;
     root_node.row_gap = 14;
     const Entity root = world.spawn(FullMap{}, ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::GlobalZIndex{6},
+                                    ui::WindowLayer{std::string(screen::windows::kFullMap), 0},
                                     ui::BackgroundColour{Colour::srgb(0, 0, 0, 0.65f)}, root_node,
                                     open ? ui::Visibility::Inherited : ui::Visibility::Hidden);
     ui::Node panel_node;
@@ -212,7 +214,8 @@ void toggle_full_map(
     engine::Mut<ui::Visibility> v = *root;
     const bool open = v.read() != ui::Visibility::Hidden;
     if (pressed(engine::KeyCode::KeyM)) {
-        set_opened(v, !open, sfx);
+        if (screen::window_key(screen::retained_window(screen::windows::kFullMap), open) != screen::KeyPress::Raise)
+            set_opened(v, !open, sfx);
     } else if (!open) {
         if (clicked(frames)) set_opened(v, true, sfx);
     } else if (pressed(engine::KeyCode::Escape) || clicked(closes)) {

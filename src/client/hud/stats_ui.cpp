@@ -1,5 +1,6 @@
 // The stats window's state, keys, texts, draw system and the developer stats bot.
 #include "client/hud/stats_ui.hpp"
+#include "client/ui_kit/screen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,8 @@ bool dummy_near(const shared::world::WorldMap* map, shared::Vec2 at) {
 void toggle(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
             engine::ResMut<StatsWindow> window, engine::MessageWriter<audio::Sfx> sfx) {
     if (!keys || !keys->just_pressed(engine::KeyCode::KeyC) || !player::keys_free(focus ? &*focus : nullptr)) return;
+    // Covered by another window, the key brings it to the front instead of closing it.
+    if (screen::window_key("###stats", window.read().open) == screen::KeyPress::Raise) return;
     window->open = !window.read().open;
     window->pending = {};
     window->confirm_respec = false;

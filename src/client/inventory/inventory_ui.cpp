@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "client/inventory/inventory_ui_systems.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "engine/log.hpp"
 #include "shared/data_pack.hpp"
 #include "shared/items_rules.hpp"
@@ -121,6 +122,7 @@ Built build_window(Context& c, WindowId id, std::string_view title, float w, boo
     const engine::Entity panel = spawn_parts(
         c.commands, root,
         std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::Interaction::None,
+                   ui::WindowLayer{std::string(id == WindowId::Bag ? screen::windows::kBag : screen::windows::kMallBag)},
                    ui::BoxShadow{Colour::srgb(0, 0, 0, 0.6f), {0, 6}, 4, 12}, ui::UiTransform{kPanelScale}, panel_node},
         picture(c.art.at(0), 14.0f));
 
@@ -344,10 +346,10 @@ void spawn_window(engine::Res<inventory::ItemIcons> icons, engine::Res<ui_paint:
     tip.direction = ui::Direction::Column;
     tip.row_gap = 3;
     tip.padding = {px(16), px(16), px(12), px(12)};
-    spawn_parts(commands, {}, std::tuple{Tooltip{}, ui::Visibility::Hidden, ui::GlobalZIndex{10}, ui::IgnorePicking{}, tip},
+    spawn_parts(commands, {}, std::tuple{Tooltip{}, ui::Visibility::Hidden, ui::GlobalZIndex{10}, ui::OverlayLayer{}, ui::IgnorePicking{}, tip},
                 picture(art->at(1), 6.0f));
     spawn_parts(commands, {},
-                std::tuple{DragGhost{}, ui::Visibility::Hidden, ui::GlobalZIndex{20}, ui::IgnorePicking{},
+                std::tuple{DragGhost{}, ui::Visibility::Hidden, ui::GlobalZIndex{20}, ui::OverlayLayer{}, ui::IgnorePicking{},
                            absolute(0, 0, 64, 64)},
                 atlas_icon(*icons, 0));
 }

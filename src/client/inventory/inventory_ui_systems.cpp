@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "client/common/item_text.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "client/inventory/inventory_ui_systems.hpp"
 #include "engine/log.hpp"
 
@@ -128,6 +129,10 @@ void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, en
         const bool shown = visibility.read() != ui::Visibility::Hidden;
         const bool closing = close[static_cast<std::size_t>(window.window)];
         std::optional<bool> open;
+        // Covered by another window, the window's key brings it to the front instead of closing it.
+        const bool key = window.window == WindowId::Bag ? key_i : key_b;
+        const auto name = window.window == WindowId::Bag ? screen::windows::kBag : screen::windows::kMallBag;
+        if (key && shown && screen::window_key(screen::retained_window(name), shown) == screen::KeyPress::Raise) continue;
         if (window.window == WindowId::Bag) {
             if (key_i || any_pressed(bag_button)) open = !shown;
             else if (closing) open = false;

@@ -2,6 +2,7 @@
 // bag-page rule, the notices, entering the world, the P key and the mall button, the server's
 // mall messages and the mall bot; and the plugin.
 #include "client/panels/mall.hpp"
+#include "client/ui_kit/screen.hpp"
 
 #include <array>
 #include <cstdio>
@@ -230,6 +231,8 @@ void toggle(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::O
     if (!key && !pressed && !(requested && !view.read().open)) return;
     if (players.empty()) return;
     const bool was_open = view.read().open;
+    // Covered by another window, P brings it to the front instead of closing it.
+    if (key && !pressed && screen::window_key("###mall", was_open) == screen::KeyPress::Raise) return;
     view->open = !was_open;
     panel_io::play(sfx, was_open ? "ui.window_close" : "ui.window_open");
     if (was_open) return;

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "client/common/sfx.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "client/login/reconnect.hpp"
 #include "client/panels/social_systems.hpp"
 #include "shared/chat.hpp"
@@ -180,12 +181,14 @@ void open_keys(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine
         chat_res->focus_in = 2;
         return;
     }
-    auto flip = [&](bool& open) {
+    // A window covered by another comes to the front on its key instead of closing.
+    auto flip = [&](bool& open, std::string_view window) {
+        if (screen::window_key(window, open) == screen::KeyPress::Raise) return;
         open = !open;
         panel_io::play(sfx, open ? "ui.window_open" : "ui.window_close");
     };
-    if (keys->just_pressed(KeyCode::KeyL)) flip(social_res->friends_open);
-    if (keys->just_pressed(KeyCode::KeyG)) flip(social_res->guild_open);
+    if (keys->just_pressed(KeyCode::KeyL)) flip(social_res->friends_open, "###friends");
+    if (keys->just_pressed(KeyCode::KeyG)) flip(social_res->guild_open, "###guild");
 }
 
 void gm_say(SenderQuery<chat::GmCommand> gm, engine::Query<engine::Entity, engine::Added<net::MessageSender<chat::GmCommand>>> added) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "client/panels/social_systems.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/imgui/widgets.hpp"
@@ -82,11 +83,11 @@ void draw_chat(engine::ResMut<Chat> chat_res, engine::ResMut<Social> social_res,
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                              ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
-    // A closed box is only a view: clicks go through to the world under it.
-    if (!chat.open) flags |= ImGuiWindowFlags_NoInputs;
+    // Part of the HUD: under every window, and a closed box is only a view, so clicks go through
+    // to what lies under it; an open one takes them on its field and its log.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    const bool shown = ImGui::Begin("###chat", nullptr, flags);
+    const bool shown = screen::begin_hud_window("###chat", flags);
     ImGui::PopStyleVar(2);
     std::optional<std::string> submitted;
     if (shown) {
@@ -105,6 +106,7 @@ void draw_chat(engine::ResMut<Chat> chat_res, engine::ResMut<Social> social_res,
             options.hint = lang->get("chat.hint");
             options.take_keyboard = asking;
             const gui::TextFieldResult field = gui::text_field("chat_input", chat.input, options);
+            screen::mark_actionable();
             if (field.active) chat.focus_in = 0;
             else if (chat.focus_in != 0) hold_typed(chat);
             const bool lost = chat.field_active && !field.active;
@@ -123,9 +125,11 @@ void draw_chat(engine::ResMut<Chat> chat_res, engine::ResMut<Social> social_res,
         ImGui::SetCursorScreenPos({origin.x, max.y});
         ImGui::Dummy({kWidth, kMargin});
         if (chat.open || submitted) slot.paint()->AddRectFilled(origin, frame_max, IM_COL32(0, 0, 0, 170), kRounding);
+        // The open log scrolls under the wheel and its scrollbar.
+        if (chat.open) screen::mark_actionable(origin, frame_max);
         slot.close();
     }
-    ImGui::End();
+    screen::end_hud_window();
     // An open box has the keyboard from the frame Enter opened it, also in the two frames
     // before its field takes the focus: no game key acts meanwhile.
     if (chat.open) {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "client/panels/social_systems.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
 #include "engine/imgui/widgets.hpp"
@@ -121,10 +122,10 @@ void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang
     ImGui::SetNextWindowPos({12, 112}, ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    const bool shown = ImGui::Begin("###party", nullptr,
-                                    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing);
+    // Part of the HUD: under every window, taking the pointer only on its Leave button.
+    const bool shown = screen::begin_hud_window("###party", ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                                                ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                                                ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PopStyleVar(2);
     bool leave = false;
     if (shown) {
@@ -143,6 +144,7 @@ void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang
             health_bar(m.hp, m.max_hp);
         }
         leave = gui::small_button(lang->get("party.leave"));
+        screen::mark_actionable();
         ImGui::EndGroup();
         const ImVec2 max = ImGui::GetItemRectMax();
         ImGui::SetCursorScreenPos({origin.x, max.y});
@@ -150,7 +152,7 @@ void draw_party(engine::Res<Social> social, engine::Res<shared::lang::Lang> lang
         slot.paint()->AddRectFilled(origin, {max.x + kMargin, max.y + kMargin}, IM_COL32(0, 0, 0, 130), 6);
         slot.close();
     }
-    ImGui::End();
+    screen::end_hud_window();
     if (leave) panel_io::send(party_sender, chat::PartyCommand{chat::PartyCommand::Leave{}});
 }
 

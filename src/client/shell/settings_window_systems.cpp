@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/login/account_ui.hpp"
+#include "client/ui_kit/screen.hpp"
 #include "client/actors/player.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/settings_window.hpp"
@@ -188,6 +189,7 @@ void spawn_window(engine::Res<ui_paint::UiArt> art_res, engine::Res<shared::lang
     const engine::Entity panel =
         spawn_under(commands, root.id(),
                     std::tuple_cat(std::tuple{SettingsPanel{}, ui_kit::UiPanel{}, ui::RelativeCursorPosition{},
+                                              ui::WindowLayer{std::string(screen::windows::kSettings)},
                                               ui::BoxShadow{Colour::srgb(0, 0, 0, 0.6f), {0, 6}, 4, 12}, panel_node},
                                    sliced(art.window_frame, 14)))
             .id();
@@ -327,7 +329,13 @@ void toggle_window(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
     engine::Mut<ui::Visibility> v = *window;
     in.open = v.read() != ui::Visibility::Hidden;
     switch (decide_toggle(in)) {
-        case Toggle::Toggle: set_shown(v, !in.open, sfx); break;
+        case Toggle::Toggle:
+            // The key raises a covered window instead of closing it; its cog button always toggles.
+            if (in.o_pressed && !in.hud_button_pressed &&
+                screen::window_key(screen::retained_window(screen::windows::kSettings), in.open) == screen::KeyPress::Raise)
+                break;
+            set_shown(v, !in.open, sfx);
+            break;
         case Toggle::Close: set_shown(v, false, sfx); break;
         case Toggle::Nothing: break;
     }

@@ -1,13 +1,18 @@
 // The panel window frame: the toolkit window under the painted chrome.
 #include "client/ui_kit/panel_kit.hpp"
+#include "client/ui_kit/screen.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 
 namespace client::panel_kit {
 
 namespace {
+
+// Points kept free between a window and the game window's edges.
+constexpr float kScreenMargin = 4;
 
 float fraction(Horizontal h) { return h == Horizontal::Left ? 0.0f : h == Horizontal::Centre ? 0.5f : 1.0f; }
 float fraction(Vertical v) { return v == Vertical::Top ? 0.0f : v == Vertical::Centre ? 0.5f : 1.0f; }
@@ -19,21 +24,33 @@ bool begin_panel(std::string_view title, const PanelSettings& s) {
                              ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_AlwaysAutoResize |
                              ImGuiWindowFlags_NoSavedSettings;
+    // Everything after "###" is the identity; the title itself is painted on the plate, shaped.
+    const std::string name = "###" + std::string(s.identity.empty() ? title : s.identity);
+    const ImVec2 screen_size = ImGui::GetIO().DisplaySize;
+    // Last frame's size and place: the window is kept inside the game's window by them, so its
+    // plate and close button can always be reached, whatever the window's size or the drag.
+    const ImGuiWindow* last = ImGui::FindWindowByName(name.c_str());
+    const bool known = last && last->WasActive;
     if (s.placement == Placement::Anchored) {
         // The anchor's alignment doubles as the pivot: a right-anchored window's right edge sits
         // on the screen's right edge (plus the offset).
-        const ImVec2 screen = ImGui::GetIO().DisplaySize;
         const ImVec2 pivot{fraction(s.horizontal), fraction(s.vertical)};
-        ImGui::SetNextWindowPos({screen.x * pivot.x + s.offset.x, screen.y * pivot.y + s.offset.y},
-                                ImGuiCond_Always, pivot);
+        const ImVec2 anchor{screen_size.x * pivot.x + s.offset.x, screen_size.y * pivot.y + s.offset.y};
+        if (known) {
+            const ImVec2 at{anchor.x - pivot.x * last->Size.x, anchor.y - pivot.y * last->Size.y};
+            ImGui::SetNextWindowPos(screen::keep_inside(at, last->Size, screen_size, kScreenMargin), ImGuiCond_Always);
+        } else {
+            ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, pivot);
+        }
         flags |= ImGuiWindowFlags_NoMove;
+    } else if (known) {
+        const ImVec2 inside = screen::keep_inside(last->Pos, last->Size, screen_size, kScreenMargin);
+        if (inside.x != last->Pos.x || inside.y != last->Pos.y) ImGui::SetNextWindowPos(inside, ImGuiCond_Always);
     } else {
         ImGui::SetNextWindowPos({s.offset.x, s.offset.y}, ImGuiCond_FirstUseEver);
     }
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    // Everything after "###" is the identity; the title itself is painted on the plate, shaped.
-    const std::string name = "###" + std::string(s.identity.empty() ? title : s.identity);
     const bool shown = ImGui::Begin(name.c_str(), nullptr, flags);
     ImGui::PopStyleVar(2);
     return shown;

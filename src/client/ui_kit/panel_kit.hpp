@@ -50,19 +50,19 @@ struct PanelSettings {
 // The panel windows of the game.
 inline constexpr PanelSettings LAND_OFFICE{};
 inline constexpr PanelSettings PLOT{{}, Placement::Anchored, Horizontal::Right, Vertical::Centre, {-20, 0}};
-inline constexpr PanelSettings MALL{{}, Placement::Anchored, Horizontal::Centre, Vertical::Centre, {0, -20}, 560};
+inline constexpr PanelSettings MALL{"mall", Placement::Anchored, Horizontal::Centre, Vertical::Centre, {0, -20}, 560};
 inline constexpr PanelSettings MALL_CONFIRM{"mall_confirm", Placement::Anchored, Horizontal::Centre,
                                             Vertical::Centre, {0, 0}, 420};
 inline constexpr PanelSettings MARKET{{}, Placement::Anchored, Horizontal::Centre, Vertical::Centre, {0, -20}, 760};
 inline constexpr PanelSettings GUILD{"guild", Placement::Movable, Horizontal::Left, Vertical::Top, {520, 120}};
-inline constexpr PanelSettings FRIENDS{{}, Placement::Movable, Horizontal::Left, Vertical::Top, {250, 140}};
+inline constexpr PanelSettings FRIENDS{"friends", Placement::Movable, Horizontal::Left, Vertical::Top, {250, 140}};
 inline constexpr PanelSettings PARTY_INVITE{
     {}, Placement::Anchored, Horizontal::Centre, Vertical::Top, {0, 90}, 0, CloseButton::No};
 inline constexpr PanelSettings GUILD_INVITE{
     "guild invite", Placement::Anchored, Horizontal::Centre, Vertical::Top, {0, 170}, 0, CloseButton::No};
 inline constexpr PanelSettings TRAVEL{};
 inline constexpr PanelSettings ACCOUNT_BIND{{}, Placement::Anchored, Horizontal::Centre, Vertical::Centre, {0, -20}, 360};
-inline constexpr PanelSettings STATS{};
+inline constexpr PanelSettings STATS{"stats", Placement::Anchored, Horizontal::Centre, Vertical::Centre, {0, 0}};
 
 // Shape of the chrome, in points. P is the content area's top-left corner (inside the margins).
 inline constexpr float MARGIN_LEFT = egui_kit::SIDE_MARGIN, MARGIN_RIGHT = egui_kit::SIDE_MARGIN;

@@ -24,8 +24,14 @@ void read_input(ResMut<GuiInput> input, OptResMut<InterfaceFocus> focus) {
     GuiInput next;
     next.wants_keyboard = io.WantCaptureKeyboard;
     next.wants_text = io.WantTextInput;
-    next.wants_pointer = io.WantCaptureMouse;
+    // Over a retained window's host, or dragging from one, the pointer is the retained tree's.
+    const ImGuiContext& g = *GImGui;
+    const ImGuiWindow* hovered = g.HoveredWindow ? g.HoveredWindow->RootWindow : nullptr;
+    const ImGuiWindow* held = g.ActiveId != 0 && g.ActiveIdWindow ? g.ActiveIdWindow->RootWindow : nullptr;
+    const bool immediate_window =
+        (held && !is_retained_host(held->Name)) || (hovered && !is_retained_host(hovered->Name));
     next.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    next.wants_pointer = io.WantCaptureMouse && (immediate_window || next.popup_open);
     if (input->wants_keyboard != next.wants_keyboard || input->wants_text != next.wants_text ||
         input->wants_pointer != next.wants_pointer || input->popup_open != next.popup_open)
         *input = next;
@@ -36,6 +42,10 @@ void read_input(ResMut<GuiInput> input, OptResMut<InterfaceFocus> focus) {
 }
 
 }  // namespace
+
+bool is_retained_host(const char* window_name) {
+    return window_name && std::string_view(window_name).starts_with(kRetainedHostPrefix);
+}
 
 void set_text(const TextSettings& settings) { g_text = settings; }
 TextSettings& text() { return g_text; }

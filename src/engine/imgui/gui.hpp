@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <imgui.h>
 
@@ -97,6 +98,12 @@ struct GuiInput {
 };
 
 bool gui_context_exists();
+
+// Retained-UI windows take part in the immediate-mode window order through an empty host window
+// of this name prefix (engine::ui's window glue makes them). Over a host the pointer belongs to
+// the retained tree, not to the immediate-mode layer.
+inline constexpr std::string_view kRetainedHostPrefix = "###ui:";
+[[nodiscard]] bool is_retained_host(const char* window_name);
 
 struct GuiPlugin {
     void build(App& app) const;

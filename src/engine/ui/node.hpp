@@ -125,6 +125,8 @@ struct ComputedNode {
     std::uint32_t stack = 0;  // drawing order, later on top
     bool visible = false;     // displayed and not hidden by itself or an ancestor
     Entity camera;            // its root's UiTargetCamera; none: the default UI camera
+    Entity window;            // the nearest WindowLayer at or above it; none: a HUD node
+    bool overlay = false;     // at or under an OverlayLayer: drawn over every window
     Vec2 size() const { return {rect.width(), rect.height()}; }
     Rect screen_rect() const {
         return {offset.x + scale * rect.x0, offset.y + scale * rect.y0, offset.x + scale * rect.x1,
@@ -143,6 +145,20 @@ struct GlobalZIndex {
     int value = 0;
     bool operator==(const GlobalZIndex&) const = default;
 };
+
+// Makes the node and its subtree one window of the screen's shared window order: it is drawn in
+// the immediate-mode windows' order (in front of the windows opened or clicked before it, behind
+// later ones), takes the pointer only while it is the front-most window under it, and is kept
+// inside the viewport (moved in, then scaled down about its centre when it does not fit, so its
+// title is never off screen). `name` identifies it in that order and must be unique and stable.
+// Nodes under no window layer are the HUD: drawn under every window.
+struct WindowLayer {
+    std::string name;
+    float margin = 4;  // logical pixels kept free between the window and the viewport's edges
+    bool operator==(const WindowLayer&) const = default;
+};
+// The node and its subtree draw over every window (tooltips, a dragged item); they take no pointer.
+struct OverlayLayer {};
 
 struct BackgroundColour {
     Colour colour;

@@ -59,6 +59,10 @@ std::vector<SliceTile> nine_slice(const Rect& dst, const Rect& src, const NineSl
 }
 
 void paint_ui(World& world, Painter& painter) {
+    paint_ui(world, [&painter](const ComputedNode&) -> Painter& { return painter; });
+}
+
+void paint_ui(World& world, const std::function<Painter&(const ComputedNode&)>& painter_for) {
     const auto* frame = world.get_resource<UiFrame>();
     if (!frame) return;
     const bool default_shows = ui_camera_shows(world);
@@ -67,6 +71,7 @@ void paint_ui(World& world, Painter& painter) {
     for (Entity e : frame->order) {
         const auto* cn = world.get<ComputedNode>(e);
         if (!cn || !cn->visible || !node_camera_shows(world, *cn, default_shows)) continue;
+        Painter& painter = painter_for(*cn);
         const Rect r = cn->screen_rect();
         const float s = cn->scale;
         const bool clipped = !(cn->clip == everything);

@@ -4,6 +4,7 @@
 // immediate-mode windows); another renderer only needs another Painter.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct SliceTile {
 std::vector<SliceTile> nine_slice(const Rect& dst, const Rect& src, const NineSlice& slice, float scale);
 
 void paint_ui(World& world, Painter& painter);
+// The same walk, each node handed to the painter `painter_for` chooses for it (by its window layer,
+// so every window of the shared order paints into its own place in that order).
+void paint_ui(World& world, const std::function<Painter&(const ComputedNode&)>& painter_for);
 
 class DrawListPainter final : public Painter {
 public:

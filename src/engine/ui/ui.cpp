@@ -130,6 +130,8 @@ struct Frame {
     bool visible = true;
     int layer = 0;
     Entity camera;
+    Entity window;
+    bool overlay = false;
 };
 
 struct Stacked {
@@ -137,6 +139,29 @@ struct Stacked {
     std::uint32_t order;
     Entity e;
 };
+
+// A window's box `rect` (layout pixels) drawn through `f` is moved and scaled so it lies inside
+// the viewport with `margin` to spare: first scaled down about its centre when it is larger than
+// the room, then moved in. Its subtree follows through the frame.
+void keep_in_view(const Rect& rect, float margin, Vec2 viewport, Frame& f) {
+    const float room_w = viewport.x - 2 * margin, room_h = viewport.y - 2 * margin;
+    if (room_w <= 0 || room_h <= 0 || rect.width() <= 0 || rect.height() <= 0) return;
+    const Vec2 c{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
+    const float k = std::min({1.0f, room_w / (f.scale * rect.width()), room_h / (f.scale * rect.height())});
+    if (k < 1) {
+        f.offset = {f.offset.x + f.scale * c.x * (1 - k), f.offset.y + f.scale * c.y * (1 - k)};
+        f.scale *= k;
+    }
+    const Rect r{f.offset.x + f.scale * rect.x0, f.offset.y + f.scale * rect.y0, f.offset.x + f.scale * rect.x1,
+                 f.offset.y + f.scale * rect.y1};
+    auto shift = [margin](float lo, float hi, float size) {
+        if (lo < margin) return margin - lo;
+        if (hi > size - margin) return size - margin - hi;
+        return 0.0f;
+    };
+    f.offset.x += shift(r.x0, r.x1, viewport.x);
+    f.offset.y += shift(r.y0, r.y1, viewport.y);
+}
 
 void stack(World& w, UiState& st, std::uint32_t i, Frame f, std::vector<Stacked>& out, std::uint32_t& counter) {
     const Entity e = st.entities[i];
@@ -151,6 +176,11 @@ void stack(World& w, UiState& st, std::uint32_t i, Frame f, std::vector<Stacked>
         f.offset = {f.offset.x + f.scale * c.x * (1 - t->scale), f.offset.y + f.scale * c.y * (1 - t->scale)};
         f.scale *= t->scale;
     }
+    if (const auto* layer = w.get<WindowLayer>(e)) {
+        f.window = e;
+        keep_in_view(it.rect, layer->margin, st.viewport, f);
+    }
+    if (w.has<OverlayLayer>(e)) f.overlay = true;
     ComputedNode cn;
     cn.rect = it.rect;
     cn.border = it.border;
@@ -162,6 +192,8 @@ void stack(World& w, UiState& st, std::uint32_t i, Frame f, std::vector<Stacked>
     cn.offset = f.offset;
     cn.visible = f.visible && it.displayed;
     cn.camera = f.camera;
+    cn.window = f.window;
+    cn.overlay = f.overlay;
     const std::uint32_t order = counter++;
     if (it.displayed) out.push_back({f.layer, order, e});
     if (it.node->overflow != Overflow::Visible) {
@@ -220,7 +252,7 @@ void lay_out(World& w, UiState& st) {
     const Rect everything{-1e9f, -1e9f, 1e9f, 1e9f};
     for (auto r : st.tree.roots) {
         const auto* own = w.get<UiTargetCamera>(st.entities[r]);
-        stack(w, st, r, Frame{scale, {}, everything, true, 0, own ? own->camera : Entity()}, order, counter);
+        stack(w, st, r, Frame{scale, {}, everything, true, 0, own ? own->camera : Entity(), Entity(), false}, order, counter);
     }
     std::stable_sort(order.begin(), order.end(), [](const Stacked& a, const Stacked& b) { return a.layer < b.layer; });
     auto& frame = w.init_resource<UiFrame>();
@@ -233,7 +265,8 @@ void lay_out(World& w, UiState& st) {
 
 void detect_ui_changes(Query<Entity, Or<Changed<Node>, Changed<Children>, Changed<Text>, Changed<TextSpans>,
                                         Changed<TextFont>, Changed<TextLayout>, Changed<ScrollPosition>,
-                                        Changed<Visibility>, Changed<GlobalZIndex>, Changed<UiTransform>>>
+                                        Changed<Visibility>, Changed<GlobalZIndex>, Changed<UiTransform>,
+                                        Changed<WindowLayer>>>
                            changed,
                        Query<With<Node>> nodes, ResMut<UiState> st, OptRes<UiViewport> viewport, OptRes<UiScale> scale,
                        OptRes<DefaultFont> font) {
@@ -289,10 +322,14 @@ void pick_ui(World& w) {
     if (!input) return;
     // A tree no camera shows takes no pointer.
     const bool default_shows = ui_camera_shows(w);
+    static const PointerWindow kAnything;
+    const auto* over = w.get_resource<PointerWindow>();
+    const PointerWindow& pointer_window = over ? *over : kAnything;
     st.targets.clear();
     for (Entity e : frame.order) {
         const auto* cn = w.get<ComputedNode>(e);
         if (!cn || !cn->visible || !node_camera_shows(w, *cn, default_shows)) continue;
+        if (!pickable_under(pointer_window, *cn)) continue;
         st.targets.push_back({e, cn->screen_rect(), cn->clip, cn->stack, !w.has<IgnorePicking>(e)});
     }
     const Vec2 p = input->position;
@@ -325,7 +362,7 @@ void pick_ui(World& w) {
             const Rect r = cn->screen_rect();
             next.normalized = {r.width() > 0 ? (p.x - r.x0) / r.width() : 0, r.height() > 0 ? (p.y - r.y0) / r.height() : 0};
             next.over = input->present && !under_gui && cn->visible && r.contains(p) && cn->clip.contains(p) &&
-                        node_camera_shows(w, *cn, default_shows);
+                        node_camera_shows(w, *cn, default_shows) && pickable_under(pointer_window, *cn);
         }
         frame.pointer_over_ui = frame.pointer_over_ui || next.over;
         rel.set_if_neq(next);
@@ -372,6 +409,17 @@ base::Result<std::string> font_from_path(window::text::Fonts& fonts, FontFiles& 
     return family;
 }
 
+bool pickable_under(const PointerWindow& pointer, const ComputedNode& node) {
+    if (node.overlay) return pointer.over == PointerWindow::Over::Anything;
+    switch (pointer.over) {
+        case PointerWindow::Over::Anything: return true;
+        case PointerWindow::Over::Hud: return !node.window;
+        case PointerWindow::Over::Window: return node.window == pointer.window;
+        case PointerWindow::Over::Other: return false;
+    }
+    return false;
+}
+
 bool node_camera_shows(World& world, const ComputedNode& node, bool default_shows) {
     if (!node.camera) return default_shows;
     const auto* camera = world.get<Camera>(node.camera);
@@ -403,6 +451,7 @@ void UiPlugin::build(App& app) const {
         .init_resource<UiViewport>()
         .init_resource<UiScale>()
         .init_resource<DefaultFont>()
+        .init_resource<PointerWindow>()
         .add_systems(Schedule::PreUpdate, systems(pick_ui).in_set(UiSystems::Pick))
         .add_systems(Schedule::PostUpdate, systems(detect_ui_changes, layout_ui).chain().in_set(UiSystems::Layout))
         .add_observer(mark_removed<Text>)
@@ -412,7 +461,8 @@ void UiPlugin::build(App& app) const {
         .add_observer(mark_removed<ScrollPosition>)
         .add_observer(mark_removed<Visibility>)
         .add_observer(mark_removed<GlobalZIndex>)
-        .add_observer(mark_removed<UiTransform>);
+        .add_observer(mark_removed<UiTransform>)
+        .add_observer(mark_removed<WindowLayer>);
 }
 
 }  // namespace engine::ui

@@ -29,6 +29,25 @@ struct PointerInput {
     std::array<bool, kPointerButtons> down{};
 };
 
+// Resource: which part of the screen's window order the pointer is over, written each frame by
+// the window glue from the immediate-mode layer's hover (tests may write it). Picking takes only
+// nodes of that part: the front-most window's own nodes, or the HUD's where no window is.
+// Without a writer (headless runs) every node may be picked, front-most layer first.
+struct PointerWindow {
+    enum class Over : std::uint8_t {
+        Anything,  // no window order known: pick among every node
+        Hud,       // no window under the pointer: pick among the HUD's nodes
+        Window,    // the retained window `window` is the front-most one there
+        Other,     // an immediate-mode window is: no node is picked
+    };
+    Over over = Over::Anything;
+    Entity window;
+    bool operator==(const PointerWindow&) const = default;
+};
+
+// Whether a node under `pointer` may be picked: it belongs to the part the pointer is over.
+[[nodiscard]] bool pickable_under(const PointerWindow& pointer, const ComputedNode& node);
+
 // Resource: the window's inner size in logical pixels.
 struct UiViewport {
     Vec2 size{1280, 720};
@@ -65,7 +84,9 @@ struct UiTargetCamera {
 
 // Sets to order against: Pick (PreUpdate) reads PointerInput, so what feeds it runs before;
 // Layout (PostUpdate) reads the tree, so systems that change it in PostUpdate run before.
-enum class UiSystems : std::uint8_t { Pick, Layout };
+// HostWindows (Gui, with a window only) gives each shown WindowLayer its place in the immediate-mode
+// window order; immediate-mode systems that reorder windows run after it.
+enum class UiSystems : std::uint8_t { Pick, Layout, HostWindows };
 
 struct UiPlugin {
     void build(App& app) const;

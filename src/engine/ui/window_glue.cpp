@@ -2,11 +2,17 @@
 #include "engine/ui/window_glue.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/imgui/gui.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/paint.hpp"
 #include "engine/ui/ui.hpp"
+#include "engine/scene/input.hpp"
 #include "window/host.hpp"
 
 namespace engine::ui {
@@ -55,11 +61,90 @@ void hold_back_keys(Res<InterfaceFocus> focus, ResMut<ButtonInput<KeyCode>> keys
     keys->clear_just();
 }
 
+// Resource: the immediate-mode host window of each retained window shown this frame.
+struct HostedWindows {
+    struct Host {
+        Entity window;
+        ImGuiID id = 0;
+        ImDrawList* list = nullptr;
+    };
+    std::vector<Host> hosts;
+    const Host* find(Entity e) const {
+        for (const Host& h : hosts)
+            if (h.window == e) return &h;
+        return nullptr;
+    }
+};
+
+// Each shown retained window gets an empty, invisible immediate-mode window over its box, so it
+// stands in the one window order (opening brings it to the front, a click raises it) and the
+// pointer over it goes to the front-most window. Runs first in the Gui pass: the boxes are laid
+// out by then.
+void host_windows(World& world) {
+    auto& hosted = world.resource_mut<HostedWindows>();
+    hosted.hosts.clear();
+    const bool default_shows = ui_camera_shows(world);
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav;
+    for (auto [e, layer, cn] : world.query<Entity, const WindowLayer, const ComputedNode>()) {
+        if (!cn.visible || !node_camera_shows(world, cn, default_shows)) continue;
+        const Rect r = cn.screen_rect();
+        ImGui::SetNextWindowPos({r.x0, r.y0}, ImGuiCond_Always);
+        ImGui::SetNextWindowSize({std::max(1.0f, r.width()), std::max(1.0f, r.height())}, ImGuiCond_Always);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, {1, 1});
+        const std::string name = std::string(imgui::kRetainedHostPrefix) + layer.name;
+        ImGui::Begin(name.c_str(), nullptr, kFlags);
+        ImGuiWindow* host = ImGui::GetCurrentWindow();
+        hosted.hosts.push_back({e, host->ID, host->DrawList});
+        ImGui::End();
+        ImGui::PopStyleVar(3);
+    }
+}
+
+// Where the pointer is in the window order, for picking: over a retained window's host, over an
+// immediate-mode window, or over the HUD alone.
+void point_at_window(ResMut<PointerWindow> pointer, Res<HostedWindows> hosted) {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return;
+    PointerWindow next;
+    next.over = PointerWindow::Over::Hud;
+    if (const ImGuiWindow* hovered = g->HoveredWindow ? g->HoveredWindow->RootWindow : nullptr) {
+        next.over = PointerWindow::Over::Other;
+        for (const auto& h : hosted->hosts)
+            if (h.id == hovered->ID) next = {PointerWindow::Over::Window, h.window};
+    }
+    pointer.set_if_neq(next);
+}
+
 void paint(World& world) {
     const auto* fonts = world.get_resource<UiFonts>();
     if (!fonts || !fonts->fonts || !ImGui::GetCurrentContext()) return;
-    DrawListPainter painter(ImGui::GetBackgroundDrawList(), *fonts->fonts);
-    paint_ui(world, painter);
+    DrawListPainter hud(ImGui::GetBackgroundDrawList(), *fonts->fonts);
+    DrawListPainter overlay(ImGui::GetForegroundDrawList(), *fonts->fonts);
+    // A host's list was closed when its window ended; painting into it again needs the font
+    // texture and a clip rectangle in place, as the window had them.
+    const auto& hosted = world.resource<HostedWindows>();
+    std::vector<DrawListPainter> painters;
+    painters.reserve(hosted.hosts.size());
+    for (const auto& h : hosted.hosts) {
+        h.list->PushTextureID(ImGui::GetIO().Fonts->TexID);
+        h.list->PushClipRectFullScreen();
+        painters.emplace_back(h.list, *fonts->fonts);
+    }
+    paint_ui(world, [&](const ComputedNode& cn) -> Painter& {
+        if (cn.overlay) return overlay;
+        if (cn.window)
+            for (std::size_t i = 0; i < hosted.hosts.size(); ++i)
+                if (hosted.hosts[i].window == cn.window) return painters[i];
+        return hud;
+    });
+    for (const auto& h : hosted.hosts) {
+        h.list->PopClipRect();
+        h.list->PopTextureID();
+    }
 }
 
 }  // namespace
@@ -68,7 +153,11 @@ void UiWindowPlugin::build(App& app) const {
     app.add_plugins(UiPlugin{}, imgui::GuiPlugin{})
         .init_resource<PointerInput>()
         .init_resource<UiFonts>()
-        .add_systems(Schedule::PreUpdate, systems(feed_pointer, hold_back_keys).after(InputSystems::Apply).before(UiSystems::Pick))
+        .init_resource<HostedWindows>()
+        .add_systems(Schedule::PreUpdate, systems(feed_pointer, hold_back_keys, point_at_window)
+                                              .after(InputSystems::Apply)
+                                              .before(UiSystems::Pick))
+        .add_systems(Schedule::Gui, systems(host_windows).in_set(UiSystems::HostWindows).run_if(imgui::gui_context_exists))
         .add_systems(Schedule::Last, systems(paint).run_if(imgui::gui_context_exists));
 }
 
