@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::imgui::TextEdit edit(text, static_cast<std::uint32_t>(data[1 % size]) * 7);
     auto check = [&] {
         const auto stops = window::text::caret_stops(text);
-        if (!std::binary_search(stops.begin(), stops.end(), edit.caret()) || text.size() > limit) __builtin_trap();
+        const bool on_stop = std::binary_search(stops.begin(), stops.end(), edit.caret());
+        if (!on_stop || engine::imgui::count_chars(text) > limit) __builtin_trap();
     };
     check();
     // Each key byte is a command; bytes from 0x20 on are typed as code points.

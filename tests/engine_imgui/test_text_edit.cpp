@@ -60,12 +60,47 @@ TEST(TextEdit, ACaretInsideAClusterIsMovedBackAndLimitsHold) {
     TextEdit edit(text, 4);  // inside the cluster, even inside a code point
     EXPECT_EQ(edit.caret(), 0u);
     edit.end();
-    // Control characters are left out; the length limit is in bytes and never cuts a code point.
-    EXPECT_FALSE(edit.insert(U"\n\t\x7F", 256));
-    EXPECT_TRUE(edit.insert(U"กข", text.size() + 4));
-    EXPECT_EQ(text, "น้ำก");
-    EXPECT_FALSE(edit.insert(U"a", text.size()));
+    // Control characters are left out, and are no reason to call the field full.
+    const auto controls = edit.insert(U"\n\t\x7F", 256);
+    EXPECT_FALSE(controls);
+    EXPECT_FALSE(controls.refused);
     EXPECT_EQ(decode_utf8("a\xFF\xE0\xB8"), U"a");  // malformed bytes from a paste are dropped
+}
+
+// The limit counts characters as typed (code points), so a Thai line holds as many as an
+// English one, though each Thai letter takes three bytes; what does not fit is reported.
+TEST(TextEdit, TheLimitCountsCharactersTheSameInThaiAndEnglish) {
+    struct Case {
+        const char* before;
+        const char* typed;
+        std::size_t limit;
+        const char* after;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", "abcdef", 4, "abcd", true},
+        {"", "กขคงจฉ", 4, "กขคง", true},                 // twelve bytes, four characters
+        {"น้ำ", "กข", 4, "น้ำก", true},                    // a vowel and a mark count as typed
+        {"ab", "cd", 4, "abcd", false},                   // exactly full is not a refusal
+        {"กขคง", "x", 4, "กขคง", true},                   // a full field takes nothing more
+    };
+    for (const auto& c : cases) {
+        std::string text = c.before;
+        TextEdit edit(text, static_cast<std::uint32_t>(text.size()));
+        const auto r = edit.insert(decode_utf8(c.typed), c.limit);
+        EXPECT_EQ(text, c.after) << c.typed;
+        EXPECT_EQ(r.refused, c.refused) << c.typed;
+        EXPECT_LE(engine::imgui::count_chars(text), c.limit) << c.typed;
+    }
+    // 256 Thai letters fit a 256-character line: 768 bytes.
+    std::string line;
+    std::string thai;
+    for (int i = 0; i < 256; ++i) thai += "ก";
+    TextEdit edit(line, 0);
+    EXPECT_FALSE(edit.insert(decode_utf8(thai), 256).refused);
+    EXPECT_EQ(engine::imgui::count_chars(line), 256u);
+    EXPECT_EQ(line.size(), 768u);
+    EXPECT_TRUE(edit.insert(U"ข", 256).refused);
 }
 
 TEST(NineSliceMesh, TilesAtTwoPointsPerPixelAndCutsTheLastTile) {

@@ -136,6 +136,103 @@ TEST_F(Widgets, TabAndShiftTabMoveBetweenTheFieldsOfAForm) {
     EXPECT_EQ(user, "nok!23");
 }
 
+// A form of two fields and three buttons (the middle one disabled) inside a Tab scope, and a
+// button after the scope: the keyboard goes field, field, button, button and round, skipping
+// the disabled button and the one outside the scope; Enter and Space press the button that has
+// it, and typing meanwhile reaches no field.
+TEST_F(Widgets, TabGoesThroughTheFieldsThenTheButtonsWhichEnterAndSpacePress) {
+    std::string user, password;
+    int log_in = 0, guest = 0, help = 0;
+    ImVec2 user_centre;
+    auto body = [&] {
+        {
+            gui::TabThroughButtons tab;
+            gui::text_field("user", user, {200, false, "", 32});
+            mark();
+            user_centre = centre();
+            gui::text_field("password", password, {200, true, "", 32});
+            if (gui::button("Log in")) ++log_in;
+            (void)gui::button("Register", false);
+            if (gui::button("Guest")) ++guest;
+        }
+        if (gui::button("Help")) ++help;
+    };
+    auto keyboard_button = [] {
+        for (const auto& b : gui::drawn_buttons())
+            if (b.keyboard) return b.label;
+        return std::string();
+    };
+    auto press = [&](ImGuiKey key, bool shift = false) {
+        ImGui::GetIO().KeyShift = shift;
+        frame(body, {-1, -1}, false, {key});
+        ImGui::GetIO().KeyShift = false;
+        frame(body);
+    };
+    frame(body);
+    frame(body, user_centre, true);
+    frame(body, user_centre, false, {}, "nok");
+    press(ImGuiKey_Tab);
+    press(ImGuiKey_Tab);
+    EXPECT_EQ(keyboard_button(), "Log in");
+    EXPECT_TRUE(ImGui::GetIO().WantCaptureKeyboard) << "keys on a button are the interface's";
+    frame(body, {-1, -1}, false, {}, "zz");
+    EXPECT_EQ(user, "nok");
+    EXPECT_EQ(password, "") << "typing on a button reaches no field";
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(log_in, 1);
+    press(ImGuiKey_Tab);
+    EXPECT_EQ(keyboard_button(), "Guest") << "the disabled button is passed over";
+    press(ImGuiKey_Space);
+    EXPECT_EQ(guest, 1);
+    press(ImGuiKey_Tab);
+    EXPECT_EQ(keyboard_button(), "") << "round to the first field, not to the button outside the scope";
+    frame(body, {-1, -1}, false, {}, "!");
+    EXPECT_EQ(user, "nok!");
+    press(ImGuiKey_Tab, true);
+    EXPECT_EQ(keyboard_button(), "Guest") << "Shift+Tab from the first field goes round to the last button";
+    press(ImGuiKey_Tab, true);
+    press(ImGuiKey_Tab, true);
+    frame(body, {-1, -1}, false, {}, "pw");
+    EXPECT_EQ(password, "pw") << "and on back to the fields";
+    EXPECT_EQ(log_in + guest + help, 2) << "each press once, nothing by Tab itself";
+
+    // A click elsewhere takes the keyboard off a button.
+    press(ImGuiKey_Tab);
+    ASSERT_EQ(keyboard_button(), "Log in");
+    frame(body, {390, 390}, true);
+    frame(body, {390, 390}, false);
+    EXPECT_EQ(keyboard_button(), "");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(log_in, 1);
+}
+
+// A full field says so, in its result and its frame, and tells the frame something typed did
+// not fit; taking a character back makes room again.
+TEST_F(Widgets, AFullFieldSaysSoAndTellsWhenTypingDidNotFit) {
+    std::string name;
+    gui::TextFieldResult r;
+    auto body = [&] {
+        gui::TextFieldOptions o;
+        o.width = 200;
+        o.max_chars = 4;
+        o.take_keyboard = true;
+        r = gui::text_field("name", name, o);
+    };
+    frame(body);
+    frame(body, {-1, -1}, false, {}, "กขค");
+    EXPECT_FALSE(r.full);
+    EXPECT_FALSE(r.refused);
+    frame(body, {-1, -1}, false, {}, "งจฉ");
+    EXPECT_EQ(name, "กขคง") << "four Thai letters fit, as four English ones would";
+    EXPECT_TRUE(r.full);
+    EXPECT_TRUE(r.refused);
+    frame(body);
+    EXPECT_TRUE(r.full);
+    EXPECT_FALSE(r.refused) << "told once, in the frame it happened";
+    frame(body, {-1, -1}, false, {ImGuiKey_Backspace});
+    EXPECT_FALSE(r.full);
+}
+
 TEST_F(Widgets, HeadersStartOpenAndRememberTheirTitleButtonsHonourDisabled) {
     bool audio = false, video = false, enabled = false, disabled = false;
     ImVec2 audio_at;

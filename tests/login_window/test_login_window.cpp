@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <imgui_internal.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -22,6 +26,7 @@
 #include "engine/scene/input.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/ui/window_glue.hpp"
+#include "account_service.hpp"
 #include "window/host.hpp"
 #include "window_script.hpp"
 
@@ -213,4 +218,170 @@ TEST(LoginWindow, QuickClicksKeysTabAndTheWheelReachTheForm) {
     EXPECT_EQ(script->wheel_messages, 1);
     EXPECT_TRUE(script->wheel_over_the_window) << "the wheel over the login window is the interface's";
     EXPECT_TRUE(fs::exists(shot));
+}
+
+namespace {
+
+engine::imgui::DrawnButton button_of(std::string_view label) {
+    for (const auto& b : engine::imgui::drawn_buttons())
+        if (b.label == label) return b;
+    return {};
+}
+
+// The label of the button that has the keyboard; empty when none has.
+std::string keyboard_button() {
+    for (const auto& b : engine::imgui::drawn_buttons())
+        if (b.keyboard) return b.label;
+    return {};
+}
+
+bool same_place(const engine::imgui::DrawnButton& a, const engine::imgui::DrawnButton& b) {
+    return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+}
+
+// The account stand-in for one test, and a settings folder of its own.
+class WithAccounts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.start());
+        dir = fs::temp_directory_path() / ("login_window_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        ::setenv("TOVEL_SETTINGS", (dir / "settings.ron").c_str(), 1);
+        ::setenv("TOVEL_AUTH_URL", service.base().c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("TOVEL_SETTINGS");
+        ::unsetenv("TOVEL_AUTH_URL");
+        fs::remove_all(dir);
+    }
+    standins::AccountService service;
+    fs::path dir;
+};
+
+}  // namespace
+
+// The player only types: the name lands in the user-name field at once, Tab goes on to the
+// password and through Log in, Create account and Play as guest, Shift+Tab back to Create
+// account, and Enter presses it (the stand-in counts one registration). On the character list
+// the name field has the keyboard at once; Create with no name says why, and the field takes
+// no more than the 16 characters a name may have, showing that it is full.
+TEST_F(WithAccounts, TheLoginAndCharacterScreensWorkFromTheKeyboard) {
+    using window_script::push_key;
+    using window_script::push_text;
+    for (const std::string code : {"en", "th"}) {
+        SCOPED_TRACE(code);
+        engine::App app;
+        add_login_screen(app, code);
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto& lang = app.world().resource<shared::lang::Lang>();
+        const std::string log_in(lang.get("login.login")), create_account(lang.get("login.register")),
+            guest(lang.get("login.guest")), create(lang.get("login.create"));
+        const std::string user = "typist_" + code;
+        const std::size_t registered = service.count("register");
+        const fs::path shot = fs::path(DM_SHOT_DIR) / ("keyboard_" + code + ".png");
+        fs::remove(shot);
+        auto form = [](engine::World& w) -> const login::LoginForm& { return w.resource<login::LoginForm>(); };
+        auto tab = [](bool shift = false) {
+            return [shift](engine::World&) {
+                if (shift) push_key(SDL_SCANCODE_LSHIFT, true);
+                push_key(SDL_SCANCODE_TAB);
+                if (shift) push_key(SDL_SCANCODE_LSHIFT, false);
+            };
+        };
+        auto on = [](std::string label) { return [label](engine::World&) { return keyboard_button() == label; }; };
+        std::vector<window_script::Step> steps{
+            {"type a user name as soon as the form shows", [user](engine::World&) { push_text(user); },
+             [=](engine::World& w) { return form(w).username == user; }, 3,
+             [](engine::World&) { return engine::imgui::field_rect("username").has_value(); }},
+            {"Tab to the password", tab(), [](engine::World&) { return true; }, 3},
+            {"type the password", [](engine::World&) { push_text("secret12"); },
+             [=](engine::World& w) { return form(w).password == "secret12" && form(w).username == user; }, 3},
+            {"Tab to Log in", tab(), on(log_in), 3},
+            {"Tab to Create account", tab(), on(create_account), 3},
+            {"Tab to Play as guest", tab(), on(guest), 3},
+            {"Shift+Tab back to Create account", tab(true), on(create_account), 3},
+            {"Enter creates the account", [](engine::World&) { push_key(SDL_SCANCODE_RETURN); },
+             [=, this](engine::World& w) { return form(w).session.has_value() && service.count("register") == registered + 1; }, 3},
+            {"type a character name as soon as the list shows", [](engine::World&) { push_text("Mali"); },
+             [=](engine::World& w) { return form(w).new_name == "Mali"; }, 3,
+             [](engine::World&) { return engine::imgui::field_rect("new_name").has_value(); }},
+            {"take it back", [](engine::World&) {
+                 for (int i = 0; i < 4; ++i) push_key(SDL_SCANCODE_BACKSPACE);
+             },
+             [=](engine::World& w) { return form(w).new_name.empty(); }, 3},
+            {"Tab to Create", tab(), on(create), 3},
+            {"Space on Create with no name says why", [](engine::World&) { push_key(SDL_SCANCODE_SPACE); },
+             [=](engine::World& w) { return form(w).error == std::optional<std::string>("login.name_empty"); }, 3},
+            {"Shift+Tab back to the name and type past its limit", [](engine::World&) {
+                 push_key(SDL_SCANCODE_LSHIFT, true);
+                 push_key(SDL_SCANCODE_TAB);
+                 push_key(SDL_SCANCODE_LSHIFT, false);
+             },
+             [](engine::World&) { return keyboard_button().empty(); }, 3},
+            {"type twenty letters", [](engine::World&) { push_text("abcdefghijklmnopqrst"); },
+             [=](engine::World& w) { return form(w).new_name == "abcdefghijklmnop"; }, 3},
+            {"the full field on screen",
+             [shot](engine::World& w) { w.resource_mut<engine::ScreenshotRequests>().request(shot.string()); },
+             [shot](engine::World&) { return fs::exists(shot); }, 3},
+        };
+        window_script::add_script(app, std::move(steps), 3000);
+        EXPECT_EQ(app.run(), 0) << "every step came about (see the log for the one that did not)";
+        EXPECT_EQ(service.count("register"), registered + 1);
+        EXPECT_EQ(service.count("login"), 0u) << "Enter pressed Create account, not Log in";
+    }
+}
+
+// An error line, the busy line and the patch check's notice show in rows kept for them: no
+// button moves when they come and go, and the fields are as wide as the panel.
+TEST(LoginWindow, TheFormsButtonsKeepTheirPlaceWhateverItSays) {
+    for (const std::string code : {"en", "th"}) {
+        SCOPED_TRACE(code);
+        engine::App app;
+        add_login_screen(app, code);
+        if (::testing::Test::HasFatalFailure()) return;
+        app.insert_resource(patcher::PatchStatus::offline_status());
+        const auto& lang = app.world().resource<shared::lang::Lang>();
+        const std::vector<std::string> labels{std::string(lang.get("login.login")), std::string(lang.get("login.register")),
+                                              std::string(lang.get("login.guest"))};
+        struct Seen {
+            std::vector<engine::imgui::DrawnButton> quiet, error, long_error;
+            float field_width = 0, window_width = 0;
+        };
+        auto seen = std::make_shared<Seen>();
+        auto places = [labels] {
+            std::vector<engine::imgui::DrawnButton> out;
+            for (const auto& l : labels) out.push_back(button_of(l));
+            return out;
+        };
+        auto drawn = [labels](engine::World&) { return !button_of(labels.back()).label.empty(); };
+        const fs::path shot = fs::path(DM_SHOT_DIR) / ("login_error_" + code + ".png");
+        fs::remove(shot);
+        std::vector<window_script::Step> steps{
+            {"the quiet form", [](engine::World&) {},
+             [=](engine::World&) {
+                 seen->quiet = places();
+                 const auto field = engine::imgui::field_rect("username");
+                 ImGuiWindow* window = ImGui::FindWindowByName("###login");
+                 if (!field || !window) return false;
+                 seen->field_width = field->max.x - field->min.x;
+                 seen->window_width = window->Size.x - 2 * window->WindowPadding.x;
+                 return true;
+             },
+             3, drawn},
+            {"a short error", [](engine::World& w) { w.resource_mut<login::LoginForm>().error = "login.wrong"; },
+             [=](engine::World&) { return seen->error = places(), true; }, 3},
+            {"the longest error",
+             [](engine::World& w) { w.resource_mut<login::LoginForm>().error = "login.guest_unreadable"; },
+             [=](engine::World&) { return seen->long_error = places(), true; }, 3},
+            {"looked at", [shot](engine::World& w) { w.resource_mut<engine::ScreenshotRequests>().request(shot.string()); },
+             [shot](engine::World&) { return fs::exists(shot); }, 3},
+        };
+        window_script::add_script(app, std::move(steps), 600);
+        ASSERT_EQ(app.run(), 0);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_TRUE(same_place(seen->quiet[i], seen->error[i])) << labels[i] << " moved for a short error";
+            EXPECT_TRUE(same_place(seen->quiet[i], seen->long_error[i])) << labels[i] << " moved for a long error";
+        }
+        EXPECT_NEAR(seen->field_width, seen->window_width, 1) << "with the notice shown the fields fill the panel";
+    }
 }

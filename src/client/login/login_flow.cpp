@@ -163,7 +163,10 @@ std::optional<AccountRequest> play_character(const LoginForm& form, std::size_t 
 std::optional<AccountRequest> create_character(LoginForm& form) {
     if (form.busy() || !form.session) return std::nullopt;
     std::string name(shared::trim(form.new_name));
-    if (name.empty()) return std::nullopt;
+    if (name.empty()) {
+        form.error = "login.name_empty";  // Create with no name says why nothing happens
+        return std::nullopt;
+    }
     auto checked = shared::validate_name(name);
     if (auto* err = std::get_if<shared::NameError>(&checked)) {
         form.error = std::string(shared::name_error_key(*err));

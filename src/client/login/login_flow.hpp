@@ -106,7 +106,8 @@ std::optional<AccountRequest> create_account(const LoginForm& form);
 // Play as guest: start_guest's request with auto-play on, or its message on the form.
 std::optional<AccountRequest> play_as_guest(LoginForm& form, const GuestStore& store = {});
 std::optional<AccountRequest> play_character(const LoginForm& form, std::size_t slot);
-// Trims the name; empty: nothing; refused by the name rules: the error key; else empties new_name.
+// Trims the name; empty: "login.name_empty" on the form; refused by the name rules: the error
+// key; else empties new_name.
 std::optional<AccountRequest> create_character(LoginForm& form);
 void log_out(LoginForm& form);
 

@@ -72,6 +72,37 @@ void status_line(const Frame& f, float width) {
     }
 }
 
+// `text` wrapped at `width` in a block of `rows` lines that stands whether the text shows or
+// not, so the buttons above it never move; a longer text is cut at the block's end and shows
+// whole in a tooltip.
+void fixed_rows(std::string_view text, float width, int rows, ImU32 colour) {
+    const float line = gui::measure_text("Ag").y;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 end(at.x + width, at.y + line * static_cast<float>(rows));
+    ImGui::Dummy(ImVec2(width, end.y - at.y));
+    if (text.empty()) return;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushClipRect(at, end, true);
+    const ImVec2 used = gui::paint_text(dl, text, at, colour, 0, width);
+    dl->PopClipRect();
+    if (used.y > end.y - at.y + 0.5f) gui::tooltip(text);
+}
+
+// A key of the current window's storage that does not depend on the id stack of the moment.
+ImGuiID window_key(const char* name) { return ImHashStr(name, 0, ImGui::GetCurrentWindow()->ID); }
+
+// True while the field of `key` is still to take the keyboard since its window showed (each
+// showing renews the wish); anything taking the keyboard first (a click, another window's
+// field) ends it.
+bool keyboard_wish(const char* key) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID id = window_key(key);
+    bool want = storage->GetBool(id) || ImGui::IsWindowAppearing();
+    if (ImGui::GetActiveID() != 0) want = false;
+    storage->SetBool(id, want);
+    return want;
+}
+
 void page_link(std::string_view page) {
     if (!gui::hyperlink(page)) return;
     if (auto st = os::web::open_page(page); !st) engine::log::warn("client::login", "cannot open {}: {}", page, st.error());
@@ -171,29 +202,46 @@ void blocked_notice(const Frame& f, const patcher::Blocked& blocked) {
     });
 }
 
+// The login form's width: its fields, the guest button and the rows below them.
+constexpr float kFormWidth = 300;
+// Lines kept below the buttons for the status line (busy, or the last error) and for the patch
+// notice.
+constexpr int kStatusRows = 3, kNoticeRows = 2;
+
+// The patch check's notice under the form, if it has one.
+std::string_view patch_notice(const Frame& f, const patcher::PatchStatus* patch, std::string& scratch) {
+    if (!patch) return {};
+    if (patch->updated != 0) return scratch = f.lang.format("patch.updated", {{"count", patch->updated}});
+    if (patch->offline) return f.lang.get("patch.offline");
+    return {};
+}
+
 void login_window(Frame& f, const patcher::PatchStatus* patch) {
     anchored_window(f, "login.title", "login", [&] {
+        gui::TabThroughButtons tab_through_buttons;
         centre_next_in_window(gui::measure_text(f.lang.get("game.title"), 30).x);
         login_panels::game_title(f.lang);
         ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
         const bool busy = f.form.busy();
         gui::label(f.lang.get("login.username"));
-        gui::text_field("username", f.form.username, field(240));
+        auto username = field(kFormWidth);
+        username.take_keyboard = keyboard_wish("username_wants_keyboard");
+        gui::text_field("username", f.form.username, username);
         gui::label(f.lang.get("login.password"));
-        const auto password = gui::text_field("password", f.form.password, field(240, true));
+        const auto password = gui::text_field("password", f.form.password, field(kFormWidth, true));
         const bool log_in_pressed = gui::button(f.lang.get("login.login"), !busy);
         ImGui::SameLine();
         const bool register_pressed = gui::button(f.lang.get("login.register"), !busy);
         if ((log_in_pressed || (password.submitted && !busy))) send(f, log_in(f.form));
         if (register_pressed) send(f, create_account(f.form));
-        if (gui::button(f.lang.get("login.guest"), !busy, 240)) send(f, play_as_guest(f.form));
-        status_line(f, 240);
-        if (patch) {
-            if (patch->updated != 0)
-                gui::label_weak(f.lang.format("patch.updated", {{"count", patch->updated}}));
-            else if (patch->offline)
-                gui::label_weak(f.lang.get("patch.offline"));
-        }
+        if (gui::button(f.lang.get("login.guest"), !busy, kFormWidth)) send(f, play_as_guest(f.form));
+        // Room is kept for the status and the notice, so nothing above them moves when they show.
+        if (f.form.busy())
+            fixed_rows(f.lang.get("login.busy"), kFormWidth, kStatusRows, ImGui::GetColorU32(ImGuiCol_Text));
+        else
+            fixed_rows(f.form.error ? f.lang.get(*f.form.error) : std::string_view{}, kFormWidth, kStatusRows, kError);
+        std::string scratch;
+        if (patch) fixed_rows(patch_notice(f, patch, scratch), kFormWidth, kNoticeRows, gui::weak_colour());
     });
 }
 
@@ -241,6 +289,9 @@ void centred_in(const login_panels::Card& card, std::string_view text, ImU32 col
     gui::label(text, colour, size);
 }
 
+// The most characters a character name may have.
+constexpr std::size_t kNameChars = 16;
+
 // The row's cards are as tall as the tallest content of the frame before, so their panels end
 // level; `measured` collects this frame's tallest content for the next.
 struct CardHeights {
@@ -271,7 +322,11 @@ void slot_card(Frame& f, const login_panels::Card& outer, std::size_t i, SlotKin
             portrait_item(card, portrait, s, 0, false, false);
             const float width = std::min(inner_width, 130 * s - 40);
             card.centre_next(width);
-            const auto name = gui::text_field("new_name", f.form.new_name, field(width, false, f.lang.get("login.new_name")));
+            auto options = field(width, false, f.lang.get("login.new_name"));
+            options.max_chars = kNameChars;
+            options.show_count = true;
+            options.take_keyboard = keyboard_wish("name_wants_keyboard");
+            const auto name = gui::text_field("new_name", f.form.new_name, options);
             const std::string_view create = f.lang.get("login.create");
             card.centre_next(gui::measure_text(create).x + ImGui::GetStyle().FramePadding.x * 2);
             const bool pressed = gui::button(create, !f.form.busy());
@@ -315,6 +370,7 @@ void character_list(Frame& f, ImTextureID portrait, const panel_kit::PanelArt* a
     options.frame = false;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     if (gui::begin_window("", "characters", options)) {
+        gui::TabThroughButtons tab_through_buttons;
         const float card_width = 130 * s;
         ImGui::Dummy(ImVec2(login_panels::kCardSlots * card_width, 0));
         centred_label(f.lang.get("login.characters"), kWeakTitle, 15);

@@ -105,6 +105,7 @@ void draw_chat(engine::ResMut<Chat> chat_res, engine::ResMut<Social> social_res,
             options.width = kFieldWidth;
             options.hint = lang->get("chat.hint");
             options.take_keyboard = asking;
+            options.show_count = true;  // a line nearing its limit shows how much room is left
             const gui::TextFieldResult field = gui::text_field("chat_input", chat.input, options);
             screen::mark_actionable();
             if (field.active) chat.focus_in = 0;

@@ -46,23 +46,33 @@ void TextEdit::place(std::uint32_t offset) {
     caret_ = it == stops_.begin() ? 0 : *(it - 1);
 }
 
-bool TextEdit::insert(std::u32string_view cps, std::size_t max_bytes) {
+std::size_t count_chars(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+TextEdit::Insertion TextEdit::insert(std::u32string_view cps, std::size_t max_chars) {
+    Insertion result;
     std::string add;
+    std::size_t chars = count_chars(text_);
     for (char32_t c : cps) {
         if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) continue;
-        std::string one;
-        append_utf8(one, c);
-        if (text_.size() + add.size() + one.size() > max_bytes) break;
-        add += one;
+        if (chars >= max_chars) {
+            result.refused = true;
+            break;
+        }
+        append_utf8(add, c);
+        ++chars;
     }
-    if (add.empty()) return false;
+    if (add.empty()) return result;
     text_.insert(caret_, add);
     const auto after = static_cast<std::uint32_t>(caret_ + add.size());
     refresh();
     // A mark typed after a consonant joins its cluster: the caret goes to the end of it.
     auto it = std::lower_bound(stops_.begin(), stops_.end(), after);
     caret_ = it == stops_.end() ? static_cast<std::uint32_t>(text_.size()) : *it;
-    return true;
+    result.inserted = true;
+    return result;
 }
 
 bool TextEdit::backspace() {

@@ -18,9 +18,17 @@ public:
     std::uint32_t caret() const { return caret_; }
     const std::vector<std::uint32_t>& stops() const { return stops_; }
 
+    // What an insertion did: true when something went in; `refused` when code points were
+    // left out because the text would have grown past its limit (so the field can show it).
+    struct Insertion {
+        bool inserted = false;
+        bool refused = false;
+        explicit operator bool() const { return inserted; }
+    };
     // Inserts code points at the caret, leaving out control characters and anything that
-    // would make the text longer than `max_bytes`. True when something was inserted.
-    bool insert(std::u32string_view code_points, std::size_t max_bytes);
+    // would make the text longer than `max_chars` characters (code points, so a Thai letter
+    // and its marks count as typed, one key each, the same as English letters).
+    Insertion insert(std::u32string_view code_points, std::size_t max_chars);
     bool backspace();
     bool erase_forward();
     void left();
@@ -36,6 +44,9 @@ private:
     std::uint32_t caret_;
     std::vector<std::uint32_t> stops_;
 };
+
+// How many characters (code points) UTF-8 text holds.
+[[nodiscard]] std::size_t count_chars(std::string_view text);
 
 // The code points of UTF-8 text; malformed bytes are left out.
 std::u32string decode_utf8(std::string_view text);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/imgui/gui.hpp"
+#include "engine/imgui/tab_order.hpp"
 #include "engine/imgui/text_edit.hpp"
 
 namespace engine::imgui {
@@ -114,6 +115,48 @@ void separator(float width) {
 
 namespace {
 
+// Enter or Space went down in this frame (held keys do not repeat a press).
+bool keyboard_press() {
+    for (ImGuiKey k : {ImGuiKey_Enter, ImGuiKey_KeyPadEnter, ImGuiKey_Space})
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(k), false)) return true;
+    return false;
+}
+
+// A button's place in its window's Tab order, inside a TabThroughButtons scope: true while it
+// has the keyboard. Tab hands the keyboard on; a click elsewhere or Escape lets it go.
+bool keyboard_stop(ImGuiWindow* w, ImGuiID id, const ImRect& bb, bool enabled) {
+    detail::TabOrder& order = detail::tab_order();
+    if (order.buttons_scope == 0) return false;
+    const std::size_t place = order.note(ImGui::GetFrameCount(), w->ID, {id, enabled});
+    order.start_from_nothing(w->ID, place);
+    bool tabbed_in = false;
+    if (order.target == id) {
+        order.target = 0;
+        order.focused_button = id;
+        // The field Tab came from lets go of the keyboard.
+        ImGui::ClearActiveID();
+        ImGui::FocusWindow(w);
+        tabbed_in = true;
+    }
+    if (order.focused_button != id) return false;
+    const bool elsewhere = ImGui::IsMouseClicked(0) && !ImGui::IsMouseHoveringRect(bb.Min, bb.Max);
+    if (elsewhere || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) || ImGui::GetActiveID() != 0) {
+        order.focused_button = 0;
+        return false;
+    }
+    if (!tabbed_in && detail::tab_pressed()) {
+        const ImGuiID next = order.step(w->ID, id, ImGui::GetIO().KeyShift ? -1 : 1);
+        if (next != id && next != 0) {
+            order.target = next;
+            order.focused_button = 0;
+            return false;
+        }
+    }
+    // Keys pressed on a button are the interface's, not the game's.
+    ImGui::CaptureKeyboardFromApp(true);
+    return true;
+}
+
 bool any_button(std::string_view s, bool enabled, float min_width, float size, float padding_y) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     if (w->SkipItems) return false;
@@ -131,14 +174,22 @@ bool any_button(std::string_view s, bool enabled, float min_width, float size, f
     ImGui::BeginDisabled(!enabled);
     const bool added = ImGui::ItemAdd(bb, id);
     bool hovered = false, held = false;
-    const bool pressed = added && ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    bool pressed = added && ImGui::ButtonBehavior(bb, id, &hovered, &held);
     ImGui::EndDisabled();
-    if (!added) return false;
+    const bool keyboard = keyboard_stop(w, id, bb, enabled);
+    buttons().current.back().keyboard = keyboard;
+    pressed = pressed || (keyboard && enabled && keyboard_press());
+    if (!added) return pressed && enabled;
     const ImU32 fill = !enabled ? style_colour(ImGuiCol_Button)
                        : held   ? style_colour(ImGuiCol_ButtonActive)
                        : hovered ? style_colour(ImGuiCol_ButtonHovered)
                                  : style_colour(ImGuiCol_Button);
     ImGui::RenderFrame(bb.Min, bb.Max, fill, true, st.FrameRounding);
+    if (keyboard) {
+        const float out = 2;
+        w->DrawList->AddRect(ImVec2(bb.Min.x - out, bb.Min.y - out), ImVec2(bb.Max.x + out, bb.Max.y + out), look().accent,
+                             st.FrameRounding + out, 0, 2);
+    }
     draw(w->DrawList, l, ImVec2(bb.Min.x + (sz.x - ts.x) / 2, bb.Min.y + (sz.y - ts.y) / 2),
          enabled ? style_colour(ImGuiCol_Text) : weak_colour());
     return pressed && enabled;
@@ -151,6 +202,9 @@ bool button(std::string_view s, bool enabled, float min_width, float size) {
 }
 
 bool small_button(std::string_view s, bool enabled) { return any_button(s, enabled, 0, 0, 0); }
+
+TabThroughButtons::TabThroughButtons() { ++detail::tab_order().buttons_scope; }
+TabThroughButtons::~TabThroughButtons() { --detail::tab_order().buttons_scope; }
 
 const std::vector<DrawnButton>& drawn_buttons() {
     static const std::vector<DrawnButton> none;

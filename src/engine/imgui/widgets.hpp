@@ -28,6 +28,17 @@ void tooltip(std::string_view text);
 void separator(float width = 0);
 
 // ---- buttons
+// Inside its scope, the buttons drawn join their window's Tab order after the fields drawn
+// before them: Tab and Shift+Tab go through fields and buttons in the order drawn, a button
+// that has the keyboard shows a ring and is pressed by Enter or Space. Open it inside the
+// window, around the form's fields and buttons.
+class TabThroughButtons {
+public:
+    TabThroughButtons();
+    ~TabThroughButtons();
+    TabThroughButtons(const TabThroughButtons&) = delete;
+    TabThroughButtons& operator=(const TabThroughButtons&) = delete;
+};
 // At least `min_width` wide; its text at `size` points (0: the body size).
 bool button(std::string_view label, bool enabled = true, float min_width = 0, float size = 0);
 // A button for a row beside a name or an item: no frame padding above and below, so it does not
@@ -63,13 +74,19 @@ struct TextFieldOptions {
     float width = 240;
     bool password = false;
     std::string_view hint;  // shown weak while the field is empty
-    std::size_t max_bytes = 256;
+    // The most characters (code points: each Thai letter, vowel and mark as typed, one key
+    // each, like an English letter) the field takes. A full field draws its frame in the
+    // warning colour, so nothing typed past the limit is lost unseen.
+    std::size_t max_chars = 256;
     bool take_keyboard = false;  // the field takes the keyboard in this frame (caret at the end)
+    bool show_count = false;     // "typed/limit" at the field's right once it is nearly full
 };
 struct TextFieldResult {
     bool changed = false;
     bool submitted = false;  // Enter pressed: the field lets go of the keyboard this frame
     bool active = false;
+    bool full = false;     // the text holds max_chars characters
+    bool refused = false;  // characters typed or pasted in this frame did not fit
 };
 // A one-line field editing `text`; its caret stays on grapheme-cluster boundaries, so Thai
 // marks are never split from their consonant by the caret. Tab and Shift+Tab hand the keyboard
@@ -91,6 +108,7 @@ struct DrawnButton {
     std::string label;
     ImVec2 min, max;
     bool enabled = true;
+    bool keyboard = false;  // it has the keyboard (Tab brought it there)
 };
 const std::vector<DrawnButton>& drawn_buttons();
 

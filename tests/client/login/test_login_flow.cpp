@@ -248,7 +248,7 @@ TEST(LoginActions, form_actions_trim_check_and_respect_busy) {
     form.session = SessionReply{"s", {{3, "A", 1}}, false, {}};
     form.new_name = "   ";
     EXPECT_FALSE(create_character(form));
-    EXPECT_FALSE(form.error);
+    EXPECT_EQ(form.error, "login.name_empty") << "an empty name says why nothing was made";
     form.new_name = "ab";
     EXPECT_FALSE(create_character(form));
     EXPECT_EQ(form.error, "name.error.length");

@@ -109,7 +109,7 @@ TEST(LanguageKeys, every_key_the_login_shows_is_in_both_tables) {
                           "account.bind.done", "account.reminder", "name.error.length", "name.error.rude",
                           "game.title", "login.title", "login.username", "login.password", "login.login",
                           "login.register", "login.guest", "login.back", "login.characters", "login.level",
-                          "login.new_name", "login.create", "login.empty_slot", "patch.title", "patch.update_required",
+                          "login.new_name", "login.name_empty", "login.create", "login.empty_slot", "patch.title", "patch.update_required",
                           "patch.blocked_title", "patch.updated", "patch.offline", "account.bind.title",
                           "account.bind.intro", "account.bind.confirm", "account.bind.submit", "mall.topup_opening",
                           "mall.topup_failed"};

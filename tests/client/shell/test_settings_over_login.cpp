@@ -67,6 +67,8 @@ TEST_F(SettingsOverLogin, OOpensTheWindowOverTheLoginScreenAndTheFormStepsAside)
     ASSERT_FALSE(ui::ui_camera_shows(app.world())) << "the login screen hides the HUD";
     EXPECT_FALSE(shown());
 
+    // The user-name field has the keyboard as the form shows; once it lets go, O is the key.
+    gui->press_key(K::Escape);
     gui->press_key(K::KeyO);
     gui->frame();
     EXPECT_TRUE(app.world().resource<SettingsOpen>().open);
