@@ -45,7 +45,8 @@ base::Result<Key> read_key(const std::filesystem::path& path) {
 }
 
 // The key file is made once: a second writer racing the first must not replace its key, so the
-// file is created exclusively under a temporary name and linked into place.
+// file is created exclusively under a temporary name and linked into place. The key used is the
+// one the file holds once linked, so a racing writer's key can never be sealed under unseen.
 base::Result<Key> read_or_make_key(const std::filesystem::path& path) {
     if (auto key = read_key(path)) return key;
     std::error_code ec;
@@ -55,11 +56,19 @@ base::Result<Key> read_or_make_key(const std::filesystem::path& path) {
     randombytes_buf(key.data(), key.size());
     auto tmp = path;
     tmp += ".tmp";
+    // A failed write (a full disk) leaves no side file behind.
+    auto failed = [&tmp](const std::filesystem::path& p, const std::string& cause) {
+        std::error_code gone;
+        std::filesystem::remove(tmp, gone);
+        return named(p, cause);
+    };
     auto file = files::OutFile::create(tmp, 0600);
     if (!file) return named(tmp, file.error());
-    if (auto st = file->write(std::as_bytes(std::span(key))); !st) return named(tmp, st.error());
-    if (auto st = file->sync(); !st) return named(tmp, st.error());
-    if (auto st = file->close(); !st) return named(tmp, st.error());
+    auto st = file->write(std::as_bytes(std::span(key)));
+    if (st) st = file->sync();
+    if (st) st = file->close();
+    sodium_memzero(key.data(), key.size());
+    if (!st) return failed(tmp, st.error());
     if (::link(tmp.c_str(), path.c_str()) != 0) {
         int e = errno;
         std::filesystem::remove(tmp, ec);
@@ -68,7 +77,7 @@ base::Result<Key> read_or_make_key(const std::filesystem::path& path) {
     }
     std::filesystem::remove(tmp, ec);
     files::sync_dir(path.parent_path());
-    return key;
+    return read_key(path);
 }
 
 }  // namespace

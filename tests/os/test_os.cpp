@@ -1,6 +1,9 @@
-// Starting programs without a shell, opening web pages, files replaced whole.
+// Starting programs without a shell, opening web pages, files replaced whole, the folder lock.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +14,7 @@
 
 #include "os/files.hpp"
 #include "os/process.hpp"
+#include "os/secret.hpp"
 #include "os/web.hpp"
 
 namespace {
@@ -151,6 +155,103 @@ TEST(Files, WriteAtomicKeepsAPrivateFilePrivateOverALeftOverSideFile) {
     ASSERT_TRUE(os::files::write_atomic(p, "secret", 0600));
     EXPECT_EQ(read(p), "secret");
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Files may grow to `bytes` at most while it lives: a write past it fails as on a full disk.
+struct FileSizeLimit {
+    rlimit before{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        rlimit small = before;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before); }
+};
+
+TEST(Files, AWriteThatFailsMidwayRemovesItsTemporaryFileAndKeepsTheOldOne) {
+    Temp t;
+    const auto p = t.path / "settings.ron";
+    ASSERT_TRUE(os::files::write_atomic(p, "old"));
+    {
+        FileSizeLimit limit(8);
+        auto st = os::files::write_atomic(p, std::string(64, 'x'));
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error(), (t.path / "settings.ron.tmp").string() + ": File too large");
+        // The key file's side file goes too, and no key is left half made.
+        EXPECT_FALSE(os::secret::protect("pw", t.path / "secret.key"));
+    }
+    EXPECT_EQ(read(p), "old");
+    EXPECT_FALSE(fs::exists(t.path / "settings.ron.tmp"));
+    EXPECT_FALSE(fs::exists(t.path / "secret.key.tmp"));
+    EXPECT_FALSE(fs::exists(t.path / "secret.key"));
+
+    // A rename that fails (a folder in the file's place) leaves no side file either.
+    fs::create_directories(t.path / "dir.ron/inside");
+    EXPECT_FALSE(os::files::write_atomic(t.path / "dir.ron", "x"));
+    EXPECT_FALSE(fs::exists(t.path / "dir.ron.tmp"));
+}
+
+// Whether a child process finds the lock on `dir` free (it takes it and lets it go at once).
+bool free_to_another_process(const fs::path& dir) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        auto lock = os::files::FolderLock::try_take(dir);
+        ::_exit(lock && *lock ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(FolderLock, OneProcessAtATimeHoldsAFolderAndHoldsWithinOneProcessNest) {
+    Temp t;
+    const auto dir = t.path / "config";  // made by the lock
+    EXPECT_TRUE(free_to_another_process(dir));
+    EXPECT_TRUE(fs::exists(dir / ".lock"));
+    auto mine = os::files::FolderLock::try_take(dir);
+    ASSERT_TRUE(mine && *mine);
+    EXPECT_TRUE((*mine)->holds());
+    EXPECT_FALSE(free_to_another_process(dir));
+    {
+        auto nested = os::files::FolderLock::try_take(t.path / "config/");
+        ASSERT_TRUE(nested && *nested) << "a second hold in the same process is had at once";
+    }
+    EXPECT_FALSE(free_to_another_process(dir)) << "the first hold outlives the nested one";
+    (*mine)->release();
+    EXPECT_FALSE((*mine)->holds());
+    EXPECT_TRUE(free_to_another_process(dir)) << "released once the last hold went";
+
+    // Waiting: a hold another process has is waited for, and given up after the wait.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t holder = ::fork();
+    if (holder == 0) {
+        auto lock = os::files::FolderLock::try_take(dir);
+        ::close(go[1]);
+        char x;
+        (void)::read(go[0], &x, 1);
+        ::_exit(lock && *lock ? 0 : 1);
+    }
+    ::close(go[0]);
+    for (int i = 0; i < 1000 && free_to_another_process(dir); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto waited = os::files::FolderLock::take(dir, std::chrono::milliseconds(30));
+    ASSERT_TRUE(waited);
+    EXPECT_FALSE(*waited);
+    ::close(go[1]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    auto after = os::files::FolderLock::take(dir, std::chrono::seconds(30));
+    EXPECT_TRUE(after && *after);
+}
+
+TEST(FolderLock, AFolderThatCannotBeMadeIsAnErrorNamingTheLockFile) {
+    Temp t;
+    write(t.path / "plain", "x");
+    auto lock = os::files::FolderLock::try_take(t.path / "plain/config");
+    ASSERT_FALSE(lock);
+    EXPECT_EQ(lock.error().rfind((t.path / "plain/config/.lock").string() + ": ", 0), 0u) << lock.error();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "client/login/login_flow.hpp"
 
+#include <utility>
+
 #include "client/login/login_guest.hpp"
 #include "engine/log.hpp"
 #include "net/netcode.hpp"
@@ -26,6 +28,11 @@ StartSwitches StartSwitches::from_env() {
 
 GuestStart start_guest(const GuestStore& store) {
     GuestStart out;
+    out.hold = store.hold();
+    if (!out.hold) {
+        out.waiting = true;
+        return out;
+    }
     StoredGuest stored = store.read();
     if (auto* creds = std::get_if<Credentials>(&stored)) {
         out.stored_guest = true;
@@ -35,6 +42,7 @@ GuestStart start_guest(const GuestStore& store) {
     } else {
         auto kept = store.set_aside();
         out.error = kept ? "login.guest_unreadable" : "login.guest_unreadable_stays";
+        out.hold.reset();  // no request follows
     }
     return out;
 }
@@ -50,10 +58,12 @@ StartPlan plan_start(const StartSwitches& s, const GuestStore& store) {
         }
     } else if (s.guest == "account") {
         GuestStart guest = start_guest(store);
-        plan.auto_play = guest.request.has_value();
+        plan.auto_play = guest.request.has_value() || guest.waiting;
         plan.stored_guest = guest.stored_guest;
         plan.request = std::move(guest.request);
         plan.error = std::move(guest.error);
+        plan.guest_hold = std::move(guest.hold);
+        plan.guest_waiting = guest.waiting;
     } else if (s.bot || s.guest == "1") {
         plan.direct = true;
     }
@@ -72,6 +82,8 @@ void begin_request(LoginForm& form, oneshot::Receiver<AccountOutcome> pending) {
 AnswerEffects apply_answer(LoginForm& form, AccountOutcome answer, const StartSwitches& switches,
                            const net::Address& fallback, const GuestStore& store) {
     AnswerEffects out;
+    // Let go when this answer is handled: a new guest is kept by then.
+    const std::optional<GuestHold> hold = std::exchange(form.guest_hold, std::nullopt);
     if (auto* failed = std::get_if<FailedOutcome>(&answer)) {
         const bool was_stored = form.stored_guest;
         form.stored_guest = false;
@@ -149,10 +161,18 @@ std::optional<AccountRequest> create_account(const LoginForm& form) {
 std::optional<AccountRequest> play_as_guest(LoginForm& form, const GuestStore& store) {
     if (form.busy()) return std::nullopt;
     GuestStart guest = start_guest(store);
-    form.auto_play = guest.request.has_value();
+    form.auto_play = guest.request.has_value() || guest.waiting;
     form.stored_guest = guest.stored_guest;
+    form.guest_hold = std::move(guest.hold);
+    form.guest_waiting = guest.waiting;
     if (guest.error) form.error = std::move(guest.error);
     return std::move(guest.request);
+}
+
+std::optional<AccountRequest> resume_guest(LoginForm& form, const GuestStore& store) {
+    if (!form.guest_waiting || form.pending) return std::nullopt;
+    form.guest_waiting = false;
+    return play_as_guest(form, store);
 }
 
 std::optional<AccountRequest> play_character(const LoginForm& form, std::size_t slot) {
@@ -182,6 +202,7 @@ void log_out(LoginForm& form) {
 }
 
 std::optional<std::string> status_key(const LoginForm& form) {
+    if (form.guest_waiting) return std::string("login.guest_waiting");
     if (form.busy()) return std::string("login.busy");
     return form.error;
 }

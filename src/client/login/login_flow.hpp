@@ -29,8 +29,12 @@ struct LoginForm {
     bool auto_play = false;
     bool stored_guest = false;
     bool playing = false;
+    // The guest file's hold, from reading the stored guest until the answer to its request.
+    std::optional<GuestHold> guest_hold;
+    // Another game holds the guest file: play as guest is asked again each frame (resume_guest).
+    bool guest_waiting = false;
 
-    bool busy() const { return pending.has_value(); }
+    bool busy() const { return pending.has_value() || guest_waiting; }
 };
 
 // The developer switches the start reads (all absent in a release build).
@@ -40,8 +44,9 @@ struct StartSwitches {
     static StartSwitches from_env();  // through shared::dev_env_var / dev_env_var_os
 };
 
-// Where the flow reads, keeps and sets aside the guest file; the defaults are the real file.
+// Where the flow holds, reads, keeps and sets aside the guest file; the defaults are the real file.
 struct GuestStore {
+    std::function<std::optional<GuestHold>()> hold = [] { return hold_guest_file(); };
     std::function<StoredGuest()> read = [] { return read_guest_account(); };
     std::function<base::Status(const Credentials&)> keep = [](const Credentials& c) { return keep_guest_account(c); };
     std::function<base::Result<std::optional<std::filesystem::path>>()> set_aside = [] {
@@ -53,10 +58,14 @@ struct GuestStore {
 // that cannot be read is set aside and no request goes out: the form says so
 // ("login.guest_unreadable", or "login.guest_unreadable_stays" when it could not be moved
 // either), and the next try starts a new guest, so the old account is never written over.
+// The file is read under its hold, which a request keeps until its answer; while another game
+// has the hold nothing is read and the start waits.
 struct GuestStart {
     std::optional<AccountRequest> request;
     bool stored_guest = false;
     std::optional<std::string> error;
+    std::optional<GuestHold> hold;
+    bool waiting = false;
 };
 GuestStart start_guest(const GuestStore& store);
 
@@ -67,6 +76,8 @@ struct StartPlan {
     bool stored_guest = false;
     bool direct = false;  // the development connection, without the account service
     std::optional<std::string> error;  // shown by the form when the guest file is unreadable
+    std::optional<GuestHold> guest_hold;
+    bool guest_waiting = false;
 };
 StartPlan plan_start(const StartSwitches& s, const GuestStore& store);
 
@@ -90,7 +101,7 @@ struct AnswerEffects {
     std::optional<PlayStart> play;       // start the network client
 };
 
-// Applies one answer to the form. `fallback` is the game server when the reply names none.
+// Applies one answer to the form; the guest file's hold goes once it is handled. `fallback` is the game server when the reply names none.
 // A worker that ended without answering arrives as Failed "login.unreachable". A new guest that
 // cannot be kept stops the automatic play on the character list with "login.guest_unsaved", so
 // the player reads it before playing on.
@@ -103,15 +114,19 @@ void begin_request(LoginForm& form, oneshot::Receiver<AccountOutcome> pending);
 // The form's actions; each returns the request to start, if any.
 std::optional<AccountRequest> log_in(const LoginForm& form);
 std::optional<AccountRequest> create_account(const LoginForm& form);
-// Play as guest: start_guest's request with auto-play on, or its message on the form.
+// Play as guest: start_guest's request with auto-play on, or its message on the form; while
+// another game holds the guest file, the form waits (busy, "login.guest_waiting").
 std::optional<AccountRequest> play_as_guest(LoginForm& form, const GuestStore& store = {});
+// Each frame: a guest start that waits asks for the hold again; its request once it has it.
+std::optional<AccountRequest> resume_guest(LoginForm& form, const GuestStore& store = {});
 std::optional<AccountRequest> play_character(const LoginForm& form, std::size_t slot);
 // Trims the name; empty: "login.name_empty" on the form; refused by the name rules: the error
 // key; else empties new_name.
 std::optional<AccountRequest> create_character(LoginForm& form);
 void log_out(LoginForm& form);
 
-// The status line: "login.busy" while busy, else the error, else none.
+// The status line: "login.guest_waiting" while waiting for another game's guest, "login.busy"
+// while busy, else the error, else none.
 std::optional<std::string> status_key(const LoginForm& form);
 
 }  // namespace client::login

@@ -11,7 +11,55 @@ namespace {
 
 constexpr std::string_view kLog = "client::login";
 
+// Another game's hold lasts at most its one account exchange; past this the write goes on
+// without it rather than lose the account.
+constexpr std::chrono::seconds kHoldWait{5};
+
+// The folder's hold, held or not: a folder that cannot be locked is written all the same.
+GuestHold hold_folder(const std::filesystem::path& dir) {
+    auto lock = os::files::FolderLock::take(dir, kHoldWait);
+    if (!lock) {
+        engine::log::warn(kLog, "the guest login is written without the folder's lock: {}", lock.error());
+        return {};
+    }
+    if (!*lock) {
+        engine::log::warn(kLog, "another game kept {} locked; writing the guest login all the same", dir.string());
+        return {};
+    }
+    return std::move(**lock);
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// The account the file holds, its password opened; none when it holds none.
+std::optional<Credentials> account_in(const std::filesystem::path& file) {
+    auto text = os::files::read_all(file);
+    if (!text) return std::nullopt;
+    auto record = parse_guest_file(*text);
+    if (!record) return std::nullopt;
+    Credentials creds = std::move(*record);
+    if (os::secret::is_protected(creds.password)) {
+        auto plain = os::secret::unprotect(creds.password, guest_key_path(file));
+        if (!plain) return std::nullopt;
+        creds.password = std::move(*plain);
+    }
+    return creds;
+}
+
 }  // namespace
+
+std::optional<GuestHold> hold_guest_file() {
+    auto path = settings::guest_path();
+    if (!path) return GuestHold{};
+    auto lock = os::files::FolderLock::try_take(folder_of(*path));
+    if (!lock) {
+        engine::log::warn(kLog, "the guest login goes on without the folder's lock: {}", lock.error());
+        return GuestHold{};
+    }
+    return std::move(*lock);
+}
 
 std::filesystem::path guest_key_path(const std::filesystem::path& guest_file) {
     auto p = guest_file;
@@ -74,12 +122,23 @@ base::Status keep_guest_account_at(const std::filesystem::path& file, const Cred
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return fail(file.parent_path().string() + ": " + ec.message());
+    const GuestHold hold = hold_folder(folder_of(file));
+    // Another account in the file (a game that wrote without the lock) is kept, never written over.
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+        auto there = account_in(file);
+        if (!there || there->username != plain.username) {
+            auto kept = settings::keep_aside(file);
+            if (!kept) return fail(kept.error());
+            if (*kept) engine::log::warn(kLog, "the guest login there before is kept in {}", (*kept)->string());
+        }
+    }
     auto sealed = os::secret::protect(plain.password, guest_key_path(file));
     if (!sealed) return fail(sealed.error());
     // The password is sealed, yet only its owner should read the file at all.
     if (auto st = os::files::write_atomic(file, guest_file_text({plain.username, *sealed}), 0600); !st) {
         return fail(st.error());
     }
+    if (account_in(file) != plain) return fail(file.string() + ": does not read back as the account written");
     engine::log::info(kLog, "guest login kept in {}", file.string());
     return {};
 }
@@ -96,6 +155,7 @@ base::Status keep_guest_account(const Credentials& plain) {
 base::Result<std::optional<std::filesystem::path>> set_guest_account_aside() {
     auto path = settings::guest_path();
     if (!path) return std::optional<std::filesystem::path>();
+    const GuestHold hold = hold_folder(folder_of(*path));
     auto kept = settings::keep_aside(*path);
     if (!kept) {
         engine::log::warn(kLog, "cannot set the saved guest login aside: {}", kept.error());

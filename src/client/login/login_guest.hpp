@@ -1,7 +1,8 @@
 // The guest account file guest.ron beside the settings file: read, written (password sealed for
 // this user under the key file beside it, through a temporary file, fsync and rename, mode
 // 0600), moved aside when it cannot be read or the service no longer knows the account, deleted
-// once it is bound.
+// once it is bound; and the hold on the folder that lets one game at a time read it and write the
+// next one.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "base/result.hpp"
 #include "client/login/login.hpp"
+#include "os/files.hpp"
 
 namespace client::login {
 
@@ -41,9 +43,20 @@ StoredGuest read_guest_account();
 std::optional<Credentials> load_guest_account_at(const std::filesystem::path& file);
 std::optional<Credentials> load_guest_account();
 
-// Writes the record with its password sealed; creates the folder first. Fails with the reason
-// ("no place for settings" without a path). Logs "guest login kept in {}" or
-// "cannot keep the guest login: {}".
+// The hold on the guest file: taken before the stored guest is read and let go once the answer to
+// the request made from it is handled, so that two games on one folder never both make a guest
+// over one file; the second waits, then reads the first's. One that holds nothing stands for a
+// folder that cannot be locked at all (the game goes on without the lock, with a warning).
+using GuestHold = os::files::FolderLock;
+// The hold on the settings folder, or none while another game has it (ask again next frame).
+// Without a settings path it holds nothing.
+[[nodiscard]] std::optional<GuestHold> hold_guest_file();
+
+// Writes the record with its password sealed; creates the folder first. Runs under the folder's
+// hold (waiting up to 5 s for another game's), sets aside a file that holds another account
+// rather than write over it, and reads the written file back. Fails with the reason ("no place
+// for settings" without a path). Logs "guest login kept in {}" only once the file read back
+// holds this account, else "cannot keep the guest login: {}".
 base::Status keep_guest_account(const Credentials& plain);
 base::Status keep_guest_account_at(const std::filesystem::path& file, const Credentials& plain);
 

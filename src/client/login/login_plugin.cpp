@@ -17,6 +17,8 @@ void start(engine::ResMut<LoginForm> form, engine::Res<Switches> switches, engin
     StartPlan plan = plan_start(switches->values, GuestStore{});
     form->auto_play = plan.auto_play;
     form->stored_guest = plan.stored_guest;
+    form->guest_hold = std::move(plan.guest_hold);
+    form->guest_waiting = plan.guest_waiting;
     if (plan.error) form->error = std::move(plan.error);
     if (plan.request) send_request(*form, std::move(*plan.request), *access);
     if (plan.direct) {
@@ -27,6 +29,11 @@ void start(engine::ResMut<LoginForm> form, engine::Res<Switches> switches, engin
 
 void finish_request(engine::ResMut<LoginForm> form, engine::Res<Switches> switches, engine::Res<AccountAccess> access,
                     engine::Commands commands) {
+    // Another game on this folder made its guest: read it now and play on as that guest.
+    if (form->guest_waiting) {
+        if (auto request = resume_guest(*form)) send_request(*form, std::move(*request), *access);
+        return;
+    }
     if (!form->pending) return;
     auto poll = form->pending->try_take();
     if (!poll.value && !poll.closed) return;

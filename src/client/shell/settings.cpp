@@ -157,10 +157,18 @@ base::Status keep_unreadable(const std::filesystem::path& path) {
     return {};
 }
 
-WriteOutcome write_settings(const std::optional<std::filesystem::path>& path, const SavedSettings& s) {
+WriteOutcome write_settings(const std::optional<std::filesystem::path>& path, const SavedSettings& s,
+                            std::chrono::milliseconds wait) {
     if (!path) {
         engine::log::warn(kLog, "cannot save settings: no settings path (HOME unset)");
         return WriteOutcome::NoPath;
+    }
+    const auto dir = path->has_parent_path() ? path->parent_path() : std::filesystem::path(".");
+    auto lock = os::files::FolderLock::take(dir, wait);
+    // A folder that cannot be locked cannot be written either: the write below says why.
+    if (lock && !*lock) {
+        if (wait.count() == 0) return WriteOutcome::Busy;
+        engine::log::warn(kLog, "another game kept {} locked; saving all the same", shown(dir));
     }
     auto st = keep_unreadable(*path);
     if (st) st = save_settings(*path, s);
@@ -200,11 +208,14 @@ std::optional<SavedSettings> Autosave::step(std::optional<SavedSettings> snapsho
         }
     }
     if (!pending) return std::nullopt;
-    if (!exiting && (failed || now - pending_since < 1.0f)) return std::nullopt;
+    if (!exiting && (failed ? now - tried_at < kRetrySecs : now - pending_since < 1.0f)) return std::nullopt;
+    tried_at = now;
     return pending;
 }
 
 void Autosave::settle(WriteOutcome outcome) {
+    if (outcome == WriteOutcome::Busy) return;  // asked again next frame
+    health = outcome == WriteOutcome::Saved ? SaveHealth::Saving : SaveHealth::Unsaved;
     if (outcome == WriteOutcome::Failed) {
         failed = true;
         return;

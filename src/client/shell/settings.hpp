@@ -5,6 +5,7 @@
 // Sections: the record · the file · resources · the autosave state.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "base/result.hpp"
 #include "client/common/settings_paths.hpp"
+#include "client/common/log_message.hpp"
 #include "client/common/settings_state.hpp"
 #include "client/inventory/quickbar.hpp"
 #include "client/shell/audio.hpp"
@@ -87,20 +89,28 @@ const SavedSettings& saved_settings();
 // keep or it was kept; otherwise the file must not be overwritten.
 [[nodiscard]] base::Status keep_unreadable(const std::filesystem::path& path);
 
-enum class WriteOutcome : std::uint8_t { Saved, NoPath, Failed };
-// The autosave's write: keep an unreadable file, then save; logs what happened.
-WriteOutcome write_settings(const std::optional<std::filesystem::path>& path, const SavedSettings& s);
+// Busy: another game holds the settings folder, nothing was written (try again next frame).
+enum class WriteOutcome : std::uint8_t { Saved, NoPath, Failed, Busy };
+// The autosave's write, under the settings folder's lock (one game at a time; waiting up to
+// `wait` for another game's, then writing all the same): keep an unreadable file, then save;
+// logs what happened.
+WriteOutcome write_settings(const std::optional<std::filesystem::path>& path, const SavedSettings& s,
+                            std::chrono::milliseconds wait = {});
 
 // ---- resources ----------------------------------------------------------------------------
 
 // HudHidden, the HUD's hidden flags: common/settings_state.hpp.
 
-// Resource: the chosen interface language ("th" or "en"); inserted at start from the saved
-// settings, changed by the settings window, in effect from the next start.
+// Resource: the player's interface language ("th" or "en"): the saved one, then the one picked in
+// the settings window, in effect from the next start; none while neither, so that a language
+// given for one run (TOVEL_LANG) or the game's own default is never saved as the player's.
 struct LanguageChoice {
-    std::string code;
+    std::optional<std::string> code;
     bool operator==(const LanguageChoice&) const = default;
 };
+
+// Whether the settings are being saved, as the window's line and the notices tell the player.
+enum class SaveHealth : std::uint8_t { Saving, Unsaved };
 
 // ---- the autosave state -------------------------------------------------------------------
 
@@ -124,10 +134,15 @@ struct Autosave {
     std::optional<SavedSettings> last;     // the settled state: the first observed, then each written
     std::optional<SavedSettings> pending;  // a changed state waiting for its quiet second
     float pending_since = 0;               // clock seconds when `pending` was first observed
-    // The pending state's write failed: it is tried again on the next change or at exit, not
-    // every frame.
+    // The pending state's write failed: it is tried again on the next change, every
+    // kRetrySecs, or at exit, not every frame.
     bool failed = false;
+    float tried_at = 0;  // clock seconds of the last write asked for
+    // Unsaved from a write that failed (or found nowhere to write) until one works.
+    SaveHealth health = SaveHealth::Saving;
     Overrides overrides;
+
+    static constexpr float kRetrySecs = 5.0f;
 
     // One frame: the live state (none when it cannot be observed yet), whether the app exits,
     // the clock. Returns the state to write now, if any; report the outcome with `settle`.
@@ -165,13 +180,20 @@ void apply_saved(engine::ResMut<audio::Mixer> mixer, engine::ResMut<render::Pixe
                  engine::ResMut<quickbar::QuickSlots> slots, engine::Res<shared::lang::Lang> lang,
                  engine::ResMut<Autosave> autosave, engine::Commands commands);
 
+// The language key of the notice for a change of `health`.
+std::string_view save_notice_key(SaveHealth health);
+// The language key of the window's last line.
+std::string_view save_line_key(SaveHealth health);
+
 // Last, every frame (not under TOVEL_BOT): snapshots the live state while the zoom is chosen and
-// there is one primary window, and writes a settled change to settings_path().
+// there is one primary window, and writes a settled change to settings_path(); when saving stops
+// or starts working again, a notice says so in the on-screen log.
 void autosave(engine::Res<engine::Time> time, engine::Res<audio::Mixer> mixer, engine::Res<render::PixelView> view,
               engine::Query<const engine::Window, engine::With<engine::PrimaryWindow>> windows,
               engine::OptRes<LanguageChoice> language, engine::Res<fog::FogQuality> fog, engine::Res<HudHidden> hud,
               engine::Res<quickbar::QuickSlots> slots, engine::MessageReader<engine::AppExit> exits,
-              engine::ResMut<Autosave> state);
+              engine::ResMut<Autosave> state, engine::OptRes<shared::lang::Lang> lang,
+              engine::MessageWriter<loot::LogMessage> log);
 
 // Update, before the window's refresh: the server's balance notices on the one client entity, in
 // arrival order, put in force (a refused multiplier keeps its old value, with a warning). Without

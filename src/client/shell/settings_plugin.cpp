@@ -2,6 +2,7 @@
 // the autosave, and the plugin that registers them with the window's systems.
 #include <cstdlib>
 
+#include "client/common/panel_io.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/settings_window.hpp"
 #include "engine/log.hpp"
@@ -51,7 +52,9 @@ void apply_saved_record(const SavedSettings& saved, StartOverrides overrides, en
     if (saved.muted && !overrides.mute) m.muted = *saved.muted;
     if (saved.zoom && !overrides.zoom) view->zoom = *saved.zoom;
     if (saved.fullscreen == true) window->mode = engine::WindowMode::BorderlessFullscreen;
-    commands.insert_resource(LanguageChoice{saved.language.value_or(lang->code)});
+    // The running language may be one given for this run only: it is never taken as the player's.
+    (void)lang;
+    commands.insert_resource(LanguageChoice{saved.language});
 
     // The autosave keeps the player's own values where an override stands in for them.
     Overrides& o = autosave->overrides;
@@ -74,7 +77,8 @@ void autosave(engine::Res<engine::Time> time, engine::Res<audio::Mixer> mixer, e
               engine::Query<const engine::Window, engine::With<engine::PrimaryWindow>> windows,
               engine::OptRes<LanguageChoice> language, engine::Res<fog::FogQuality> fog, engine::Res<HudHidden> hud,
               engine::Res<quickbar::QuickSlots> slots, engine::MessageReader<engine::AppExit> exits,
-              engine::ResMut<Autosave> state) {
+              engine::ResMut<Autosave> state, engine::OptRes<shared::lang::Lang> lang,
+              engine::MessageWriter<loot::LogMessage> log) {
     const bool exiting = !exits.empty();
     exits.clear();
     std::optional<SavedSettings> snapshot;
@@ -88,8 +92,25 @@ void autosave(engine::Res<engine::Time> time, engine::Res<audio::Mixer> mixer, e
     // Reading without marking: the state changes only when the machine moves.
     Autosave& a = *state;
     auto due = a.step(std::move(snapshot), exiting, static_cast<float>(time->elapsed_secs()));
-    if (due) a.settle(write_settings(settings_path(), *due));
+    if (!due) return;
+    const SaveHealth before = a.health;
+    // At exit another game's hold is waited for a while: there is no next frame to try in.
+    a.settle(write_settings(settings_path(), *due, exiting ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(0)));
+    if (a.health != before && lang) {
+        const bool works = a.health == SaveHealth::Saving;
+        log.write(loot::LogMessage{std::string(lang->get(save_notice_key(a.health))),
+                                   works ? panel_io::kGood : panel_io::kBad});
+    }
 }
+
+std::string_view save_notice_key(SaveHealth health) {
+    return health == SaveHealth::Saving ? "settings.saved_again" : "settings.unsaved";
+}
+
+std::string_view save_line_key(SaveHealth health) {
+    return health == SaveHealth::Saving ? "settings.hint" : "settings.hint_unsaved";
+}
+
 
 void receive_balance(
     engine::Query<net::MessageReceiver<shared::balance::BalanceNotice>, engine::With<net::ClientMarker>> clients,
@@ -102,9 +123,10 @@ void receive_balance(
 void SettingsPlugin::build(engine::App& app) const {
     using engine::Schedule;
     app.init_resource<Autosave>().init_resource<HudHidden>().init_resource<SettingsOpen>();
+    app.add_message<loot::LogMessage>();
     app.add_systems(Schedule::PostStartup,
                     engine::systems(engine::systems(apply_saved, spawn_window).chain(), spawn_button));
-    app.add_systems(Schedule::Update, engine::systems(receive_balance, toggle_window, press_buttons, refresh, refresh_button, publish_open).chain());
+    app.add_systems(Schedule::Update, engine::systems(receive_balance, toggle_window, press_buttons, refresh, refresh_save_line, refresh_button, publish_open).chain());
     app.add_systems(Schedule::Last, engine::systems(autosave).run_if(engine::Condition(
                                          [] { return !shared::dev_env_var_os("TOVEL_BOT").has_value(); })));
 }

@@ -36,6 +36,7 @@ struct CloseButton {};         // the close button of the title row
 // SettingsButton, the HUD button that opens the window: common/settings_state.hpp.
 struct SettingsButtonIcon {};  // its cog icon
 struct GuestOnly {};           // the account section, shown to guests only
+struct SaveLine {};            // the last line: how to close, and whether changes are saved
 
 // The pointer is on the button; the hover sound plays once per visit.
 struct Hover {
@@ -234,6 +235,9 @@ void refresh_button(engine::Single<const engine::ui::Visibility, engine::With<Se
                                    engine::With<SettingsButton>, engine::Without<SettingsWindow>>
                         button,
                     engine::Single<engine::ui::UiImage, engine::With<SettingsButtonIcon>> icon);
+// The last line says whether changes are being saved (Autosave::health), in its colour.
+void refresh_save_line(engine::Res<Autosave> autosave, engine::Res<shared::lang::Lang> lang,
+                       engine::Query<engine::ui::Text, engine::ui::TextColour, engine::With<SaveLine>> lines);
 // Last of the chain: SettingsOpen follows the window.
 void publish_open(engine::Single<const engine::ui::Visibility, engine::With<SettingsWindow>> window,
                   engine::ResMut<SettingsOpen> open);

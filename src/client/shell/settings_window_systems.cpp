@@ -32,6 +32,7 @@ constexpr Colour kHoverTint = Colour::srgb(1, 1, 1);
 constexpr Colour kPress = Colour::srgb(0.62f, 0.62f, 0.62f);
 constexpr Colour kHudBackground = Colour::srgb(0, 0, 0, 0.55f);
 constexpr Colour kHudBorder = Colour::srgb(0.78f, 0.62f, 0.34f, 0.7f);
+constexpr Colour kUnsaved = Colour::srgb(1.0f, 0.5f, 0.4f);
 
 Colour colour_of(Shade s) {
     switch (s) {
@@ -292,7 +293,7 @@ void spawn_window(engine::Res<ui_paint::UiArt> art_res, engine::Res<shared::lang
     ui::Node hint_row;
     hint_row.justify_content = ui::JustifyContent::Centre;
     auto hint = spawn_under(commands, panel, std::tuple{hint_row});
-    spawn_under(commands, hint.id(), text_piece(t("settings.hint"), 12, kNote));
+    spawn_under(commands, hint.id(), std::tuple_cat(text_piece(t("settings.hint"), 12, kNote), std::tuple{SaveLine{}}));
 }
 
 // ---- systems ------------------------------------------------------------------------------
@@ -403,7 +404,7 @@ void refresh(engine::Single<const ui::Visibility, engine::With<SettingsWindow>> 
 
     bool fullscreen = false;
     for (const engine::Window& w : windows) fullscreen = w.mode != engine::WindowMode::Windowed;
-    const LiveView live{*mixer, view->zoom, fullscreen, *fog, language ? std::string_view(language->code) : "", *lang};
+    const LiveView live{*mixer, view->zoom, fullscreen, *fog, language && language->code ? std::string_view(*language->code) : std::string_view(lang->code), *lang};
     for (auto [readout, text, colour, background] : readouts) {
         const Shown now = shown(readout, live);
         const bool is_shade = std::holds_alternative<readout::VolumeSegment>(readout.what) ||
@@ -431,6 +432,16 @@ void refresh_button(engine::Single<const ui::Visibility, engine::With<SettingsWi
     engine::Mut<ui::UiImage> picture = *icon;
     if (picture.read().tint.a != alpha) picture->tint.a = alpha;
     border.set_if_neq(ui::BorderColour{open ? kHudBorder : Colour::transparent()});
+}
+
+void refresh_save_line(engine::Res<Autosave> autosave, engine::Res<shared::lang::Lang> lang,
+                       engine::Query<ui::Text, ui::TextColour, engine::With<SaveLine>> lines) {
+    const bool saving = autosave->health == SaveHealth::Saving;
+    const std::string want(lang->get(save_line_key(autosave->health)));
+    for (auto [text, colour] : lines) {
+        if (text.read().value != want) text->value = want;
+        colour.set_if_neq(ui::TextColour{saving ? kNote : kUnsaved});
+    }
 }
 
 void publish_open(engine::Single<const ui::Visibility, engine::With<SettingsWindow>> window,

@@ -24,8 +24,10 @@ struct Recorder {
     bool keep_fails = false;
     std::vector<Credentials> kept;
     int set_aside = 0;
+    bool held_elsewhere = false;  // another game holds the guest file
     GuestStore store() {
         GuestStore s;
+        s.hold = [this] { return held_elsewhere ? std::nullopt : std::optional<GuestHold>(GuestHold{}); };
         s.read = [this] { return stored; };
         s.keep = [this](const Credentials& c) -> base::Status {
             if (keep_fails) return base::error("/ro/guest.ron.tmp: Read-only file system");
@@ -269,6 +271,30 @@ TEST(LoginActions, form_actions_trim_check_and_respect_busy) {
     log_out(form);  // still allowed; the running answer is still applied later
     EXPECT_FALSE(form.session);
     EXPECT_TRUE(form.busy());
+}
+
+// While another game holds the guest file nothing is read or asked; once it lets go, the guest
+// it kept is the one played.
+TEST(LoginActions, play_as_guest_waits_for_another_games_hold_then_plays_the_guest_it_kept) {
+    Recorder rec;
+    rec.held_elsewhere = true;
+    LoginForm form;
+    EXPECT_FALSE(play_as_guest(form, rec.store()));
+    EXPECT_TRUE(form.busy());
+    EXPECT_EQ(status_key(form), "login.guest_waiting");
+    EXPECT_FALSE(resume_guest(form, rec.store()));
+    EXPECT_TRUE(form.guest_waiting);
+    rec.held_elsewhere = false;
+    rec.stored = Credentials{"guest_other", "pw"};
+    auto request = resume_guest(form, rec.store());
+    ASSERT_TRUE(request);
+    EXPECT_EQ(std::get<LoginRequest>(*request).username, "guest_other");
+    EXPECT_TRUE(form.auto_play);
+    EXPECT_TRUE(form.stored_guest);
+    EXPECT_TRUE(form.guest_hold);
+    apply_answer(form, FailedOutcome{"login.unreachable"}, {}, kFallback, rec.store());
+    EXPECT_FALSE(form.guest_hold) << "the hold goes with the answer";
+    EXPECT_FALSE(resume_guest(form, rec.store())) << "nothing waits any more";
 }
 
 }  // namespace

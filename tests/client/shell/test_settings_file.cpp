@@ -292,12 +292,12 @@ TEST(SettingsWrite, CreatesTheFolderAndReportsEachFailingStep) {
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().rfind((t.path / "plain/sub").string() + ": ", 0), 0u) << folder.error();
 
-    // A folder standing where the file should be: the rename fails and the temporary file stays.
+    // A folder standing where the file should be: the rename fails and takes its temporary file.
     fs::create_directories(t.path / "dir.ron/inside");
     auto rename = save_settings(t.path / "dir.ron", example());
     ASSERT_FALSE(rename);
     EXPECT_EQ(rename.error().rfind((t.path / "dir.ron").string() + ": ", 0), 0u) << rename.error();
-    EXPECT_TRUE(fs::exists(t.path / "dir.ron.tmp"));
+    EXPECT_FALSE(fs::exists(t.path / "dir.ron.tmp"));
 
     LogLines log;
     EXPECT_EQ(write_settings(std::nullopt, example()), WriteOutcome::NoPath);

@@ -107,7 +107,7 @@ TEST(ApplySaved, LeavesTheGamesValuesForAbsentFieldsAndTheOverrides) {
     EXPECT_EQ(s.res<FogQuality>(), FogQuality::High);
     EXPECT_EQ(s.res<HudHidden>(), HudHidden{});
     EXPECT_TRUE(s.res<client::quickbar::QuickSlots>().slots.empty());
-    EXPECT_EQ(s.res<LanguageChoice>().code, "th");
+    EXPECT_EQ(s.res<LanguageChoice>().code, std::nullopt) << "the running language is not the player's";
     const Overrides& o = s.res<Autosave>().overrides;
     EXPECT_TRUE(o.mute && o.zoom);
     EXPECT_EQ(o.saved_muted, false);
@@ -140,6 +140,92 @@ TEST(AutosaveSystem, WritesTheLiveStateAfterAQuietSecondAndAtExit) {
     s.w().write_message(engine::AppExit{});
     s.app.update();
     EXPECT_EQ(read_settings_file(dir / "settings.ron")->fullscreen, true);
+    fs::remove_all(dir);
+}
+
+// The language of one run (TOVEL_LANG, or the game's default) is never saved: the file keeps the
+// saved language through other changes and takes only one the player picks.
+TEST(AutosaveSystem, SavesOnlyALanguageThePlayerPicked) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> saved, picked, written;
+    };
+    const Case cases[] = {
+        {"nothing saved, nothing picked: none", std::nullopt, std::nullopt, std::nullopt},
+        {"the saved language stays through a volume change", "th", std::nullopt, "th"},
+        {"a picked language is saved", std::nullopt, "en", "en"},
+        {"a picked language replaces the saved one", "th", "en", "en"},
+    };
+    const fs::path dir = fs::temp_directory_path() / ("dm_autosave_lang_" + std::to_string(::getpid()));
+    ScopedEnv file("TOVEL_SETTINGS", (dir / "settings.ron").string());
+    ScopedEnv bot("TOVEL_BOT", nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        SettingsApp s;
+        s.res<shared::lang::Lang>().code = "en";  // this run's language, given for the run alone
+        SavedSettings saved;
+        saved.zoom = 3;
+        saved.language = c.saved;
+        apply_with(s, saved, {});
+        s.app.add_message<client::loot::LogMessage>();
+        s.app.add_systems(engine::Schedule::Last, engine::systems(autosave));
+        s.app.update();
+        s.res<client::audio::Mixer>().music = 0.3f;
+        if (c.picked) s.res<LanguageChoice>().code = c.picked;
+        for (int i = 0; i < 14; ++i) s.app.update();
+        auto written = read_settings_file(dir / "settings.ron");
+        ASSERT_TRUE(written) << written.error();
+        EXPECT_EQ(written->music, 0.3f);
+        EXPECT_EQ(written->language, c.written);
+    }
+    fs::remove_all(dir);
+}
+
+std::vector<std::string> notices(engine::App& app) {
+    std::vector<std::string> out;
+    static engine::MessageCursor<client::loot::LogMessage> cursor;
+    for (const auto& m : cursor.read(app.world().resource_mut<engine::Messages<client::loot::LogMessage>>()))
+        out.push_back(m.text);
+    return out;
+}
+
+// A folder that cannot be written: the window's line and a notice say the changes are not
+// saved, no side file stays, and once the folder works again a retry saves and says so.
+TEST(AutosaveSystem, SaysWhenSavingFailsAndWhenItWorksAgain) {
+    const fs::path dir = fs::temp_directory_path() / ("dm_autosave_fail_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "config") << "a file where the settings folder should be";
+    ScopedEnv file("TOVEL_SETTINGS", (dir / "config" / "settings.ron").string());
+    ScopedEnv bot("TOVEL_BOT", nullptr);
+    SettingsApp s;
+    s.app.init_resource<Autosave>().init_resource<HudHidden>().insert_resource(LanguageChoice{"th"});
+    s.app.add_message<client::loot::LogMessage>();
+    s.app.add_systems(engine::Schedule::Last, engine::systems(autosave));
+    s.res<client::render::PixelView>().zoom = 3;
+    s.app.update();
+    s.res<client::audio::Mixer>().music = 0.3f;
+    std::vector<std::string> told;
+    for (int i = 0; i < 14; ++i) {
+        s.app.update();
+        for (auto& n : notices(s.app)) told.push_back(n);
+    }
+    EXPECT_EQ(s.res<Autosave>().health, SaveHealth::Unsaved);
+    EXPECT_EQ(save_line_key(s.res<Autosave>().health), "settings.hint_unsaved");
+    EXPECT_EQ(told, std::vector<std::string>{"settings.unsaved"}) << "said once, not every retry";
+
+    fs::remove(dir / "config");  // the folder can be made again
+    for (int i = 0; i < 60 && s.res<Autosave>().health == SaveHealth::Unsaved; ++i) {
+        s.app.update();
+        for (auto& n : notices(s.app)) told.push_back(n);
+    }
+    EXPECT_EQ(s.res<Autosave>().health, SaveHealth::Saving) << "tried again without a further change";
+    EXPECT_EQ(told, (std::vector<std::string>{"settings.unsaved", "settings.saved_again"}));
+    auto saved = read_settings_file(dir / "config" / "settings.ron");
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->music, 0.3f);
+    EXPECT_EQ(save_line_key(SaveHealth::Saving), "settings.hint");
     fs::remove_all(dir);
 }
 
