@@ -8,6 +8,12 @@
 
 namespace client::ui_kit {
 
+// Marker of a HUD node whose rectangle world texts keep off (the hotbar, the minimap and its
+// caption, the boss bar).
+struct KeepClear {};
+// Marker of a HUD node that, while shown, covers the world (the full map): world texts hide.
+struct CoversWorld {};
+
 // A text's box in interface pixels; `top` is where it wants to be and is moved by keep_apart.
 struct TextBox {
     float left = 0, top = 0, width = 0, height = 0;
