@@ -85,7 +85,11 @@ void build_enhance(ForgeBuild& b, engine::Entity materials, engine::Entity go_ro
             ? std::optional(std::get<shared::items::Tool>(def->kind).tool)
             : std::nullopt;
     const std::vector<shared::ItemAmount> mats = e.materials(weapon, level);
-    const bool short_of = std::ranges::any_of(mats, [&](const auto& a) { return inv.count_spec(b.db, a.first) < a.second; });
+    std::vector<MaterialNeed> needs;
+    for (const auto& [spec, count] : mats)
+        if (const auto first = b.db.resolve_first(spec)) needs.push_back({*first, inv.count_spec(b.db, spec), count});
+    needs = one_line_each(needs);
+    const bool short_of = std::ranges::any_of(needs, [](const MaterialNeed& n) { return n.have < n.need; });
     const std::optional<shared::items::SlotRef> ref =
         plan.source == LaidSource::Bag ? std::optional(shared::items::SlotRef{shared::items::SlotRef::Bag{plan.slot}})
                                        : std::optional(shared::items::SlotRef{shared::items::SlotRef::Equipped{
@@ -104,8 +108,7 @@ void build_enhance(ForgeBuild& b, engine::Entity materials, engine::Entity go_ro
 
     const engine::Entity content =
         section(b, materials, "forge.mats_bag", short_of ? std::optional(b.t("forge.short")) : std::nullopt);
-    for (const auto& [spec, count] : mats)
-        if (const auto first = b.db.resolve_first(spec)) material_slot(b, content, *first, true, inv.count_spec(b.db, spec), count, std::nullopt);
+    for (const MaterialNeed& n : needs) material_slot(b, content, n.item, true, n.have, n.need, std::nullopt);
     if (chance < 1.0f || m > 0) {
         if (const auto catalyst = b.db.resolve_first(e.catalyst))
             material_slot(b, content, *catalyst, true, inv.count_spec(b.db, e.catalyst), m, std::nullopt);

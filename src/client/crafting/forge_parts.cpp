@@ -1,6 +1,7 @@
 // The forge window's building blocks.
 #include "client/crafting/forge_parts.hpp"
 
+#include <algorithm>
 #include <tuple>
 
 namespace client::forge_ui {
@@ -78,6 +79,19 @@ engine::Entity section(ForgeBuild& b, engine::Entity parent, std::string_view ti
     content.column_gap = 10;
     content.align_items = ui::AlignItems::Centre;
     return spawn_parts(b.commands, parent, std::tuple{ui::IgnorePicking{}, content});
+}
+
+std::vector<MaterialNeed> one_line_each(std::span<const MaterialNeed> lines) {
+    std::vector<MaterialNeed> out;
+    for (const MaterialNeed& line : lines) {
+        auto same = std::ranges::find(out, line.item, &MaterialNeed::item);
+        if (same == out.end()) {
+            out.push_back(line);
+            continue;
+        }
+        same->need = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{same->need} + line.need, 0xFFFFFFFFu));
+    }
+    return out;
 }
 
 engine::Entity material_slot(ForgeBuild& b, engine::Entity parent, std::uint16_t item, bool present, std::uint32_t have,

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/common/item_icons.hpp"
 #include "client/crafting/craft_nodes.hpp"
@@ -68,6 +70,16 @@ engine::Entity notice_bar(ForgeBuild& b, std::string text, engine::ui::Colour co
 engine::Entity result_frame(ForgeBuild& b, bool ready);
 // A titled section with an optional note; returns the content row.
 engine::Entity section(ForgeBuild& b, engine::Entity parent, std::string_view title_key, std::optional<std::string> note);
+// One material the bag must hold for a step: the item, how many the bag has and how many it takes.
+struct MaterialNeed {
+    std::uint16_t item = 0;
+    std::uint32_t have = 0, need = 0;
+    bool operator==(const MaterialNeed&) const = default;
+};
+// One line per distinct material, in the order each first appears: lines of one item join,
+// their needs added (held at the top of 32 bits). A step's own material and a weapon's extra one
+// are often the same ingot, and two lines of "30/1" would hide that 2 are taken.
+[[nodiscard]] std::vector<MaterialNeed> one_line_each(std::span<const MaterialNeed> lines);
 engine::Entity material_slot(ForgeBuild& b, engine::Entity parent, std::uint16_t item, bool present, std::uint32_t have,
                              std::uint32_t need, std::optional<std::string_view> label_key);
 engine::Entity text_button(ForgeBuild& b, engine::Entity parent, std::string label, float size);

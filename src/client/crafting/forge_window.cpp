@@ -109,7 +109,11 @@ void build_chooser(ForgeBuild& b) {
         column.row_gap = 4;
         const engine::Entity words = spawn_parts(b.commands, card, std::tuple{ui::IgnorePicking{}, column});
         spawn_in(b.commands, words, text(b.t(c.title), 24, c.active ? colour::kGold : colour::kMuted, {}, b.font, ui::TextShadow{}));
-        spawn_in(b.commands, words, text(b.t(c.desc), 14, colour::kMuted, sized(270, 0), b.font, ui::TextShadow{}));
+        // Only the width is fixed: the text wraps and the column grows to its lines, so the card
+        // centres all of it rather than the title alone.
+        ui::Node desc;
+        desc.width = px(270);
+        spawn_in(b.commands, words, text(b.t(c.desc), 14, colour::kMuted, desc, b.font, ui::TextShadow{}));
     }
 }
 

@@ -57,8 +57,8 @@ void press_buttons(engine::Local<LastClick> last, engine::Query<const ShopButton
         if (slot) {
             const bool twice = last->set && last->item == slot->item && now - last->at < kDoublePressSecs;
             *last = LastClick{true, slot->item, now};
-            if (pick.read().picked != decltype(ShopPick::picked){ShopPick::Buy{slot->item}})
-                *pick = ShopPick{ShopPick::Buy{slot->item}, 1};
+            if (pick.read().picked != decltype(ShopPick::picked){ShopPick::Buy{slot->item, slot->index}})
+                *pick = ShopPick{ShopPick::Buy{slot->item, slot->index}, 1};
             const bool bought = (twice || shift) &&
                                 send(senders, ShopAction{ShopAction::Buy{key, slot->item, shift ? quick_count(*db, slot->item) : 1u}});
             play(sfx, bought ? "ui.click" : "ui.press");  // not connected: only the pick happened
@@ -114,7 +114,7 @@ void hover_slots(engine::Query<const SlotFrame, const ui::Interaction, ui_kit::I
     for (auto [frame, interaction, icon, image] : slots) {
         bool lit = interaction != ui::Interaction::None;
         if (interaction == ui::Interaction::Hovered) play(sfx, "ui.hover");
-        if (!lit) lit = bought && bought->item == frame.item;
+        if (!lit) lit = bought && bought->item == frame.item && bought->slot == frame.index;
         const auto wanted = art->at(lit ? 8 : 7);
         if (icon.read().image == wanted) continue;
         icon->image = wanted;

@@ -29,6 +29,8 @@ inline constexpr std::uint32_t kUnlimited = 0xFFFFFFFFu;
 struct ShopPick {
     struct Buy {
         std::uint16_t item = 0;
+        // Which of the grid's slots was chosen: an item both sold and stocked has two slots.
+        std::uint16_t slot = 0;
         bool operator==(const Buy&) const = default;
     };
     struct Sell {
@@ -70,10 +72,12 @@ struct ShopWindow {};
 struct ShopGrid {};
 struct SlotFrame {
     std::uint16_t item = 0;
+    std::uint16_t index = 0;  // the slot's place in the grid
 };
 struct ShopButton {
     struct Slot {
         std::uint16_t item = 0;
+        std::uint16_t index = 0;  // the slot's place in the grid
         bool operator==(const Slot&) const = default;
     };
     struct Fewer {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/common/counted_text.hpp"
 #include "client/common/item_text.hpp"
 #include "client/ui_kit/screen.hpp"
 #include "client/crafting/shop_parts.hpp"
@@ -126,13 +127,15 @@ void build_grid(Ctx& c, engine::Entity panel, const shared::workers::ShopDef& de
     cells.flex_shrink = 0;
     const engine::Entity inner = spawn_parts(c.commands, grid, std::tuple{cells});
     const auto* bought = std::get_if<ShopPick::Buy>(&pick.picked);
-    for (const std::uint16_t item : grid_items(def, c.db)) {
+    const std::vector<std::uint16_t> items = grid_items(def, c.db);
+    for (std::uint16_t index = 0; index < items.size(); ++index) {
+        const std::uint16_t item = items[index];
         ui::Node s = centred();
         s.width = px(76);
         s.height = px(76);
-        const bool lit = bought && bought->item == item;
-        const engine::Entity slot = button(c, inner, ShopButton{ShopButton::Slot{item}}, s, lit ? kSlotLit : kSlot, 0);
-        c.commands.entity(slot).insert(SlotFrame{item});
+        const bool lit = bought && bought->item == item && bought->slot == index;
+        const engine::Entity slot = button(c, inner, ShopButton{ShopButton::Slot{item, index}}, s, lit ? kSlotLit : kSlot, 0);
+        c.commands.entity(slot).insert(SlotFrame{item, index});
         c.icon_in(slot, item, 64);
         const Limit* limit = c.limits.find(item);
         if (limit && limit->left != kUnlimited) {
@@ -184,7 +187,7 @@ void greeting(Ctx& c, engine::Entity box, const shared::workers::ShopDef& def) {
     const std::uint32_t cost = c.inventory.repair_cost(c.db);
     if (worn > 0 && cost > 0) {
         const engine::Entity b = button(c, footer, ShopButton{ShopButton::Repair{}}, small_button_node(), kSmallButton, 6);
-        c.text_in(b, c.lang.format("shop.repair", {{"count", worn}, {"gold", cost}}), 15, kCream);
+        c.text_in(b, c.lang.format(counted_text::counted(c.lang, "shop.repair", worn), {{"count", worn}, {"gold", cost}}), 15, kCream);
     }
     gold_row(c, footer);
 }
@@ -250,10 +253,13 @@ void item_state(Ctx& c, engine::Entity box, const ShopPick& pick, const Quote& q
                                      : std::string(c.lang.get(shared::items::name_key(def.key)));
     c.text_in(names, name, 19, kGold);
     c.text_in(info, std::string(c.lang.get(shared::items::desc_key(def.key))), 13, kMuted);
+    const Limit* limit = c.limits.find(q.item);
+    // Sold out is no offer: it must not wear the colour of what can be bought.
+    const bool sold_out = !selling && limit && limit->left == 0;
     c.text_in(info,
               selling ? c.lang.format("shop.have", {{"count", c.inventory.bag[sold->slot]->count}})
-                      : buy_status(c, def, c.limits.find(q.item)),
-              14, kGreen);
+                      : buy_status(c, def, limit),
+              14, sold_out ? kRed : kGreen);
     c.text_in(info, unit_line(c, q, def, selling), 13, kMuted);
 
     const engine::Entity counts = spawn_parts(c.commands, box, std::tuple{ui::IgnorePicking{}, row(8)});

@@ -7,6 +7,7 @@
 #include "client/actors/player.hpp"
 #include "client/common/sfx.hpp"
 #include "client/hud/combat_ui.hpp"
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/log.hpp"
@@ -34,7 +35,7 @@ void spawn_bar(engine::Commands commands, engine::OptRes<ui_paint::UiArt> art) {
     root.direction = ui::Direction::Column;
     root.row_gap = 4;
     root.align_items = ui::AlignItems::Centre;
-    const engine::Entity bar = commands.spawn(BossBar{}, ui::Visibility::Hidden, ui::IgnorePicking{}, root).id();
+    const engine::Entity bar = commands.spawn(BossBar{}, ui_kit::KeepClear{}, ui::Visibility::Hidden, ui::IgnorePicking{}, root).id();
     commands.spawn(BossBarText{}, ui::Text{}, ui::TextFont{{}, 17}, ui::TextColour{ui::Colour::srgb(0.96f, 0.80f, 0.45f)},
                    ui::TextShadow{}, ui::IgnorePicking{}, ui::Node{})
         .set_parent(bar);

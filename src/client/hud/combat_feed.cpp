@@ -26,6 +26,10 @@ constexpr std::uint8_t kTopEnhancement = 255;
 // Without the balance numbers: about a screen's width.
 constexpr float kFallbackReach = 400.0f;
 constexpr float kFloaterLife = 0.9f, kFlashLife = 0.15f;
+// "You died" stays long enough to be read; it is the last thing the player sees of the fight.
+constexpr float kDeathLife = 2.5f;
+// Floaters that start on one actor within this time stack above each other instead of on one point.
+constexpr float kStackWindow = 0.5f;
 constexpr ui::Colour kHurt = ui::Colour::srgb(1.0f, 0.35f, 0.30f);
 
 effects::CombatEventKind kind_of(EventKind k) {
@@ -37,10 +41,15 @@ effects::CombatEventKind kind_of(EventKind k) {
     return effects::CombatEventKind::Hit;
 }
 
-// The amount as the float it is, in its shortest decimal form.
+// The amount as people write it: at most one decimal, none when it rounds to a whole number. A
+// server's amount after a multiplier is rarely a round float, and its last digits are noise.
 std::string amount_text(float v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const double tenths = std::round(static_cast<double>(v) * 10);
+    const bool whole = std::fmod(tenths, 10) == 0;
+    double shown = tenths / 10;
+    if (shown == 0) shown = 0;  // no "-0"
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, shown, std::chars_format::fixed, whole ? 0 : 1);
     return ec == std::errc() ? std::string(buf, end) : std::string("?");
 }
 
@@ -62,6 +71,16 @@ std::optional<engine::Entity> single_local(engine::World& w) {
 bool gets_bar(engine::World& w, engine::Entity e) {
     return w.alive(e) && w.get<shared::Position>(e) && w.get<shared::combat::Health>(e) &&
            (w.get<MobKind>(e) || w.get<shared::PlayerId>(e)) && !w.get<player::LocalPlayer>(e);
+}
+
+// How far above its point a new floater on `actor` starts: over every floater that started on
+// the same actor a moment ago, so two texts of one hit ("You died" and the damage) never lie on
+// one point.
+float stack_height(engine::World& w, engine::Entity actor) {
+    float top = 0;
+    for (auto [floater, stack, font] : w.query<const Floater, const FloaterStack, const ui::TextFont>())
+        if (stack.on == actor && floater.age < kStackWindow) top = std::max(top, stack.lift + font.size + 2);
+    return top;
 }
 
 }  // namespace
@@ -87,7 +106,7 @@ std::optional<FloaterStyle> floater_style(const shared::combat::CombatEvent& e, 
     switch (e.kind) {
         case EventKind::Death:
             if (!on_local) return std::nullopt;
-            return FloaterStyle{std::string(you_died), kHurt, 16};
+            return FloaterStyle{std::string(you_died), kHurt, 16, kDeathLife};
         case EventKind::Heal: return FloaterStyle{"+" + amount_text(e.amount), ui::Colour::srgb(0.40f, 1.0f, 0.50f), 16};
         case EventKind::Damage:
             if (on_local) return FloaterStyle{"-" + amount_text(e.amount), kHurt, e.crit ? 22.0f : 16.0f};
@@ -163,7 +182,8 @@ void receive_combat_events(engine::World& w) {
         const MobKind* kind = w.get<MobKind>(target);
         ui_kit::FloatingText t = ui_kit::shadowed_text(anchor.x, anchor.y + lift_of(kind ? std::optional(*kind) : std::nullopt),
                                                        style->text, style->colour, style->size);
-        w.spawn(std::move(t.floater), std::move(t.text), std::move(t.font), std::move(t.colour), std::move(t.shadow),
+        const FloaterStack stack{target, stack_height(w, target), style->life};
+        w.spawn(std::move(t.floater), stack, std::move(t.text), std::move(t.font), std::move(t.colour), std::move(t.shadow),
                 ui::IgnorePicking{}, ui::TextLayout{ui::Justify::Left, ui::LineBreak::NoWrap}, std::move(t.node), t.layer);
     }
 }
@@ -187,14 +207,18 @@ void animate_floaters(engine::World& w) {
     const float dt = w.resource<engine::Time>().delta_secs();
     const overhead::Projection view = projection(w);
     std::vector<engine::Entity> gone;
-    for (auto [e, floater, node, colour] : w.query<engine::Entity, Floater, ui::Node, ui::TextColour>()) {
+    for (auto [e, floater, node, colour, stack] :
+         w.query<engine::Entity, Floater, ui::Node, ui::TextColour, engine::Opt<const FloaterStack>>()) {
         floater->age += dt;
-        if (floater->age >= kFloaterLife) {
+        const float life = stack && stack->life > 0 ? stack->life : kFloaterLife;
+        const float lift = stack ? stack->lift : 0;
+        if (floater->age >= life) {
             gone.push_back(e);
             continue;
         }
-        const float t = floater->age / kFloaterLife;
-        if (auto p = view.at(floater->x, floater->y, 0)) overhead::place(node, {p->x, p->y - 30 * t}, 8, 20);
+        const float t = floater->age / life;
+        if (auto p = view.at(floater->x, floater->y, 0))
+            overhead::place(node, {p->x, p->y - 30 * t - lift}, 8, 20);
         ui::TextColour c = colour.read();
         c.colour.a = 1 - t * t;
         colour.set_if_neq(c);

@@ -6,6 +6,7 @@
 
 #include "client/actors/player.hpp"
 #include "client/hud/combat_systems.hpp"
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "engine/scene/asset_server.hpp"
 
@@ -203,7 +204,7 @@ void spawn_hud(engine::Commands commands, engine::OptRes<ui_paint::UiArt> art, e
     row_node.width = ui::percent(100);
     row_node.column_gap = 9;
     row_node.justify_content = ui::JustifyContent::Centre;
-    const engine::Entity hotbar = commands.spawn(HotbarRow{}, ui::IgnorePicking{}, row_node).id();
+    const engine::Entity hotbar = commands.spawn(HotbarRow{}, ui_kit::KeepClear{}, ui::IgnorePicking{}, row_node).id();
     for (const Weapon w : kWeapons) {
         ui::Node column;
         column.direction = ui::Direction::Column;

@@ -144,6 +144,14 @@ struct Trail {
     void step(float frac, float dt);
 };
 
+// Beside a combat floater: the actor it started on, how far above the point it floats (over
+// the floaters that started on that actor a moment before it) and how long it shows.
+struct FloaterStack {
+    engine::Entity on;
+    float lift = 0;     // interface pixels
+    float life = 0.9f;  // seconds
+};
+
 // The floater text, colour and size for a combat event, or none when it shows nothing (another
 // fighter's death). `on_local`: the target is the local player; `you_died`: the text of
 // "combat.you_died".
@@ -151,6 +159,7 @@ struct FloaterStyle {
     std::string text;
     engine::ui::Colour colour;
     float size = 16;
+    float life = 0.9f;  // seconds
 };
 [[nodiscard]] std::optional<FloaterStyle> floater_style(const shared::combat::CombatEvent& e, bool on_local,
                                                         std::string_view you_died);

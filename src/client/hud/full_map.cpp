@@ -143,8 +143,8 @@ void spawn_full_map(engine::World& world) {
     root_node.align_items = ui::AlignItems::Centre;
     root_node.justify_content = ui::JustifyContent::Centre;
     root_node.row_gap = 14;
-    const Entity root = world.spawn(FullMap{}, ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::GlobalZIndex{6},
-                                    ui::WindowLayer{std::string(screen::windows::kFullMap), 0},
+    const Entity root = world.spawn(FullMap{}, ui_kit::UiPanel{}, ui_kit::CoversWorld{}, ui::RelativeCursorPosition{},
+                                    ui::GlobalZIndex{6}, ui::WindowLayer{std::string(screen::windows::kFullMap), 0},
                                     ui::BackgroundColour{Colour::srgb(0, 0, 0, 0.65f)}, root_node,
                                     open ? ui::Visibility::Inherited : ui::Visibility::Hidden);
     ui::Node panel_node;

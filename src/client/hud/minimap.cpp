@@ -10,6 +10,7 @@
 #include "client/common/settings_state.hpp"
 #include "client/common/sfx.hpp"
 #include "client/hud/minimap_parts.hpp"
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "client/world_view/lighting.hpp"
@@ -118,7 +119,7 @@ void spawn_minimap(engine::World& world) {
     root_node.direction = ui::Direction::Column;
     root_node.align_items = ui::AlignItems::Centre;
     root_node.row_gap = 4;
-    const Entity root = world.spawn(Minimap{}, root_node, ui::Visibility::Inherited);
+    const Entity root = world.spawn(Minimap{}, ui_kit::KeepClear{}, root_node, ui::Visibility::Inherited);
 
     ui::Node frame_node = sized(kFrame, kFrame);
     frame_node.border = ui::Edges::all(px(2));

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "client/common/counted_text.hpp"
 #include "client/panels/housing_systems.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
@@ -107,7 +108,7 @@ std::optional<HousingAction> owner_controls(const Plot& plot, const DetailContex
     }
     ImGui::SameLine();
     const std::uint64_t gold = tax_for(view.months, c.monthly_tax);
-    if (gui::button(lang.format("house.tax.pay", {Arg("months", view.months), Arg("gold", gold)}), c.purse >= gold))
+    if (gui::button(lang.format(counted_text::counted(lang, "house.tax.pay", view.months), {Arg("months", view.months), Arg("gold", gold)}), c.purse >= gold))
         out = HousingAction{HousingAction::PayTax{plot.index, view.months}};
     bool automatic = plot.auto_tax;
     if (ImGui::Checkbox("##auto_tax", &automatic)) out = HousingAction{HousingAction::SetAutoTax{plot.index, automatic}};

@@ -3,10 +3,12 @@
 // request goes to the server, and the next guild state shows what came of it.
 #include <imgui.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "client/common/item_text.hpp"
 #include "client/panels/social_systems.hpp"
+#include "engine/imgui/painting.hpp"
 #include "engine/imgui/widgets.hpp"
 #include "shared/text.hpp"
 
@@ -39,8 +41,9 @@ bool may_manage(Rank rank) { return rank == Rank::Leader || rank == Rank::Office
 void founding(Social& social, const shared::lang::Lang& lang, Requests& requests) {
     gui::label(lang.get("guild.none_yet"));
     gui::TextFieldOptions field;
-    field.width = 160;
     field.hint = lang.get("guild.name_hint");
+    // Wide enough for the whole hint: a cut one hides the closing bracket of its length rule.
+    field.width = std::max(160.0f, gui::measure_text(field.hint).x + ImGui::GetStyle().FramePadding.x * 2 + 4);
     gui::text_field("guild_name", social.guild_name_input, field);
     ImGui::SameLine();
     // The name goes as typed: the server judges it.

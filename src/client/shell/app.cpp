@@ -5,6 +5,7 @@
 #include "client/actors/chop_fx.hpp"
 #include "client/actors/effects_fx.hpp"
 #include "client/actors/fishing.hpp"
+#include "client/actors/world_texts.hpp"
 #include "client/actors/gather.hpp"
 #include "client/actors/housing_view.hpp"
 #include "client/actors/loot.hpp"
@@ -176,7 +177,8 @@ void build(engine::App& app, patcher::PatchStatus status) {
                     player::PlayerPlugin{}, map_view::PropStreamPlugin{});
     // The world's actors and the combat display's receivers that feed their effects.
     app.add_plugins(npc::NpcPlugin{}, mobs::MobViewPlugin{}, effects::EffectsPlugin{}, combat_ui::CombatUiPlugin{});
-    app.add_plugins(townsfolk_view::TownsfolkViewPlugin{}, workers::WorkerViewPlugin{}, housing_view::HousingViewPlugin{});
+    app.add_plugins(townsfolk_view::TownsfolkViewPlugin{}, workers::WorkerViewPlugin{}, housing_view::HousingViewPlugin{},
+                   world_texts::WorldTextsPlugin{});
     // Loot, gathering, chopping and fishing.
     app.add_plugins(loot::LootPlugin{}, loot_glow::LootGlowPlugin{}, loot_fly::LootFlyPlugin{}, chop_fx::ChopFxPlugin{},
                     gather::GatherPlugin{}, fishing::FishingPlugin{});

@@ -2,6 +2,7 @@
 #include "client/ui_kit/keep_apart.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -41,6 +42,55 @@ void keep_apart(std::span<TextBox> boxes, Spread spread, float gap) {
             box.top = up ? other.top - gap - box.height : other.top + other.height + gap;
         }
         settled.push_back(i);
+    }
+}
+
+void keep_clear(std::span<RankedBox> boxes, std::span<const TextBox> obstacles, float gap) {
+    std::vector<std::size_t> order;
+    order.reserve(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (takes_room(boxes[i].box)) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const RankedBox &x = boxes[a], &y = boxes[b];
+        if (x.rank != y.rank) return x.rank < y.rank;
+        const float xb = x.box.top + x.box.height, yb = y.box.top + y.box.height;
+        if (xb != yb) return xb > yb;
+        return x.box.left < y.box.left;
+    });
+    std::vector<TextBox> blockers;
+    blockers.reserve(obstacles.size() + order.size());
+    for (const TextBox& o : obstacles)
+        if (takes_room(o)) blockers.push_back(o);
+    std::vector<float> tops;
+    for (std::size_t i : order) {
+        TextBox& box = boxes[i].box;
+        const float wanted = box.top;
+        const bool up_only = boxes[i].moves == Moves::Up;
+        // The places worth trying: where it is, and just above or below each blocker in its
+        // column. The one nearest the wanted place that meets nothing wins (up on a tie); the
+        // place above the highest blocker always meets nothing, so one is always found.
+        tops.assign(1, wanted);
+        for (const TextBox& b : blockers) {
+            if (!(box.left < b.left + b.width && b.left < box.left + box.width)) continue;
+            tops.push_back(b.top - gap - box.height);
+            if (!up_only) tops.push_back(b.top + b.height + gap);
+        }
+        std::stable_sort(tops.begin(), tops.end(), [&](float a, float b) {
+            const float da = std::abs(a - wanted), db = std::abs(b - wanted);
+            return da != db ? da < db : a < b;
+        });
+        for (float top : tops) {
+            if (up_only && top > wanted) continue;
+            TextBox at = box;
+            at.top = top;
+            // A hair under the gap: a box placed exactly `gap` from another is clear of it,
+            // whatever the rounding of its top.
+            if (std::none_of(blockers.begin(), blockers.end(), [&](const TextBox& b) { return meet(at, b, gap - 0.01f); })) {
+                box.top = top;
+                break;
+            }
+        }
+        blockers.push_back(box);
     }
 }
 

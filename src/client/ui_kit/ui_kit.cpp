@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
@@ -101,7 +102,8 @@ void spawn_hints(engine::Commands commands) {
     const engine::Entity parent = commands.spawn(row, GlobalZIndex{1}, IgnorePicking{}).id();
     Node text;
     text.padding = Edges::axes(px(10), px(3));
-    commands.spawn(HintText{}, Text{}, TextFont{"", 14}, TextColour{Colour::srgb(0.96f, 0.80f, 0.45f)}, TextShadow{},
+    // World texts keep off the line too, so a sign never peeks out from under its backing.
+    commands.spawn(HintText{}, KeepClear{}, Text{}, TextFont{"", 14}, TextColour{Colour::srgb(0.96f, 0.80f, 0.45f)}, TextShadow{},
                    TextLayout{Justify::Centre, LineBreak::WordBoundary}, text, BackgroundColour{hint_backing("")},
                    IgnorePicking{}, engine::ChildOf{parent});
 }

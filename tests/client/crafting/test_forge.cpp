@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "client/crafting/forge_parts.hpp"
 #include "client/inventory/inventory_ui.hpp"
 #include "crafting/craft_app.hpp"
 #include "engine/ui/pointer.hpp"
@@ -202,6 +203,48 @@ TEST(ForgeEnhance, ASureStepSendsAtOnceAndOffersNoCatalysts) {
     for (const ForgeButton& b : app.world().query<const ForgeButton>()) EXPECT_NE(b.kind, K::Catalyst);
     app.press(K::Go);
     EXPECT_EQ(app.take_sent<shared::items::Enhance>().size(), 1u);
+}
+
+TEST(ForgeEnhance, MaterialsShowOneLinePerItemWithTheTotalNeeded) {
+    using forge_ui::MaterialNeed;
+    struct Case {
+        const char* name;
+        std::vector<MaterialNeed> lines, want;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"distinct items stay apart", {{1, 30, 1}, {2, 0, 2}}, {{1, 30, 1}, {2, 0, 2}}},
+        {"one item twice joins, needs added", {{1, 30, 1}, {2, 5, 1}, {1, 30, 1}}, {{1, 30, 2}, {2, 5, 1}}},
+        {"a total past 32 bits is held at the top", {{7, 1, 0xFFFFFFF0u}, {7, 1, 0x20u}}, {{7, 1, 0xFFFFFFFFu}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(forge_ui::one_line_each(c.lines), c.want) << c.name;
+
+    // A sword's first step takes an ingot, and a sword takes one more: one line of two.
+    SwordBench sword(0);
+    EXPECT_EQ(std::ranges::count(sword.texts(), std::string("20/2")), 1);
+    EXPECT_EQ(std::ranges::count(sword.texts(), std::string("20/1")), 0);
+    // With one ingot the step is short, though each of the two needs alone would be met.
+    sword.put(1, "iron_ingot", 1);
+    sword.frame();
+    EXPECT_TRUE(sword.shows("1/2"));
+    EXPECT_TRUE(sword.shows("Not enough")) << testing::PrintToString(sword.texts());
+}
+
+TEST(ForgeWindow, TheCardTextsWrapInsideTheirCards) {
+    CraftApp app(kWorkbench);
+    app.use();
+    app.frames(2);
+    for (const char* desc : {"Lay a weapon to enhance it, or materials to make something: arrows, planks, iron bars",
+                             "Set gems or stones in a weapon · coming soon"}) {
+        const engine::Entity text = app.node_where<ui::Text>([&](const ui::Text& t) { return t.value == desc; });
+        const engine::Entity words = app.world().get<engine::ChildOf>(text)->parent;
+        const engine::Entity card = app.world().get<engine::ChildOf>(words)->parent;
+        const auto inner = app.world().get<ui::ComputedNode>(text)->rect, outer = app.world().get<ui::ComputedNode>(card)->rect;
+        EXPECT_GE(inner.x0, outer.x0) << desc;
+        EXPECT_LE(inner.x1, outer.x1) << desc;
+        EXPECT_GE(inner.y0, outer.y0) << desc;
+        EXPECT_LE(inner.y1, outer.y1) << desc;
+    }
 }
 
 TEST(ForgeWindow, AGoWithNoConnectionKeepsTheForgeAndPlaysNoClick) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "client/crafting/shop_parts.hpp"
 #include "crafting/shop_app.hpp"
 
 namespace {
@@ -164,6 +165,9 @@ TEST(ShopWindow, APurchaseThatCannotBeMadeSaysWhyAndSendsNothing) {
     std::string texts = app.window_texts();
     EXPECT_NE(texts.find("Sold out, wait for the workers"), std::string::npos) << texts;
     EXPECT_NE(texts.find("Sold out | "), std::string::npos) << "the confirm label says so, not 'Not enough gold'";
+    const engine::Entity status = app.node_where<engine::ui::Text>(
+        [](const engine::ui::Text& t) { return t.value == "Sold out, wait for the workers"; });
+    EXPECT_NE(app.w().get<engine::ui::TextColour>(status)->colour, client::shop_parts::kGreen) << "green is for what can be bought";
     app.clear_sounds();
     app.pointer().click(app.button(ShopButton::Confirm{}));
     EXPECT_TRUE(app.take_sent<ShopAction>().empty());
@@ -179,11 +183,16 @@ TEST(ShopWindow, RepairIsOfferedForWornGearAtItsCost) {
     ShopApp app;
     app.bag().bag[0] = ItemStack{app.item("potion_large"), 1, 0, 10, 0};  // value 25 at wear 10
     app.open("herbalist");
-    EXPECT_NE(app.window_texts().find("Repair worn gear (1 pieces) — 3 gold"), std::string::npos);
+    EXPECT_NE(app.window_texts().find("Repair worn gear (1 piece) — 3 gold"), std::string::npos) << app.window_texts();
     app.pointer().click(app.button(ShopButton::Repair{}));
     EXPECT_EQ(app.take_sent<ShopAction>(), (std::vector{ShopAction{ShopAction::Repair{"herbalist"}}}));
 
+    app.bag().bag[1] = ItemStack{app.item("potion_large"), 1, 0, 10, 0};
+    app.frame();
+    EXPECT_NE(app.window_texts().find("Repair worn gear (2 pieces)"), std::string::npos) << app.window_texts();
+
     app.bag().bag[0]->wear = 0;
+    app.bag().bag[1]->wear = 0;
     app.frame();
     EXPECT_TRUE(app.nodes<ShopButton>().size() > 0);
     EXPECT_EQ(app.window_texts().find("Repair"), std::string::npos);
@@ -214,6 +223,30 @@ TEST(ShopWindow, HoveredAndPickedSlotsAreLit) {
     app.pointer().over(app.slot(herb));
     app.pointer().leave();
     EXPECT_EQ(image(potion), art.at(8)) << "the pick stays lit";
+}
+
+TEST(ShopWindow, AnItemShownInTwoSlotsLightsOnlyTheSlotChosen) {
+    ShopApp app;
+    app.open("herbalist");  // large potions are sold and also stocked: two slots
+    const auto& art = app.w().resource<ui_paint::UiArt>();
+    const std::uint16_t potion = app.item("potion_large");
+    // The window is built again after a pick, so its slots are looked up each time.
+    auto slots = [&] {
+        std::vector<std::pair<std::uint16_t, engine::Entity>> found;
+        for (auto [e, f] : app.w().query<engine::Entity, const shop_ui::SlotFrame>())
+            if (f.item == potion) found.emplace_back(f.index, e);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ASSERT_EQ(slots().size(), 2u);
+    auto image = [&](std::size_t i) { return app.w().get<ui_kit::IconImage>(slots()[i].second)->image; };
+    for (const std::size_t chosen : {std::size_t{1}, std::size_t{0}}) {
+        app.pointer().click(slots()[chosen].second);
+        app.pointer().leave();
+        app.frames(2);
+        EXPECT_EQ(image(chosen), art.at(8)) << chosen;
+        EXPECT_EQ(image(1 - chosen), art.at(7)) << "the other slot of the same item stays unlit, " << chosen;
+    }
 }
 
 TEST(ShopWindow, TheWheelScrollsTheGridByHalfARow) {

@@ -33,6 +33,11 @@ TEST(CombatFeed, FloaterStylesFollowTheEventAndWhoWasHit) {
         {EventKind::Damage, 7, true, true, "-7", 22},      {EventKind::Damage, 7, false, true, "-7", 16},
         {EventKind::Heal, 5, false, true, "+5", 16},       {EventKind::Death, 0, false, true, "You died", 16},
         {EventKind::Death, 0, false, false, std::nullopt, 0},
+        // At most one decimal, as people write amounts: a multiplied float's noise never shows.
+        {EventKind::Damage, 17.400002f, false, false, "17.4", 16}, {EventKind::Damage, 17.400002f, true, false, "17.4!", 22},
+        {EventKind::Damage, 99.96f, false, false, "100", 16},      {EventKind::Damage, 0.04f, false, false, "0", 16},
+        {EventKind::Damage, 1e6f, false, false, "1000000", 16},    {EventKind::Heal, 2.26f, false, true, "+2.3", 16},
+        {EventKind::Damage, 150.0001f, false, true, "-150", 16},
     };
     for (const Case& c : cases) {
         const auto style = floater_style(CombatEvent{std::nullopt, {}, c.amount, c.kind, std::nullopt, c.crit}, c.on_local, "You died");
@@ -67,6 +72,31 @@ TEST(CombatFeed, ACriticalHitOnTheTrollFloatsAboveItFlashesItAndFadesAsItRises) 
     EXPECT_EQ(app.w().get<engine::Sprite>(troll)->color, engine::Srgba::WHITE);  // the flash lasted 0.15 s
     app.seconds(0.5);
     EXPECT_FALSE(app.w().alive(floater));
+}
+
+TEST(CombatFeed, FloatersOfOneHitOnOneActorStackAboveEachOtherAndYouDiedStaysToBeRead) {
+    HudApp app;
+    const engine::Entity me = app.spawn_player({0, 0});
+    const engine::Entity slime = app.spawn_mob(MobKind::Slime, {100, 0});
+    app.receive(event(me, 150, EventKind::Damage));
+    app.receive(event(me, 0, EventKind::Death));
+    app.receive(event(slime, 41.25f, EventKind::Damage));
+    app.frames(3);
+    auto floater_saying = [&](const std::string& text) {
+        return app.node_where<ui::Text>([&](const ui::Text& t) { return t.value == text; });
+    };
+    const engine::Entity hit = floater_saying("-150"), died = floater_saying("You died"), other = floater_saying("41.3");
+    // "You died" sits over the damage number by at least the number's height, not on its point.
+    EXPECT_LE(app.w().get<ui::Node>(died)->top.value, app.w().get<ui::Node>(hit)->top.value - 16);
+    EXPECT_EQ(app.w().get<FloaterStack>(other)->lift, 0);  // another actor's floater is not lifted
+    // A hit a moment later on the same actor starts at the point again once the others are old.
+    app.seconds(0.6);
+    app.receive(event(me, 3, EventKind::Damage));
+    app.frames(2);
+    EXPECT_EQ(app.w().get<FloaterStack>(floater_saying("-3"))->lift, 0);
+    app.seconds(0.6);
+    EXPECT_FALSE(app.w().alive(hit));
+    EXPECT_TRUE(app.w().alive(died));
 }
 
 TEST(CombatFeed, AnAmountThatIsNotANumberIsRefusedBeforeAnythingSeesIt) {
