@@ -169,7 +169,10 @@ void strike_players(World& w) {
         const auto kind = *w.get<shared::combat::MobKind>(mob);
         const auto& stats = balance.monsters.mobs.at(kind);
         w.insert(mob, StrikeReady{static_cast<std::uint32_t>(std::max(stats.attack_cooldown, 0.5f) * kTicksPerSec)});
-        hurt(w, player, std::max(stats.damage, 1.0f), mob);
+        // Defence takes its share off the blow, as the inventory's stat line shows it.
+        const float scale = balance.combat.defense_scale, defense = player_defense(w, player);
+        const float taken = scale > 0.0f && defense > 0.0f ? stats.damage * scale / (defense + scale) : stats.damage;
+        hurt(w, player, std::max(taken, 1.0f), mob);
     }
 }
 

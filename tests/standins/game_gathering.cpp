@@ -44,11 +44,6 @@ struct TreeHealth {
     std::unordered_map<std::uint32_t, float> left;
 };
 
-// Each player's profession experience, by client id.
-struct Experience {
-    std::unordered_map<std::uint64_t, std::array<std::uint32_t, 5>> by_client;
-};
-
 std::uint32_t level_of(std::uint32_t xp) {
     std::uint32_t l = 0;
     while (25ull * (l + 1) * (l + 1) <= xp) ++l;
@@ -94,8 +89,7 @@ void gather(Session& s, const shared::craft::Gather& g) {
     const Vec2 at = s.world.resource<shared::world::WorldMap>().props[g.node].pos;
     const shared::Position& me = *s.world.get<shared::Position>(s.player);
     if (std::hypot(at.x - me.x, at.y - me.y) > kGatherReach) return s.reply(GatherState{GatherState::TooFar{}});
-    const auto& xp = s.world.resource_mut<Experience>().by_client[s.client_id];
-    if (level_of(xp[static_cast<std::size_t>(def->profession)]) < def->level)
+    if (level_of(p->professions[static_cast<std::size_t>(def->profession)]) < def->level)
         return s.reply(GatherState{GatherState::NeedLevel{def->level}});
     s.world.insert(s.player, Working{g.node});
     s.reply(GatherState{GatherState::Working{g.node}});
@@ -154,15 +148,20 @@ base::Result<std::string> depleted_line(World& w, const std::vector<std::string>
 }  // namespace
 
 void gain_profession_xp(World& w, std::uint64_t client, Entity link, Profession p, std::uint32_t amount) {
-    auto& totals = w.resource_mut<Experience>().by_client[client];
-    auto& xp = totals[static_cast<std::size_t>(p)];
+    const Entity player = player_of(w, client);
+    if (!w.alive(player)) return;
+    auto state = w.get_mut<Player>(player);
+    if (!state) return;
+    auto& xp = state->professions[static_cast<std::size_t>(p)];
     const std::uint32_t before = level_of(xp);
     xp += amount;
     send(w, link, shared::craft::ProfessionXp{p, xp, level_of(xp) > before});
 }
 
 std::uint32_t profession_xp(World& w, std::uint64_t client, Profession p) {
-    return w.resource_mut<Experience>().by_client[client][static_cast<std::size_t>(p)];
+    const Entity player = player_of(w, client);
+    const Player* state = w.alive(player) ? w.get<Player>(player) : nullptr;
+    return state ? state->professions[static_cast<std::size_t>(p)] : 0;
 }
 
 void chop_trees(Session& s, const shared::combat::Attack& a) {
@@ -193,8 +192,7 @@ void chop_trees(Session& s, const shared::combat::Attack& a) {
     }
     if (!tree) return;
     const auto& def = *def_of(w, *tree);
-    const auto& xp = w.resource_mut<Experience>().by_client[s.client_id];
-    if (level_of(xp[0]) < def.level) return s.reply(GatherState{GatherState::NeedLevel{def.level}});
+    if (level_of(profession_xp(w, s.client_id, Profession::Woodcutting)) < def.level) return s.reply(GatherState{GatherState::NeedLevel{def.level}});
     auto& health = w.resource_mut<TreeHealth>().left;
     auto [it, fresh] = health.try_emplace(*tree, def.hp);
     (void)fresh;
@@ -217,7 +215,7 @@ void chop_trees(Session& s, const shared::combat::Attack& a) {
 }
 
 void add_gathering(engine::App& app) {
-    app.init_resource<TreeHealth>().init_resource<Experience>();
+    app.init_resource<TreeHealth>();
     answer(app, gather);
     app.add_systems(engine::Schedule::FixedUpdate, engine::systems(work_nodes, regrow));
     control_line(app, "depleted", depleted_line);

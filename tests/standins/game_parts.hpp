@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -53,6 +54,9 @@ struct OpenTrade {
     bool mine_ready = false, theirs_ready = false;
 };
 
+// Experience in each profession, by shared::craft::Profession.
+using Professions = std::array<std::uint32_t, 5>;
+
 // The server's side of a connected player; not replicated.
 struct Player {
     std::uint64_t client_id = 0;
@@ -64,6 +68,7 @@ struct Player {
     bool partied = false;              // in a party with the stand-in's own player
     std::optional<OpenTrade> trade;
     std::optional<engine::Entity> invited_by;  // a pending invitation; null: the stand-in's own player
+    Professions professions{};
 };
 
 inline constexpr shared::combat::Health kPlayerHealth{100.0f, 100.0f};
@@ -255,6 +260,7 @@ void add_travel(engine::App& app);
 void add_mall(engine::App& app);
 void add_market(engine::App& app);
 void add_stats(engine::App& app);
+void add_characters(engine::App& app);
 
 // ---- what the areas offer each other ---------------------------------------------------------
 
@@ -325,6 +331,22 @@ void land_action(Session& s, const shared::housing::HousingAction& m);
 void credit_mailbox(engine::World& w, const std::string& name, std::uint32_t gold);
 // The connected player of that name; null entity without one.
 engine::Entity player_by_name(engine::World& w, std::string_view name);
+
+// Characters (game_characters.cpp), kept by name while the stand-in runs. A new player takes up
+// its character as it was left (taking it over from a link of the same character still open,
+// which it ends) and tells its client the bag and professions; a player leaving puts its
+// character away, unless a newer login holds it.
+void take_up_character(engine::World& w, engine::Entity player);
+void put_character_away(engine::World& w, engine::Entity player);
+// A player's most health: the base, its strength's share and its worn armour's, each piece raised
+// by its enhancement level; and its defence from the same.
+float player_max_health(const shared::items::Inventory& inv, std::uint32_t level, const shared::stats::StatSheet& sheet,
+                        const shared::items::ItemDb& db, const shared::balance::Balance& balance,
+                        const shared::stats::PerkDb& perks);
+float player_defense(engine::World& w, engine::Entity player);
+// Social (game_social.cpp): tells every connected player who has `player` among its friends that
+// it came online, with their friend list anew.
+void greet_friends(engine::World& w, engine::Entity player);
 
 // ---- conditions on what is sent -------------------------------------------------------------
 

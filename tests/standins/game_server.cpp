@@ -119,7 +119,7 @@ base::Status GameServer::start() {
     game::add_scene(app, o);
     for (auto add : {game::add_combat, game::add_items, game::add_gathering, game::add_fishing, game::add_crafting,
                      game::add_shops, game::add_trade, game::add_social, game::add_housing, game::add_land,
-                     game::add_travel, game::add_mall, game::add_market, game::add_stats})
+                     game::add_travel, game::add_mall, game::add_market, game::add_stats, game::add_characters})
         add(app);
     m.started = true;
     return {};

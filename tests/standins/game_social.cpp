@@ -68,8 +68,7 @@ std::string guild_of(engine::World& w, std::string_view name) {
 }
 
 // Say and World go to everyone; Party and Guild to the sender's fellows; a whisper to its
-// addressee (the stand-in's player whispers back) with the echo to the sender. Then a System
-// line with an argument, as the server's own answers come.
+// addressee (the stand-in's player whispers back) with the echo to the sender.
 void echo_chat(Session& s, const shared::chat::ChatSend& m) {
     const std::string me = name_of(s.world, s.player) ? *name_of(s.world, s.player) : "";
     ChatLine line;
@@ -99,11 +98,6 @@ void echo_chat(Session& s, const shared::chat::ChatSend& m) {
     } else {
         broadcast(s.world, line);
     }
-    ChatLine system;
-    system.kind = LineKind::System;
-    system.text = "friend.online";
-    system.args = {{"name", me}};
-    s.reply(std::move(system));
 }
 
 // ---- parties and friends ----------------------------------------------------------------------
@@ -152,6 +146,12 @@ void party(Session& s, const shared::chat::PartyCommand& m) {
     }
 }
 
+shared::chat::FriendList friend_list(engine::World& w, const Player& p) {
+    shared::chat::FriendList list;
+    for (const std::string& name : p.friends) list.friends.push_back({name, w.alive(named(w, name))});
+    return list;
+}
+
 void friends(Session& s, const shared::chat::FriendCommand& m) {
     using C = shared::chat::FriendCommand;
     Player* p = s.player_state();
@@ -161,9 +161,7 @@ void friends(Session& s, const shared::chat::FriendCommand& m) {
     } else {
         std::erase(p->friends, std::get<C::Remove>(m.value).name);
     }
-    shared::chat::FriendList list;
-    for (const std::string& name : p->friends) list.friends.push_back({name, s.world.alive(named(s.world, name))});
-    s.reply(std::move(list));
+    s.reply(friend_list(s.world, *p));
 }
 
 // ---- guilds -----------------------------------------------------------------------------------
@@ -329,6 +327,22 @@ base::Result<std::string> invite_line(engine::World& w, const std::vector<std::s
 }
 
 }  // namespace
+
+void greet_friends(engine::World& w, engine::Entity player) {
+    const std::string* me = name_of(w, player);
+    const Player* mine = w.get<Player>(player);
+    if (!me || !mine) return;
+    if (!mine->friends.empty()) send(w, mine->link, friend_list(w, *mine));
+    for (auto [e, other] : w.query<engine::Entity, const Player>()) {
+        if (e == player || std::ranges::find(other.friends, *me) == other.friends.end()) continue;
+        ChatLine line;
+        line.kind = LineKind::System;
+        line.text = "friend.online";
+        line.args = {{"name", *me}};
+        send(w, other.link, std::move(line));
+        send(w, other.link, friend_list(w, other));
+    }
+}
 
 void add_social(engine::App& app) {
     app.world().init_resource<Social>();

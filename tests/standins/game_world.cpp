@@ -51,9 +51,10 @@ void spawn_player(World& w, Entity link, std::uint64_t client_id) {
     Entity player = w.spawn(net::Replicate{client_id, true}, shared::PlayerId{{shared::PeerId::Netcode{client_id}}},
                             shared::PlayerName{std::move(name)}, Position{at.x, at.y},
                             shared::Facing::Down, shared::combat::Health{kPlayerHealth}, shared::combat::Level{1, 0},
-                            shared::stats::StatSheet{}, Player{client_id, link, inventory, {}, {}, false, std::nullopt, std::nullopt});
+                            shared::stats::StatSheet{}, Player{client_id, link, std::move(inventory), {}, {}, false, std::nullopt, std::nullopt, {}});
     w.resource_mut<GameState>().players[client_id] = player;
-    send(w, link, shared::items::InventorySnapshot{std::move(inventory)});
+    take_up_character(w, player);
+    greet_friends(w, player);
 }
 
 void on_connected(engine::Trigger<engine::OnAdd<net::Connected>> t, engine::Commands commands) {
@@ -76,7 +77,10 @@ void on_disconnected(engine::Trigger<engine::OnAdd<net::Disconnected>> t, engine
         if (auto it = state.players.find(of->client_id); it != state.players.end()) {
             Entity player = it->second;
             state.players.erase(it);
-            if (w.get<Player>(player) && w.get<Player>(player)->link == link) w.despawn(player);
+            if (w.get<Player>(player) && w.get<Player>(player)->link == link) {
+                put_character_away(w, player);
+                w.despawn(player);
+            }
         }
         if (!w.resource<net::ServerHost>().links.contains(of->client_id)) w.despawn(link);
     });

@@ -151,24 +151,23 @@ TEST(GameStandin, ASecondClientSeesTheFirstAndTheBotInterpolated) {
     EXPECT_TRUE(b.world().alive(find<shared::items::GroundItem>(b, [](const auto&) { return true; })));
 }
 
-TEST(GameStandin, ChatIsEchoedToEveryoneWithASystemLineToTheSender) {
+TEST(GameStandin, ChatIsEchoedToEveryoneAndToTheSenderWithoutAnOnlineNoticeAboutItself) {
     Loopback net;
     TestClient& a = net.join(301);
     TestClient& b = net.join(302);
     ASSERT_TRUE(net.settle(a) && net.settle(b));
     const std::string a_name = a.world().get<shared::PlayerName>(a.me())->name;
     a.send(shared::chat::ChatSend{{shared::chat::Channel::Say{}}, "hello there"});
-    ASSERT_TRUE(net.step_until([&] { return has_line(b, LineKind::Say, "hello there") && has_line(a, LineKind::System, "friend.online"); }));
-    ASSERT_TRUE(has_line(a, LineKind::Say, "hello there"));
+    ASSERT_TRUE(net.step_until([&] { return has_line(b, LineKind::Say, "hello there") && has_line(a, LineKind::Say, "hello there"); }));
+    net.step(10);
     for (const ChatLine& l : a.heard().lines) {
         if (l.kind == LineKind::Say) {
             EXPECT_EQ(l.from, a_name);
             ASSERT_TRUE(l.speaker);
             EXPECT_EQ(net::from_wire(*l.speaker), a.me());  // the speaker in the client's numbering
-        } else {
-            EXPECT_EQ(l.args, (std::vector<std::pair<std::string, std::string>>{{"name", a_name}}));
         }
     }
+    EXPECT_FALSE(has_line(a, LineKind::System, "friend.online"));
     EXPECT_FALSE(has_line(b, LineKind::System, "friend.online"));
     const std::string counters = net.server->command("counters").value();
     EXPECT_NE(counters.find("received shared::chat::ChatSend 1\n"), std::string::npos) << counters;

@@ -251,6 +251,7 @@ void draw_debug(Res<DebugView> debug, engine::OptRes<shared::world::CollisionMap
     };
     for (const auto& r : map->walkable) outline(r, {1.0f, 1.0f, 0.3f, 1});
     for (const auto& r : map->blockers) outline(r, {1.0f, 0.3f, 0.2f, 1});
+    for (const auto& o : map->owner_blockers) outline(o.rect, {1.0f, 0.3f, 0.2f, 1});  // houses built on plots
     for (const auto& w : map->warps) outline(w.area, {0.6f, 0.4f, 1.0f, 1});
 }
 
