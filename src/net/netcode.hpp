@@ -180,6 +180,7 @@ public:
     // leaves the client in `invalid_connect_token` (checked by state()).
     [[nodiscard]] static base::Result<std::unique_ptr<Client>> create(std::span<const std::uint8_t> token,
                                                                      ClientConfig config, double now);
+    // Disconnects (the redundant disconnect packets when connected) before it goes.
     ~Client();
 
     // Receives what waits, moves the state machine, sends what is due. Call every frame or tick.

@@ -177,7 +177,11 @@ struct Client::Impl {
 };
 
 Client::Client(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Client::~Client() = default;
+// A client that goes while connected says goodbye first, so the server frees its slot at once
+// instead of waiting out the time-out: the program closing ends its connection this way.
+Client::~Client() {
+    if (impl_) disconnect();
+}
 
 base::Result<std::unique_ptr<Client>> Client::create(std::span<const std::uint8_t> token, ClientConfig config,
                                                      double now) {

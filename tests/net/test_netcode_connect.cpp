@@ -466,6 +466,33 @@ TEST_F(MemoryFixture, disconnects_are_sent_redundantly_by_either_side) {
     EXPECT_EQ(second->state(), ClientState::disconnected);
 }
 
+// A program that closes destroys its client without a word of its own: the goodbye still goes
+// out, once, so the server frees the slot at once rather than after the time-out.
+TEST_F(MemoryFixture, a_connected_client_that_goes_says_goodbye_once) {
+    auto second = make_client(Address::loopback(40003), 78);
+    net.clients.push_back(second.get());
+    connect();
+    ASSERT_TRUE(net.run_until([&] { return second->connected(); }, 1.0));
+    while (server->poll_event()) {
+    }
+    network.record = true;
+    net.clients.pop_back();
+    second.reset();
+    EXPECT_EQ(sent_by(Address::loopback(40003), PacketType::disconnect).size(), 10u);
+    net.step();
+    const auto gone = server->poll_event();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->reason, ServerEvent::Reason::client_disconnected);
+    EXPECT_EQ(server->connected_count(), 1);
+
+    // One that already left says nothing more as it goes.
+    client->disconnect();
+    network.recorded.clear();
+    net.clients.clear();
+    client.reset();
+    EXPECT_TRUE(sent_by(client_address, PacketType::disconnect).empty());
+}
+
 TEST_F(MemoryFixture, a_handshake_lost_after_the_challenge_times_out_the_response) {
     ASSERT_TRUE(net.run_until([&] { return client->state() == ClientState::sending_connection_response; }, 1.0));
     network.drop_all = true;

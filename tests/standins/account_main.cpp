@@ -1,7 +1,8 @@
 // account_standin: the account service stand-in on loopback, for manual runs and end-to-end
 // tests. Stops by itself after --lifetime seconds (default 600). Play answers carry connect
 // tokens for --game-server, sealed with --key (64 hex digits, the game server's key; the
-// development key by default).
+// development key by default). The control line "forget" on standard input makes it forget every
+// session it gave out, as a restart of the service would (answered "ok").
 //
 //   account_standin --port-file FILE [--https PKI_DIR] [--game-server A.B.C.D:PORT] [--key HEX]
 //                   [--lifetime S] [--fault ROUTE=STATUS]...
@@ -69,7 +70,18 @@ int main(int argc, char** argv) {
         std::cerr << "account_standin: cannot write " << common.port_file << "\n";
         return 1;
     }
-    standins::cli::run_until_stopped(common.lifetime, std::chrono::milliseconds(100));
+    standins::cli::StdinLines input;
+    standins::cli::run_until_stopped(common.lifetime, std::chrono::milliseconds(100), [&] {
+        while (auto line = input.next()) {
+            if (*line == "forget") {
+                service.expire_sessions();
+                std::cout << "ok\n" << std::flush;
+            } else if (line->find_first_not_of(" \t\r") != std::string::npos) {
+                std::cout << "error: unknown control line (forget)\n" << std::flush;
+            }
+        }
+        return true;
+    });
     service.stop();
     std::cerr << "account_standin: guest " << service.count("guest") << ", login " << service.count("login")
               << ", characters " << service.count("characters") << ", play " << service.count("play") << "\n";

@@ -1,5 +1,10 @@
 #include "cli.hpp"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <utility>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +49,27 @@ void run_until_stopped(long lifetime, std::chrono::milliseconds period, const st
     while (!g_stop && std::chrono::steady_clock::now() < end) {
         if (frame && !frame()) return;
         std::this_thread::sleep_for(period);
+    }
+}
+
+std::optional<std::string> StdinLines::next() {
+    for (;;) {
+        if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+            std::string line = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+            return line;
+        }
+        if (closed_) return std::nullopt;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return std::nullopt;
+        char chunk[512];
+        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            closed_ = true;
+            if (!buffer_.empty()) return std::exchange(buffer_, {});
+            return std::nullopt;
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(n));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace standins::cli {
@@ -39,5 +40,15 @@ bool take_common(const std::string& flag, Args& args, Common& common);
 // Calls `frame` every `period` until SIGINT or SIGTERM, until `frame` returns false, or until
 // `lifetime` seconds have passed. Installs the signal handlers.
 void run_until_stopped(long lifetime, std::chrono::milliseconds period, const std::function<bool()>& frame = {});
+
+// Lines from standard input without blocking; none once it is closed.
+class StdinLines {
+public:
+    std::optional<std::string> next();
+
+private:
+    std::string buffer_;
+    bool closed_ = false;
+};
 
 }  // namespace standins::cli

@@ -9,9 +9,6 @@
 //
 // The address defaults to TOVEL_SERVER_ADDR, else 127.0.0.1 with TOVEL_PORT (5000); the key to
 // the development key; the protocol spoken to 37.
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -36,35 +33,6 @@ std::optional<std::uint64_t> whole(const std::string& text) {
     if (*end != '\0') return std::nullopt;
     return v;
 }
-
-// Lines from standard input without blocking; none once it is closed.
-class StdinLines {
-public:
-    std::optional<std::string> next() {
-        for (;;) {
-            if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-                std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                return line;
-            }
-            if (closed_) return std::nullopt;
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0) return std::nullopt;
-            char chunk[512];
-            ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-            if (n <= 0) {
-                closed_ = true;
-                if (!buffer_.empty()) return std::exchange(buffer_, {});
-                return std::nullopt;
-            }
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    std::string buffer_;
-    bool closed_ = false;
-};
 
 }  // namespace
 
@@ -125,7 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cerr << "game_standin: listening on " << server.address().to_string() << "\n";
-    StdinLines input;
+    standins::cli::StdinLines input;
     standins::cli::run_until_stopped(common.lifetime, std::chrono::milliseconds(4), [&] {
         server.update();
         while (auto line = input.next()) {

@@ -2,11 +2,15 @@
 // curtain's systems and painting are in shell/loading.hpp.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace client::loading {
+
+// The two buttons of a curtain that ends play, in their order on the screen.
+enum class CurtainButton : std::uint8_t { Login, Quit };
 
 // Resource.
 struct Loading {
@@ -17,7 +21,8 @@ struct Loading {
     float alpha = 0.0f;
     float hold_until = 0.0f;
     float give_up_at = 0.0f;
-    bool final = false;  // no dots: play cannot go on
+    bool final = false;  // no dots: play cannot go on; the buttons to the login screen and to quit
+    CurtainButton chosen = CurtainButton::Login;  // the button the keys press
 };
 
 }  // namespace client::loading

@@ -4,6 +4,7 @@
 #include "client/common/patch_status.hpp"
 #include "client/common/settings_state.hpp"
 #include "client/login/account_ui.hpp"
+#include "client/login/leave_play.hpp"
 #include "client/login/login_connect.hpp"
 #include "client/login/login_screen.hpp"
 #include "engine/imgui/gui.hpp"
@@ -80,7 +81,8 @@ void LoginPlugin::build(engine::App& app) const {
     app.add_systems(engine::Schedule::PostStartup,
                     engine::systems(attach_ui_camera, start, hide_hud, load_portrait).chain());
     app.add_systems(engine::Schedule::First, engine::systems(claim_input));
-    app.add_systems(engine::Schedule::Update, engine::systems(show_hud));
+    // Hidden again when play ends and the login screen comes back.
+    app.add_systems(engine::Schedule::Update, engine::systems(show_hud, hide_hud));
     app.add_systems(engine::Schedule::PostUpdate, engine::systems(frame_spawn).in_set(render::DrawPhase::Camera));
     // The screen steps aside while the settings window is open over it (O works here too).
     const auto settings_closed = [](engine::OptRes<settings::SettingsOpen> s) { return !s || !s->open; };
@@ -90,6 +92,7 @@ void LoginPlugin::build(engine::App& app) const {
                         .run_if(engine::imgui::gui_context_exists));
     app.add_systems(engine::Schedule::Update, engine::systems(finish_request));
     app.add_systems(engine::Schedule::Update, start_connection);  // the network client, on a hand-over
+    app.add_plugins(leave_play::LeavePlayPlugin{});
 }
 
 }  // namespace client::login

@@ -1,10 +1,13 @@
 #include "client/login/login_request.hpp"
 
+#include "engine/log.hpp"
 #include "net/netcode.hpp"
 #include "patchkit/json_reader.hpp"
 
 namespace client::login {
 namespace {
+
+constexpr std::string_view kLog = "client::login";
 
 http::client::Options http_options(const ServiceAccess& access) {
     http::client::Options o;
@@ -67,10 +70,21 @@ std::string_view refusal_key(const AccountRequest& request, long status) {
 }
 
 AccountOutcome perform_request(const AccountRequest& request, const ServiceAccess& access) {
-    auto answer = post_json(access, path_of(request), body_of(request, access));
-    if (!answer) return FailedOutcome{std::string(kUnreachable)};
-    if (refused(answer->status)) return FailedOutcome{std::string(refusal_key(request, answer->status))};
-    if (!answer->body_error.empty()) return FailedOutcome{answer->body_error};
+    const std::string_view path = path_of(request);
+    auto answer = post_json(access, path, body_of(request, access));
+    if (!answer) {
+        engine::log::warn(kLog, "cannot reach the account service at {}/{}: {}", access.base, path, answer.error());
+        return FailedOutcome{std::string(kUnreachable)};
+    }
+    if (refused(answer->status)) {
+        const std::string_view key = refusal_key(request, answer->status);
+        engine::log::info(kLog, "the account service refused {} with HTTP {} ({})", path, answer->status, key);
+        return FailedOutcome{std::string(key)};
+    }
+    if (!answer->body_error.empty()) {
+        engine::log::warn(kLog, "unreadable answer of the account service to {}: {}", path, answer->body_error);
+        return FailedOutcome{answer->body_error};
+    }
     // A reply with a play reply's keys is a play reply, whatever was asked.
     if (auto play = read_play_reply(answer->body)) return std::move(*play);
     auto session = read_session_reply(answer->body);

@@ -89,7 +89,8 @@ void load_portrait(engine::OptResMut<engine::AssetServer> server, engine::OptRes
 
 // ---- HUD ------------------------------------------------------------------------------------
 
-void hide_hud(engine::Res<LoginForm> form, engine::Query<engine::Entity, engine::With<engine::ui::IsDefaultUiCamera>> cameras,
+void hide_hud(engine::Res<LoginForm> form,
+              engine::Query<engine::Entity, engine::With<engine::ui::IsDefaultUiCamera>, engine::Without<HudHidden>> cameras,
               engine::Commands commands) {
     if (form->playing || cameras.count() != 1) return;
     commands.insert_resource(fog::LoginMist{true});

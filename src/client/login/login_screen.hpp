@@ -74,7 +74,8 @@ shared::Vec2 frame_spawn_position(const shared::world::WorldMap& world, shared::
 void attach_ui_camera(engine::Commands commands);
 void load_portrait(engine::OptResMut<engine::AssetServer> server, engine::OptResMut<engine::Assets<engine::Image>> images,
                    engine::Commands commands);
-void hide_hud(engine::Res<LoginForm> form, engine::Query<engine::Entity, engine::With<engine::ui::IsDefaultUiCamera>> cameras,
+void hide_hud(engine::Res<LoginForm> form,
+              engine::Query<engine::Entity, engine::With<engine::ui::IsDefaultUiCamera>, engine::Without<HudHidden>> cameras,
               engine::Commands commands);
 // First: while a login screen shows (anything but Nothing) or the loading curtain covers the
 // world, they have the game's pointer and keys, so a press made there acts there or not at all,

@@ -100,7 +100,14 @@ void try_again(engine::Res<engine::Time> time, engine::ResMut<Link> link_res, en
         // A worker that ended without answering is a failed request like any other.
         RejoinOutcome outcome = poll.value ? std::move(*poll.value) : RejoinOutcome(login::RejoinFailed{0});
         if (const auto* failed = std::get_if<login::RejoinFailed>(&outcome)) {
-            link.on_rejoin_answer(failed->status);
+            if (link.on_rejoin_answer(failed->status) == Link::Next::Expired)
+                engine::log::warn(kLog, "the account service refused the stored session (HTTP 401): the login has to be done again");
+            else if (failed->status != 0)
+                engine::log::warn(kLog, "the account service refused the rejoin (HTTP {}); trying again in {} s",
+                                  failed->status, link.delay);
+            else
+                engine::log::warn(kLog, "no usable answer from the account service for the rejoin; trying again in {} s",
+                                  link.delay);
             return;
         }
         auto& joined = std::get<login::Joined>(outcome);

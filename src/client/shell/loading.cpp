@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "client/actors/player.hpp"
+#include "client/login/leave_play.hpp"
 #include "client/login/reconnect.hpp"
+#include "engine/imgui/widgets.hpp"
 #include "engine/scene/asset_server.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/imgui/gui.hpp"
@@ -94,6 +96,16 @@ std::optional<Plan> plan(const Loading& loading, float now, float screen_w, floa
     return p;
 }
 
+std::optional<CurtainButton> choose(Loading& loading, const CurtainInput& input) {
+    if (input.clicked) {
+        loading.chosen = *input.clicked;
+        return input.clicked;
+    }
+    if (input.press) return loading.chosen;
+    if (input.next) loading.chosen = loading.chosen == CurtainButton::Login ? CurtainButton::Quit : CurtainButton::Login;
+    return std::nullopt;
+}
+
 namespace {
 
 // Whether any sprite's picture is still on its way from the asset server.
@@ -128,26 +140,93 @@ void fade_system(engine::ResMut<Loading> loading, engine::Res<engine::Time> time
 
 ImU32 rgba(const Rgba& c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
-// Over everything, on the immediate-mode foreground, in the interface's default family.
-void paint(engine::Res<Loading> loading, engine::Res<engine::Time> time, engine::Res<shared::lang::Lang> lang,
-           engine::OptRes<engine::WindowHost> host, engine::Res<engine::ui::DefaultFont> font) {
-    if (!host || !host->host) return;
+bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+
+CurtainInput keys_of_this_frame() {
+    CurtainInput in;
+    for (ImGuiKey k : {ImGuiKey_Tab, ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow})
+        in.next = in.next || pressed(k);
+    for (ImGuiKey k : {ImGuiKey_Enter, ImGuiKey_KeyPadEnter, ImGuiKey_Space}) in.press = in.press || pressed(k);
+    return in;
+}
+
+constexpr float kButtonWidth = 220.0f;
+constexpr float kButtonGap = 16.0f;
+
+// The cover, the title and the text on `dl`; the text's bottom edge.
+float paint_cover(ImDrawList* dl, const Plan& p, const Loading& loading, ImVec2 screen, const shared::lang::Lang& lang,
+                  window::text::Fonts* fonts, const std::string& family) {
+    dl->AddRectFilled(ImVec2(0, 0), screen, rgba(p.cover));
+    float bottom = p.text_top;
+    if (!fonts || !fonts->has_family(family)) return bottom;
+    const auto& title = fonts->layout(family, kTitleSize, lang.get("loading.title"));
+    fonts->draw(dl, title, ImVec2(p.title_cx - title.width / 2, p.title_cy - title.height / 2), rgba(p.title_colour));
+    if (loading.text) {
+        const auto& text = fonts->layout(family, kTextSize, *loading.text, p.wrap_width);
+        if (!text.glyphs.empty()) {
+            fonts->draw(dl, text, ImVec2(p.title_cx - text.width / 2, p.text_top), rgba(p.text_colour));
+            bottom += text.height;
+        }
+    }
+    return bottom;
+}
+
+// A final curtain: a window over the whole screen, focused every frame so that it stays in front
+// and takes every click, with the two buttons under the text.
+std::optional<CurtainButton> paint_final(Loading& loading, const Plan& p, ImVec2 screen, const shared::lang::Lang& lang,
+                                         window::text::Fonts* fonts, const std::string& family) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(screen);
+    ImGui::SetNextWindowFocus();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                                   ImGuiWindowFlags_NoNav;
+    CurtainInput input = keys_of_this_frame();
+    if (ImGui::Begin("###loading_curtain", nullptr, flags)) {
+        const float bottom = paint_cover(ImGui::GetWindowDrawList(), p, loading, screen, lang, fonts, family);
+        ImGui::SetCursorScreenPos(ImVec2(p.title_cx - kButtonWidth - kButtonGap / 2, bottom + 28.0f));
+        const std::pair<CurtainButton, std::string_view> buttons[] = {
+            {CurtainButton::Login, lang.get("loading.to_login")}, {CurtainButton::Quit, lang.get("loading.quit")}};
+        for (const auto& [which, label] : buttons) {
+            if (which != CurtainButton::Login) ImGui::SameLine(0, kButtonGap);
+            if (engine::imgui::button(label, true, kButtonWidth)) input.clicked = which;
+            if (which == loading.chosen) {
+                const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+                ImGui::GetWindowDrawList()->AddRect(ImVec2(lo.x - 3, lo.y - 3), ImVec2(hi.x + 3, hi.y + 3),
+                                                    rgba(p.title_colour), ImGui::GetStyle().FrameRounding + 2, 0, 2.0f);
+            }
+        }
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    return choose(loading, input);
+}
+
+// Over everything: on the immediate-mode foreground, or as the final curtain's window; in the
+// interface's default family. Without a window host there is no text to draw, but a final
+// curtain's buttons still answer.
+void paint(engine::ResMut<Loading> loading, engine::Res<engine::Time> time, engine::Res<shared::lang::Lang> lang,
+           engine::OptRes<engine::WindowHost> host, engine::Res<engine::ui::DefaultFont> font,
+           engine::MessageWriter<leave_play::BackToLogin> back, engine::MessageWriter<engine::AppExit> exit) {
+    window::text::Fonts* fonts = host && host->host ? &host->host->fonts() : nullptr;
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const auto p = plan(*loading, static_cast<float>(time->elapsed_secs()), screen.x, screen.y);
     if (!p) return;
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
-    dl->AddRectFilled(ImVec2(0, 0), screen, rgba(p->cover));
-    window::text::Fonts& fonts = host->host->fonts();
-    if (fonts.has_family(font->family)) {
-        const auto& title = fonts.layout(font->family, kTitleSize, lang->get("loading.title"));
-        fonts.draw(dl, title, ImVec2(p->title_cx - title.width / 2, p->title_cy - title.height / 2),
-                   rgba(p->title_colour));
-        if (loading->text) {
-            const auto& text = fonts.layout(font->family, kTextSize, *loading->text, p->wrap_width);
-            if (!text.glyphs.empty())
-                fonts.draw(dl, text, ImVec2(p->title_cx - text.width / 2, p->text_top), rgba(p->text_colour));
+    if (loading->final) {
+        const auto pressed = paint_final(*loading, *p, screen, *lang, fonts, font->family);
+        if (pressed == CurtainButton::Login) {
+            back.write(leave_play::BackToLogin{});
+        } else if (pressed == CurtainButton::Quit) {
+            engine::log::info("client::loading", "quit chosen on the curtain that ended play");
+            exit.write(engine::AppExit{0});
         }
+        return;
     }
+    if (!fonts) return;
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    (void)paint_cover(dl, *p, *loading, screen, *lang, fonts, font->family);
     if (p->draw_dots)
         for (std::size_t i = 0; i < p->dots.size(); ++i)
             dl->AddCircleFilled(ImVec2(p->dots[i][0], p->dots[i][1]), kDotRadius, rgba(p->dot_colours[i]), 16);

@@ -1,9 +1,12 @@
 // The loading curtain: a dark full-screen cover with the title, one status line and three
 // pulsing dots, up while the player enters the world, travels far, or the link is being
-// re-established, and up for good with a final message when play cannot go on.
+// re-established; when play cannot go on, its final message stands with two buttons instead of
+// the dots, one back to the login screen and one to quit.
 //
 // decide and fade run in Update (they read this frame's player and link); paint runs in the
-// immediate-mode pass (Gui), over everything else, and only where a window exists.
+// immediate-mode pass (Gui), over everything else, and only where a window exists. A final
+// curtain is a full-screen window in front of every other, so its buttons take the pointer and
+// the keys and nothing under it does.
 #pragma once
 
 #include <array>
@@ -48,8 +51,18 @@ void decide(Loading& loading, const Scene& scene, const shared::lang::Lang& lang
 // Moves the opacity towards shown (text present) or hidden over the frame's `dt` seconds.
 void fade(Loading& loading, float dt);
 
+// What the player did on a final curtain's buttons this frame.
+struct CurtainInput {
+    bool next = false;      // Tab, or an arrow key: the other button is chosen
+    bool press = false;     // Enter or Space: the chosen one is pressed
+    std::optional<CurtainButton> clicked;
+};
+// Moves the chosen button, or gives the button pressed (a click, else the keys' press).
+std::optional<CurtainButton> choose(Loading& loading, const CurtainInput& input);
+
 // Creates Loading (and the link resources when nobody has yet); decide then fade, chained, in
-// Update; paint in Gui.
+// Update; paint in Gui, which on a final curtain's buttons asks the login screen back
+// (leave_play::BackToLogin) or ends the program (engine::AppExit 0).
 struct LoadingPlugin {
     void build(engine::App& app) const;
 };

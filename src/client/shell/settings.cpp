@@ -135,6 +135,12 @@ SavedSettings load_saved_settings() {
     }
     auto read = read_settings_file(*path);
     if (!read) {
+        // A first start has no file yet; anything else in the way is worth a warning.
+        std::error_code ec;
+        if (std::filesystem::symlink_status(*path, ec).type() == std::filesystem::file_type::not_found) {
+            engine::log::info(kLog, "no settings file yet, using defaults: {}", shown(*path));
+            return {};
+        }
         engine::log::warn(kLog, "cannot load settings, using defaults: {}", read.error());
         return {};
     }

@@ -79,7 +79,8 @@ std::string settings_text(const SavedSettings& s, std::string_view newline = kNe
 [[nodiscard]] base::Status save_settings(const std::filesystem::path& path, const SavedSettings& s);
 
 // All fields absent under TOVEL_BOT (development builds); otherwise the file's record, or all
-// absent with a warning when there is no path or the file cannot be read.
+// absent when there is no file yet (told at information level), or with a warning when there is
+// no path or the file cannot be read.
 SavedSettings load_saved_settings();
 // load_saved_settings() run once per process, whichever thread asks first; read-only after.
 const SavedSettings& saved_settings();

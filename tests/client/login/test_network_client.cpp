@@ -16,6 +16,7 @@
 #include "client/shell/broken.hpp"
 #include "client/common/mall_state.hpp"
 #include "client/login/account_ui.hpp"
+#include "client/login/leave_play.hpp"
 #include "client/login/login_connect.hpp"
 #include "client/login/login_plugin.hpp"
 #include "client/login/reconnect.hpp"
@@ -200,6 +201,26 @@ TEST(NetworkClient, SaysHelloWithItsProtocolOnEveryConnection) {
     EXPECT_FALSE(s.client.app.world().resource<client::reconnect::Rejoin>().account);
 }
 
+// The game closing takes its app with it; the server hears a goodbye, not a silence it has to
+// wait out, and frees the player's slot at once.
+TEST(NetworkClient, AClientAppThatEndsLeavesTheServerCleanly) {
+    GameServer server;
+    std::optional<GameClient> client(std::in_place, server.address);
+    client->dial();
+    for (int i = 0; i < 20 * kPerSecond && !(client->connected() && server.links().size() == 1); ++i) {
+        client->app.update();
+        server.step();
+    }
+    ASSERT_EQ(server.links().size(), 1u);
+    const engine::Entity link = server.links().front();
+    client.reset();
+    // Well inside the 3 s time-out.
+    for (int i = 0; i < kPerSecond / 2 && !server.app.world().get<net::Disconnected>(link); ++i) server.step();
+    const auto* gone = server.app.world().get<net::Disconnected>(link);
+    ASSERT_TRUE(gone) << "the slot is still held";
+    EXPECT_EQ(gone->reason.detail, "the client disconnected");
+}
+
 TEST(NetworkClient, ATokenTheLayerRefusesMakesNoClient) {
     Session s;
     s.client.app.insert_resource(client::login::PendingConnection{
@@ -376,6 +397,88 @@ TEST(NetworkClient, RetriesReplayThePlayRequestUntilTheSessionIsRefused) {
     ASSERT_TRUE(slowly([&] { return s.client.link().is_final(); }));
     EXPECT_EQ(s.client.link().phase, Phase::Expired);
     EXPECT_EQ(service.count("play"), plays + 2);
+}
+
+// The log lines of one target while alive.
+struct LogLines {
+    std::vector<std::string> lines;
+    explicit LogLines(std::string target) {
+        engine::log::set_sink([this, target](engine::log::Level level, std::string_view t, std::string_view msg) {
+            if (t == target) lines.push_back(std::string(engine::log::level_name(level)) + " " + std::string(msg));
+        });
+    }
+    ~LogLines() { engine::log::set_sink({}); }
+    bool has(std::string_view part) const {
+        for (const auto& l : lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// The client as the game has it around the login form: the way back to the login screen.
+void add_login_form(GameClient& c, std::string username) {
+    c.app.add_plugins(client::leave_play::LeavePlayPlugin{});
+    client::login::LoginForm form;
+    form.username = std::move(username);
+    form.playing = true;
+    c.app.insert_resource(std::move(form));
+    c.app.insert_resource(client::login::Switches{});
+}
+
+// The account service forgot the session (as after its restart) and a drop forces a rejoin:
+// the player lands on the login form with the name kept and the reason shown, never on a screen
+// without a way on, and the log says why.
+TEST(NetworkClient, AForgottenSessionTakesThePlayerBackToTheLoginForm) {
+    Session s;
+    Accounts accounts(s);
+    add_login_form(s.client, "alice");
+    const std::string session = accounts.service.add_account("alice", "secret1", false, {{"Aria", 4}});
+    ASSERT_NO_FATAL_FAILURE(accounts.play(s, session, false));
+    accounts.service.expire_sessions();
+    LogLines log("client::reconnect");
+    s.client.app.world().resource_mut<client::reconnect::RestartNotice>().at =
+        s.client.app.world().resource<engine::Time>().elapsed;
+    s.server.close(s.server.links().front());
+    auto& world = s.client.app.world();
+    ASSERT_TRUE(s.slowly([&] { return !world.resource<client::login::LoginForm>().playing; }))
+        << "phase " << static_cast<int>(s.client.link().phase);
+    const auto& form = world.resource<client::login::LoginForm>();
+    EXPECT_EQ(form.error, "login.expired");
+    EXPECT_EQ(form.username, "alice");
+    EXPECT_FALSE(form.session);
+    EXPECT_EQ(s.client.link().phase, Phase::Live) << "the next login starts from the beginning";
+    EXPECT_TRUE(s.client.clients().empty());
+    EXPECT_FALSE(world.has_resource<client::reconnect::Rejoin>());
+    EXPECT_FALSE(world.has_resource<client::mall::AuthSession>());
+    EXPECT_TRUE(log.has("refused the stored session (HTTP 401)")) << ::testing::PrintToString(log.lines);
+    // Nothing dials any more.
+    s.step(15 * kPerSecond);
+    EXPECT_TRUE(s.client.clients().empty());
+}
+
+// Sent off by the server, the player asks for the login screen: the sent-off client goes, and a
+// new login plays again on the same app.
+TEST(NetworkClient, AfterBeingSentOffANewLoginPlaysAgain) {
+    Session s;
+    Accounts accounts(s);
+    add_login_form(s.client, "alice");
+    const std::string session = accounts.service.add_account("alice", "secret1", false, {{"Aria", 4}});
+    ASSERT_NO_FATAL_FAILURE(accounts.play(s, session, false));
+    s.server.close(s.server.links().front());
+    ASSERT_TRUE(s.step_until([&] { return s.client.link().phase == Phase::Kicked; }));
+    s.client.app.world().write_message(client::leave_play::BackToLogin{});
+    ASSERT_TRUE(s.step_until([&] { return s.client.clients().empty(); }));
+    EXPECT_FALSE(s.client.app.world().resource<client::login::LoginForm>().playing);
+    EXPECT_EQ(s.client.link().phase, Phase::Live);
+
+    s.client.app.world().resource_mut<client::login::LoginForm>().playing = true;
+    ASSERT_NO_FATAL_FAILURE(accounts.play(s, session, false));
+    s.server.send(s.server.links().front(), shared::ServerWelcome{shared::ServerWelcome::Welcome{"hi"}});
+    ASSERT_TRUE(s.step_until([&] { return s.client.status() == "Welcome to Dunmarsh Online!"; }));
+    EXPECT_EQ(s.client.link().phase, Phase::Live);
+    ASSERT_TRUE(s.client.app.world().has_resource<client::reconnect::Rejoin>());
+    // A drop now is the new session's to retry, not the old one's kick.
+    EXPECT_FALSE(s.client.app.world().resource<client::reconnect::KickNotice>().at);
 }
 
 // Binding ends the guest's session at the service: a drop after it rejoins as the bound account,

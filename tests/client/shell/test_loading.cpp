@@ -118,7 +118,7 @@ TEST(Curtain, LinkStates) {
         {Phase::Outdated, 0, std::nullopt,
          "The server has a new version. Close the game and open it again through the launcher to update", true},
         {Phase::Expired, 0, std::nullopt, "Your login has expired; please log in again", true},
-        {Phase::Kicked, 0, std::nullopt, "The server disconnected you. Close the game and open it again",
+        {Phase::Kicked, 0, std::nullopt, "The server disconnected you. You can log in again or quit the game",
          true},
     };
     for (const auto& k : cases) {

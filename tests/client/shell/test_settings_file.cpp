@@ -231,7 +231,7 @@ TEST(SettingsPath, FollowsTheVariablesInOrder) {
     }
 }
 
-TEST(SettingsLoad, ReadsNothingUnderTheBotSwitchAndWarnsWithoutAFile) {
+TEST(SettingsLoad, ReadsNothingUnderTheBotSwitchAndSaysSoWithoutAFile) {
     TempDir t;
     spit(t.path / "settings.ron", "#![enable(implicit_some)]\n(zoom: 4)");
     ScopedEnv s("TOVEL_SETTINGS", (t.path / "settings.ron").string());
@@ -243,12 +243,27 @@ TEST(SettingsLoad, ReadsNothingUnderTheBotSwitchAndWarnsWithoutAFile) {
     }
     ScopedEnv bot("TOVEL_BOT", nullptr);
     EXPECT_EQ(load_saved_settings(), with(&SavedSettings::zoom, std::uint32_t{4}));
-    ScopedEnv other("TOVEL_SETTINGS", (t.path / "none.ron").string());
-    LogLines log;
-    EXPECT_EQ(load_saved_settings(), SavedSettings{});
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "WARN cannot load settings, using defaults: " + (t.path / "none.ron").string() +
-                                ": No such file or directory");
+    // A first start has no file yet: that is told, not warned of. A file that is there and cannot
+    // be read, or a folder where the file should be, is still a warning.
+    spit(t.path / "broken.ron", "(zoom: ");
+    fs::create_directories(t.path / "folder.ron");
+    struct Case {
+        const char* file;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"none.ron", "INFO no settings file yet, using defaults: " + (t.path / "none.ron").string()},
+        {"broken.ron", "WARN cannot load settings, using defaults: " + (t.path / "broken.ron").string() + ": "},
+        {"folder.ron", "WARN cannot load settings, using defaults: " + (t.path / "folder.ron").string() + ": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScopedEnv other("TOVEL_SETTINGS", (t.path / c.file).string());
+        LogLines log;
+        EXPECT_EQ(load_saved_settings(), SavedSettings{});
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(log.lines[0].starts_with(c.line)) << log.lines[0];
+    }
 }
 
 TEST(SettingsWrite, KeepsEachUnreadableFileUnderItsOwnNumberedBakBeforeReplacingIt) {
