@@ -401,8 +401,7 @@ TEST(TradeWindow, ARowGoingIntoTheOfferKeepsItsPlaceWhileThePointerIsOverTheBag)
     const engine::ui::Rect second = app.rect(add(1));
     app.pointer().click(add(0));
     EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Add{SlotRef{SlotRef::Bag{0}}}}}));
-    ASSERT_TRUE(app.w().get_resource<trade_ui::BagPointer>());
-    EXPECT_TRUE(app.w().get_resource<trade_ui::BagPointer>()->over);
+    EXPECT_TRUE(app.w().resource<trade_ui::BagPointer>().over) << "the pointer is over the bag";
     state.mine.items = {{SlotRef{SlotRef::Bag{0}}, *inv.bag[0]}};
     app.receive(state);
     app.frame();
