@@ -15,13 +15,16 @@
 #include "client/actors/player.hpp"
 #include "client/actors/player_input.hpp"
 #include "client/common/inventory.hpp"
+#include "client/common/pending.hpp"
 #include "client/crafting/craft_bots.hpp"
 #include "client/crafting/craft_nodes.hpp"
 #include "client/ui_kit/ui_paint.hpp"
 #include "engine/scene/input.hpp"
+#include "engine/time.hpp"
 #include "shared/craft_rules.hpp"
 #include "shared/lang.hpp"
 #include "shared/protocol/craft.hpp"
+#include "shared/protocol/items.hpp"
 
 namespace client::craft_ui {
 
@@ -108,12 +111,17 @@ void use_station(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engi
 
 // ---- window building ---------------------------------------------------------------------------------
 
+// A craft on its way; any item notice answers it.
+struct CraftWait {};
+using CraftPending = pending::Pending<CraftWait>;
+
 struct Build {
     engine::Commands& commands;
     const ui_paint::UiArt& art;
     const inventory::ItemIcons* icons;
     const shared::items::ItemDb& db;
     const shared::lang::Lang* lang;
+    bool waiting = false;  // a craft is on its way: every Make shows it
     std::string t(std::string_view key) const { return lang ? std::string(lang->get(key)) : std::string(key); }
     std::string item_name(std::uint16_t item) const {
         const auto* def = db.def(item);
@@ -169,7 +177,7 @@ void recipe_row(Build& b, engine::Entity list, std::size_t index, const shared::
     for (const auto& [spec, count] : recipe.inputs) input_chip(b, chips, spec, inv.count_spec(b.db, spec), count);
     if (recipe.fuel > 0) input_chip(b, chips, "dry_branch", inv.fuel_count(b.db), recipe.fuel);
 
-    const bool can = craftable(recipe, level, inv, b.db);
+    const bool can = craftable(recipe, level, inv, b.db) && !b.waiting;
     ui::Node button;
     button.padding = ui::Edges::axes(px(12), px(3));
     button.border = ui::Edges::all(px(1));
@@ -185,10 +193,11 @@ void rebuild_window(engine::Res<OpenStation> open, engine::Res<inventory::LocalI
                     engine::Res<ListScroll> scroll, engine::Res<shared::items::ItemDb> db,
                     engine::OptRes<shared::lang::Lang> lang, engine::Res<ui_paint::UiArt> art,
                     engine::OptRes<inventory::ItemIcons> icons, engine::Res<gather::LocalProfessions> professions,
-                    engine::Query<engine::Entity, engine::With<CraftWindow>> windows, SfxWriter sfx,
-                    engine::Commands commands) {
+                    engine::Query<engine::Entity, engine::With<CraftWindow>> windows, engine::Res<CraftPending> wait,
+                    SfxWriter sfx, engine::Commands commands) {
     const bool icons_came = icons && icons.is_added();
-    if (!open.is_changed() && !inventory.is_changed() && !professions.is_changed() && !icons_came) return;
+    if (!open.is_changed() && !inventory.is_changed() && !professions.is_changed() && !icons_came && !wait.is_changed())
+        return;
     bool existed = false;
     for (engine::Entity e : windows) {
         commands.entity(e).despawn();
@@ -201,7 +210,7 @@ void rebuild_window(engine::Res<OpenStation> open, engine::Res<inventory::LocalI
     }
     if (!existed && open.is_changed()) play(sfx, "ui.window_open");
 
-    Build b{commands, *art, icons ? &*icons : nullptr, *db, lang ? &*lang : nullptr};
+    Build b{commands, *art, icons ? &*icons : nullptr, *db, lang ? &*lang : nullptr, wait->waiting()};
     const bool campfire = station->kind.variant == PropKind::Campfire;
     const std::uint32_t level = crafting_level(*professions);
 
@@ -260,13 +269,14 @@ void press_buttons(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
                        buttons,
                    engine::ResMut<OpenStation> open, engine::Res<inventory::LocalInventory> inventory,
                    engine::Res<shared::items::ItemDb> db, engine::Res<gather::LocalProfessions> professions, SfxWriter sfx,
-                   Senders<shared::craft::Craft> senders) {
+                   Senders<shared::craft::Craft> senders, engine::ResMut<CraftPending> wait, engine::Res<engine::Time> time) {
     const bool shift = shift_held(keys ? &*keys : nullptr);
     const std::uint32_t level = crafting_level(*professions);
     for (auto [state, button, fill] : buttons) {
         const bool make = button.kind == CraftButton::Kind::Make;
         const shared::craft::Recipe* recipe = make && button.recipe < db->recipes.size() ? &db->recipes[button.recipe] : nullptr;
         const bool enabled = recipe && craftable(*recipe, level, inventory->inventory, *db);
+        if (make && wait.read().waiting()) continue;  // one craft at a time: the window shows it waiting
         if (fill && (!make || enabled)) fill.set_if_neq({state == ui::Interaction::Hovered ? kMakeHover : kMakeFill});
         if (state != ui::Interaction::Pressed) continue;
         if (!make) {
@@ -279,7 +289,7 @@ void press_buttons(engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
         }
         const std::uint32_t count = make_count(shift, shared::craft::max_crafts(inventory->inventory, *db, *recipe));
         // The click says the request is on its way; with no connection nothing is.
-        if (send(senders, shared::craft::Craft{button.recipe, count})) play(sfx, "ui.click");
+        if (pending::send(wait, senders, shared::craft::Craft{button.recipe, count}, time->elapsed_secs())) play(sfx, "ui.click");
     }
 }
 
@@ -313,6 +323,7 @@ void scroll_list(engine::MessageReader<engine::MouseWheel> wheels, engine::OptRe
 void CraftUiPlugin::build(engine::App& app) const {
     app.init_resource<OpenStation>().init_resource<ListScroll>().init_resource<gather::LocalProfessions>();
     app.init_resource<player::BotGoal>();
+    pending::add<CraftWait, shared::items::ItemNotice>(app);
     app.add_systems(engine::Schedule::Update, engine::systems(use_station).in_set(UseStation{}).after(npc::NpcTalk{}));
     app.add_systems(engine::Schedule::Update,
                     engine::systems(bot_loop, rebuild_window, press_buttons, scroll_list, bot).chain().after(UseStation{}));

@@ -44,11 +44,14 @@ void press_buttons(engine::Local<LastClick> last, engine::Query<const ShopButton
                    engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
                    engine::Res<engine::Time> time, engine::Res<shared::items::ItemDb> db,
                    engine::Res<inventory::LocalInventory> inventory, engine::Res<ShopLimits> limits,
-                   engine::ResMut<npc::OpenShop> shop, engine::ResMut<ShopPick> pick, ShopSenders senders, SfxWriter sfx) {
+                   engine::ResMut<npc::OpenShop> shop, engine::ResMut<ShopPick> pick, ShopSenders senders,
+                   engine::ResMut<ShopPending> wait, SfxWriter sfx) {
     using shared::items::ShopAction;
+    // Every purchase, sale and repair waits for the answer to the one before.
+    const float now = static_cast<float>(time->elapsed_secs());
+    auto request = [&](ShopAction action) { return pending::send(wait, senders, std::move(action), time->elapsed_secs()); };
     const bool shift = keys && player::keys_free(focus ? &*focus : nullptr) &&
                        (keys->pressed(engine::KeyCode::ShiftLeft) || keys->pressed(engine::KeyCode::ShiftRight));
-    const float now = static_cast<float>(time->elapsed_secs());
     for (auto [button, interaction] : buttons) {
         if (interaction != ui::Interaction::Pressed || !shop.read().shop) continue;
         const std::string key = shop.read().shop->shop;
@@ -60,7 +63,7 @@ void press_buttons(engine::Local<LastClick> last, engine::Query<const ShopButton
             if (pick.read().picked != decltype(ShopPick::picked){ShopPick::Buy{slot->item, slot->index}})
                 *pick = ShopPick{ShopPick::Buy{slot->item, slot->index}, 1};
             const bool bought = (twice || shift) &&
-                                send(senders, ShopAction{ShopAction::Buy{key, slot->item, shift ? quick_count(*db, slot->item) : 1u}});
+                                request(ShopAction{ShopAction::Buy{key, slot->item, shift ? quick_count(*db, slot->item) : 1u}});
             play(sfx, bought ? "ui.click" : "ui.press");  // not connected: only the pick happened
             continue;
         }
@@ -85,9 +88,9 @@ void press_buttons(engine::Local<LastClick> last, engine::Query<const ShopButton
                     if (const auto* sell = std::get_if<ShopPick::Sell>(&pick.read().picked))
                         action = ShopAction{ShopAction::Sell{key, sell->slot, q->count}};
                     else action = ShopAction{ShopAction::Buy{key, q->item, q->count}};
-                    if (send(senders, std::move(action))) play(sfx, "ui.click");
+                    if (request(std::move(action))) play(sfx, "ui.click");
                 } else if constexpr (std::is_same_v<B, ShopButton::Repair>) {
-                    if (send(senders, ShopAction{ShopAction::Repair{key}})) play(sfx, "ui.click");
+                    if (request(ShopAction{ShopAction::Repair{key}})) play(sfx, "ui.click");
                 } else if constexpr (std::is_same_v<B, ShopButton::Close>) {
                     shop->shop.reset();
                 }
@@ -158,6 +161,7 @@ void bot_trade(engine::Local<BotState> state, engine::Res<npc::OpenShop> shop, e
 
 void ShopUiPlugin::build(engine::App& app) const {
     app.init_resource<ShopScroll>().init_resource<ShopPick>().init_resource<ShopLimits>();
+    pending::add<ShopWait, shared::items::ItemNotice>(app);
     app.add_systems(engine::Schedule::Update,
                     engine::systems(track_limits, rebuild_window, press_buttons, hover_slots, scroll_grid, bot_trade).chain());
 }

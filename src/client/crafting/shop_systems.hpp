@@ -7,6 +7,7 @@
 #include "client/common/inventory.hpp"
 #include "client/common/item_icons.hpp"
 #include "client/common/panel_io.hpp"
+#include "client/common/pending.hpp"
 #include "client/common/sfx.hpp"
 #include "client/crafting/shop_ui.hpp"
 #include "client/ui_kit/ui_kit.hpp"
@@ -26,6 +27,10 @@ using Pressed = engine::Changed<engine::ui::Interaction>;
 using ShopSenders = panel_io::Senders<shared::items::ShopAction>;
 using panel_io::SfxWriter;
 
+// A buy, sell or repair on its way; any item notice answers it.
+struct ShopWait {};
+using ShopPending = pending::Pending<ShopWait>;
+
 // The grid's row pitch (a 76-pixel slot and the 12-pixel gap); a wheel line scrolls half of it.
 inline constexpr float kRowPitch = 88;
 inline constexpr float kDoublePressSecs = 0.35f;
@@ -40,7 +45,7 @@ struct WindowState {
     bool wide = false;
 };
 // Throws the window away and builds it again when the shop, the inventory, the pick, the limits,
-// the item icons' arrival or the window's width class changed.
+// the item icons' arrival, the window's width class or the wait for an answer changed.
 void rebuild_window(engine::Local<WindowState> state, engine::Res<npc::OpenShop> shop,
                     engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::items::ItemDb> db,
                     engine::Res<shared::lang::Lang> lang, engine::OptRes<inventory::ItemIcons> icons,
@@ -49,8 +54,8 @@ void rebuild_window(engine::Local<WindowState> state, engine::Res<npc::OpenShop>
                     engine::Query<const engine::Window, engine::With<engine::PrimaryWindow>> windows,
                     engine::OptRes<engine::ui::UiScale> scale, engine::Res<ShopLimits> limits,
                     engine::ResMut<ShopPick> pick, engine::ResMut<ShopScroll> scroll,
-                    engine::Query<engine::Entity, engine::With<ShopWindow>> roots, engine::Commands commands,
-                    SfxWriter sfx);
+                    engine::Query<engine::Entity, engine::With<ShopWindow>> roots, engine::Res<ShopPending> wait,
+                    engine::Commands commands, SfxWriter sfx);
 
 struct LastClick {
     bool set = false;
@@ -61,7 +66,8 @@ void press_buttons(engine::Local<LastClick> last, engine::Query<const ShopButton
                    engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys, engine::OptRes<engine::InterfaceFocus> focus,
                    engine::Res<engine::Time> time, engine::Res<shared::items::ItemDb> db,
                    engine::Res<inventory::LocalInventory> inventory, engine::Res<ShopLimits> limits,
-                   engine::ResMut<npc::OpenShop> shop, engine::ResMut<ShopPick> pick, ShopSenders senders, SfxWriter sfx);
+                   engine::ResMut<npc::OpenShop> shop, engine::ResMut<ShopPick> pick, ShopSenders senders,
+                   engine::ResMut<ShopPending> wait, SfxWriter sfx);
 
 // Observer on the window's panel: a bag stack dropped on it is picked for sale, whole.
 void drop_to_sell(engine::Trigger<engine::ui::DragDrop> trigger, engine::Res<inventory_ui::Dragging> dragging,

@@ -63,6 +63,7 @@ struct Ctx {
     const shared::items::Inventory& inventory;
     const ShopLimits& limits;
     const npc::TownTalker& shop;
+    bool waiting;  // a request is on its way: its buttons show it and take no press
     std::string font;
 
     engine::Entity text_in(engine::Entity parent, std::string value, float size, Colour colour, bool shadow = true,
@@ -187,7 +188,8 @@ void greeting(Ctx& c, engine::Entity box, const shared::workers::ShopDef& def) {
     const std::uint32_t cost = c.inventory.repair_cost(c.db);
     if (worn > 0 && cost > 0) {
         const engine::Entity b = button(c, footer, ShopButton{ShopButton::Repair{}}, small_button_node(), kSmallButton, 6);
-        c.text_in(b, c.lang.format(counted_text::counted(c.lang, "shop.repair", worn), {{"count", worn}, {"gold", cost}}), 15, kCream);
+        c.text_in(b, c.lang.format(counted_text::counted(c.lang, "shop.repair", worn), {{"count", worn}, {"gold", cost}}), 15,
+                  kCream.with_alpha(c.waiting ? 0.6f : 1.0f));
     }
     gold_row(c, footer);
 }
@@ -292,7 +294,9 @@ void item_state(Ctx& c, engine::Entity box, const ShopPick& pick, const Quote& q
     } else {
         label = std::string(c.lang.get(blocked_key(q.blocked)));
     }
-    c.text_in(confirm, label, 18, colour.with_alpha(q.ok ? 1.0f : 0.6f));
+    // Waiting for the answer: the same label greyed with an ellipsis, in the same place.
+    if (c.waiting) label += " \u2026";
+    c.text_in(confirm, label, 18, colour.with_alpha(q.ok && !c.waiting ? 1.0f : 0.6f));
     gold_row(c, confirm_row);
 }
 
@@ -389,7 +393,7 @@ void rebuild_window(engine::Local<WindowState> state, engine::Res<npc::OpenShop>
                     engine::Query<const engine::Window, engine::With<engine::PrimaryWindow>> windows,
                     engine::OptRes<ui::UiScale> scale, engine::Res<ShopLimits> limits, engine::ResMut<ShopPick> pick,
                     engine::ResMut<ShopScroll> scroll, engine::Query<engine::Entity, engine::With<ShopWindow>> roots,
-                    engine::Commands commands, SfxWriter sfx) {
+                    engine::Res<ShopPending> wait, engine::Commands commands, SfxWriter sfx) {
     const bool shop_changed = shop.is_changed();
     if (shop_changed) {
         pick.set_if_neq(ShopPick{});
@@ -405,7 +409,7 @@ void rebuild_window(engine::Local<WindowState> state, engine::Res<npc::OpenShop>
     // The icons' arrival counts as a change: a window asked for before them is built now.
     const bool icons_arrived = icons && icons.is_added();
     if (!shop_changed && !inventory.is_changed() && !pick.is_changed() && !limits.is_changed() && !icons_arrived &&
-        wide == state->wide)
+        !wait.is_changed() && wide == state->wide)
         return;
     state->wide = wide;
 
@@ -422,7 +426,7 @@ void rebuild_window(engine::Local<WindowState> state, engine::Res<npc::OpenShop>
     if (def == db->shops.end()) return;
     if (shop_changed || !had_window) panel_io::play(sfx, "ui.window_open");
 
-    Ctx c{commands, *art, *images, *icons, *lang, *db, inventory->inventory, *limits, *shop->shop, {}};
+    Ctx c{commands, *art, *images, *icons, *lang, *db, inventory->inventory, *limits, *shop->shop, wait->waiting(), {}};
     if (font_files && fonts && fonts->fonts) {
         const auto path = std::filesystem::path(shared::assets_dir()) / "fonts/Kanit-Medium.ttf";
         if (auto family = ui::font_from_path(*fonts->fonts, *font_files, path)) c.font = *family;

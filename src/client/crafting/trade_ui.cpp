@@ -71,7 +71,7 @@ TradeEdit edit_for(const TradeButton& button, const Trade& trade, std::uint32_t 
             else if constexpr (std::is_same_v<B, TradeButton::Add>) return {TradeEdit::Add{b.slot}};
             else if constexpr (std::is_same_v<B, TradeButton::Remove>) return {TradeEdit::Remove{b.slot}};
             else if constexpr (std::is_same_v<B, TradeButton::Gold>) {
-                const std::uint32_t offered = trade.state ? trade.state->mine.gold : 0;
+                const std::uint32_t offered = trade.asked_gold ? *trade.asked_gold : trade.state ? trade.state->mine.gold : 0;
                 return {TradeEdit::Gold{gold_after_step(offered, b.step, gold_in_bag)}};
             } else if constexpr (std::is_same_v<B, TradeButton::Ready>) return {TradeEdit::Ready{true}};
             else return {TradeEdit::Cancel{}};
@@ -88,10 +88,14 @@ void receive(Receivers<shared::trade::TradeInvite> invites, Receivers<shared::tr
             trade->invite = std::move(m.from);
         }
     if (auto r = states.single())
-        for (shared::trade::TradeState& m : (*r)->take()) *trade = Trade{std::nullopt, std::move(m)};
+        for (shared::trade::TradeState& m : (*r)->take()) {
+            std::optional<std::uint32_t> asked = trade->asked_gold;
+            if (asked && m.mine.gold == *asked) asked.reset();  // the last gold asked for is in
+            *trade = Trade{std::nullopt, std::move(m), asked};
+        }
     if (auto r = closes.single())
         for (const TradeClosed reason : (*r)->take()) {
-            *trade = Trade{};
+            *trade = Trade{};  // the gold asked for goes with it
             const bool done = reason == TradeClosed::Completed;
             const auto index = static_cast<std::size_t>(reason);
             const std::string_view key = index < kClosedKeys.size() ? kClosedKeys[index] : kClosedKeys[1];
@@ -125,15 +129,32 @@ void show_hint(engine::Res<Trade> trade, engine::Res<shared::lang::Lang> lang, L
 
 void press_buttons(engine::Query<const TradeButton, const ui::Interaction, engine::Opt<ui::BackgroundColour>,
                                  engine::Changed<ui::Interaction>> buttons,
-                   engine::Res<Trade> trade, engine::Res<inventory::LocalInventory> inventory,
-                   Senders<shared::trade::TradeEdit> senders, SfxWriter sfx) {
+                   engine::ResMut<Trade> trade, engine::Res<inventory::LocalInventory> inventory,
+                   Senders<shared::trade::TradeEdit> senders, engine::ResMut<TradePending> wait,
+                   engine::ResMut<GoldPending> gold_wait, engine::Res<engine::Time> time, SfxWriter sfx) {
+    // A gold edit the server never answered counts no longer.
+    if (trade.read().asked_gold && !gold_wait.read().waiting()) trade->asked_gold.reset();
+    const double now = time->elapsed_secs();
     for (auto [button, interaction, background] : buttons) {
         if (background)
             background->colour = interaction == ui::Interaction::Hovered ? ui::Colour::srgb(0.48f, 0.34f, 0.20f)
                                                                          : ui::Colour::srgb(0.36f, 0.25f, 0.16f);
         if (interaction != ui::Interaction::Pressed) continue;
+        const TradeEdit edit = edit_for(button, trade.read(), inventory->inventory.gold);
+        bool sent = false;
+        if (std::holds_alternative<TradeButton::Ready>(button.action) || std::holds_alternative<TradeButton::Accept>(button.action)) {
+            sent = pending::send(wait, senders, edit, now);  // one at a time, shown waiting
+        } else if (const auto* gold = std::get_if<TradeEdit::Gold>(&edit.value)) {
+            sent = send(senders, edit);
+            if (sent) {
+                trade->asked_gold = gold->amount;
+                *gold_wait = GoldPending{now, std::nullopt};
+            }
+        } else {
+            sent = send(senders, edit);
+        }
         // The click only when the edit is on its way.
-        if (send(senders, edit_for(button, *trade, inventory->inventory.gold))) play(sfx, "ui.click");
+        if (sent) play(sfx, "ui.click");
     }
 }
 
@@ -183,6 +204,13 @@ void bot(engine::Local<BotState> state, engine::Res<engine::Time> time, engine::
     if (!open.mine_ready) send(edits, TradeEdit{TradeEdit::Ready{true}});
 }
 
+void watch_bag_pointer(engine::Query<const TradeColumn, const ui::RelativeCursorPosition> columns,
+                       engine::ResMut<BagPointer> pointer) {
+    bool over = false;
+    for (auto [column, cursor] : columns) over = over || (column.index == 0 && cursor.over);
+    pointer.set_if_neq(BagPointer{over});
+}
+
 void scroll_columns(engine::MessageReader<engine::MouseWheel> wheels,
                     engine::Query<const TradeColumn, ui::ScrollPosition, const ui::ComputedNode,
                                   const ui::RelativeCursorPosition> columns,
@@ -202,9 +230,11 @@ void scroll_columns(engine::MessageReader<engine::MouseWheel> wheels,
 }
 
 void TradeUiPlugin::build(engine::App& app) const {
-    app.init_resource<Trade>().init_resource<TradeScroll>();
+    app.init_resource<Trade>().init_resource<TradeScroll>().init_resource<BagPointer>();
+    pending::add<TradeWait, shared::trade::TradeState, TradeClosed>(app);
+    pending::add<GoldWait>(app);
     app.add_systems(engine::Schedule::Update,
-                    engine::systems(receive, ask, show_hint, rebuild_windows, press_buttons, bot, scroll_columns).chain());
+                    engine::systems(receive, ask, show_hint, watch_bag_pointer, rebuild_windows, press_buttons, bot, scroll_columns).chain());
 }
 
 }  // namespace client::trade_ui

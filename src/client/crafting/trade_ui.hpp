@@ -28,6 +28,9 @@ inline constexpr std::uint32_t kBotRequests = 3;
 struct Trade {
     std::optional<std::string> invite;  // who invited this player
     std::optional<shared::trade::TradeState> state;
+    // The gold this player last asked to offer, while that edit has no answer: the gold buttons
+    // count from it, so two quick presses of +10 offer 20.
+    std::optional<std::uint32_t> asked_gold;
     bool operator==(const Trade&) const = default;
 };
 
@@ -81,6 +84,14 @@ struct TradeScroll {
     bool operator==(const TradeScroll&) const = default;
 };
 
+// Resource: whether the pointer is over the bag column. While it is, a row whose stack went into
+// the offer keeps its place, empty, so the next Add lands on the row it was aimed at; the rows
+// close up once the pointer leaves the column.
+struct BagPointer {
+    bool over = false;
+    bool operator==(const BagPointer&) const = default;
+};
+
 // Another player within reach, as the candidate query sees it.
 struct Partner {
     engine::Entity entity;
@@ -96,7 +107,8 @@ struct Partner {
 [[nodiscard]] std::uint32_t gold_after_step(std::uint32_t offered, std::int32_t step, std::uint32_t in_bag);
 
 // The edit a button sends. The invitation is answered with the protocol's payload-free Accept,
-// and declined, like a trade, with Cancel; Ready marks this side ready.
+// and declined, like a trade, with Cancel; Ready marks this side ready. A gold step counts from
+// the gold asked for, else from the offer.
 [[nodiscard]] shared::trade::TradeEdit edit_for(const TradeButton& button, const Trade& trade, std::uint32_t gold_in_bag);
 
 struct TradeUiPlugin {

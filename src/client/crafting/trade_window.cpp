@@ -1,6 +1,9 @@
 // The trade's two windows, rebuilt from scratch when the trade, the bag or the mall bag changed:
 // the invitation prompt, or the trading window with the player's bag and mall bag, both offers
 // with their gold and ready marks, and the ready and cancel buttons.
+#include <algorithm>
+#include <vector>
+
 #include "client/common/item_text.hpp"
 #include "client/ui_kit/screen.hpp"
 #include "client/crafting/shop_parts.hpp"
@@ -32,14 +35,21 @@ struct Ctx {
     const shared::lang::Lang& lang;
     const shared::items::ItemDb& db;
     const TradeScroll& scroll;
+    bool waiting;
+    // The bag rows of the last build to keep in place, empty, when their stack left (the pointer
+    // is over the bag column); null: none kept. The rows this build shows go to `shown`.
+    const std::vector<SlotRef>* keep;
+    BagShown& shown;  // Ready or Accept is on its way: that button shows it
     std::string t(std::string_view key) const { return std::string(lang.get(key)); }
 };
 
-engine::Entity label(Ctx& c, engine::Entity parent, std::string value, float size, Colour colour) {
-    return spawn_parts(c.commands, parent, plain_text(std::move(value), size, colour));
+// A text that keeps its height in a full column: the rows take no room from it.
+engine::Entity label(Ctx& c, engine::Entity parent, std::string value, float size, Colour colour, ui::Node node = {}) {
+    node.flex_shrink = 0;
+    return spawn_parts(c.commands, parent, plain_text(std::move(value), size, colour, {}, std::move(node)));
 }
 
-engine::Entity text_button(Ctx& c, engine::Entity parent, TradeButton action, std::string caption) {
+engine::Entity text_button(Ctx& c, engine::Entity parent, TradeButton action, std::string caption, bool waits = false) {
     ui::Node n = centred();
     n.padding = ui::Edges::axes(px(10), px(3));
     n.border = ui::Edges::all(px(1));
@@ -47,7 +57,9 @@ engine::Entity text_button(Ctx& c, engine::Entity parent, TradeButton action, st
     const engine::Entity b = spawn_parts(c.commands, parent,
                                          std::tuple{std::move(action), ui::Interaction::None, n,
                                                     ui::BorderColour{kButtonEdge}, ui::BackgroundColour{kButtonBrown}});
-    label(c, b, std::move(caption), 13, kLight);
+    // Waiting for its answer: the caption greyed with an ellipsis, the button where it was.
+    if (waits && c.waiting) caption += " \u2026";
+    label(c, b, std::move(caption), 13, kLight.with_alpha(waits && c.waiting ? 0.55f : 1.0f));
     return b;
 }
 
@@ -125,8 +137,31 @@ void invitation(Ctx& c, engine::Entity root, const std::string& from) {
     ui::Node buttons = row(12);
     buttons.justify_content = ui::JustifyContent::Centre;
     const engine::Entity r = spawn_parts(c.commands, f, std::tuple{ui::IgnorePicking{}, buttons});
-    text_button(c, r, TradeButton{TradeButton::Accept{}}, c.t("trade.accept"));
+    text_button(c, r, TradeButton{TradeButton::Accept{}}, c.t("trade.accept"), true);
     text_button(c, r, TradeButton{TradeButton::Decline{}}, c.t("trade.decline"));
+}
+
+// The empty place of a row that left the bag column while the pointer was over it.
+void gap_row(Ctx& c, engine::Entity parent) {
+    ui::Node n;
+    n.height = px(36);
+    n.flex_shrink = 0;
+    spawn_parts(c.commands, parent, std::tuple{ui::IgnorePicking{}, n});
+}
+
+// A bag or mall-bag row that may be offered, or the place it keeps; false when neither.
+bool bag_row(Ctx& c, engine::Entity bag, const SlotRef& ref, const std::optional<ItemStack>& stack,
+             const shared::trade::Offer& mine) {
+    if (stack && !offered(mine, ref)) {
+        item_row(c, bag, *stack, std::pair{TradeButton{TradeButton::Add{ref}}, c.t("trade.add")});
+    } else if (c.keep && std::ranges::find(*c.keep, ref) != c.keep->end()) {
+        gap_row(c, bag);
+        c.shown.gaps = true;
+    } else {
+        return false;
+    }
+    c.shown.rows.push_back(ref);
+    return true;
 }
 
 void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state, const inventory::LocalInventory& inventory,
@@ -153,22 +188,19 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
 
     const engine::Entity bag = trade_column(c, columns, c.t("trade.your_bag"), Mark::None, 0);
     const auto& slots = inventory.inventory.bag;
-    for (std::size_t i = 0; i < slots.size() && i < 256; ++i) {
-        const SlotRef ref{SlotRef::Bag{static_cast<std::uint8_t>(i)}};
-        if (slots[i] && !offered(state.mine, ref))
-            item_row(c, bag, *slots[i], std::pair{TradeButton{TradeButton::Add{ref}}, c.t("trade.add")});
-    }
-    std::vector<std::pair<SlotRef, ItemStack>> mall_rows;
+    for (std::size_t i = 0; i < slots.size() && i < 256; ++i)
+        bag_row(c, bag, SlotRef{SlotRef::Bag{static_cast<std::uint8_t>(i)}}, slots[i], state.mine);
+    std::vector<std::pair<SlotRef, std::optional<ItemStack>>> mall_rows;
     for (std::size_t i = 0; i < mall.slots.size() && i < 256; ++i) {
         const SlotRef ref{SlotRef::MallBag{static_cast<std::uint8_t>(i)}};
-        if (mall.slots[i] && !offered(state.mine, ref)) mall_rows.emplace_back(ref, *mall.slots[i]);
+        const bool kept = c.keep && std::ranges::find(*c.keep, ref) != c.keep->end();
+        if ((mall.slots[i] && !offered(state.mine, ref)) || kept) mall_rows.emplace_back(ref, mall.slots[i]);
     }
     if (!mall_rows.empty()) {
         ui::Node heading;
         heading.margin.top = px(6);
-        spawn_parts(c.commands, bag, plain_text(c.t("trade.your_mall"), 14, kMallBlue, {}, heading));
-        for (const auto& [ref, stack] : mall_rows)
-            item_row(c, bag, stack, std::pair{TradeButton{TradeButton::Add{ref}}, c.t("trade.add")});
+        label(c, bag, c.t("trade.your_mall"), 14, kMallBlue, heading);
+        for (const auto& [ref, stack] : mall_rows) bag_row(c, bag, ref, stack, state.mine);
     }
 
     // In both offers the gold line comes before the items: an item coming into the offer does
@@ -190,22 +222,30 @@ void trading(Ctx& c, engine::Entity root, const shared::trade::TradeState& state
     bottom.column_gap = 12;
     bottom.justify_content = ui::JustifyContent::End;
     const engine::Entity b = spawn_parts(c.commands, f, std::tuple{ui::IgnorePicking{}, bottom});
-    text_button(c, b, TradeButton{TradeButton::Ready{}}, c.t("trade.ready"));
+    text_button(c, b, TradeButton{TradeButton::Ready{}}, c.t("trade.ready"), true);
     text_button(c, b, TradeButton{TradeButton::Cancel{}}, c.t("trade.cancel"));
 }
 
 }  // namespace
 
-void rebuild_windows(engine::Res<Trade> trade, engine::Res<inventory::LocalInventory> inventory,
+void rebuild_windows(engine::Local<BagShown> shown, engine::Res<BagPointer> pointer, engine::Res<Trade> trade, engine::Res<inventory::LocalInventory> inventory,
                      engine::Res<mall::LocalMallBag> mall, engine::Res<shared::items::ItemDb> db,
                      engine::Res<shared::lang::Lang> lang, engine::OptRes<inventory::ItemIcons> icons,
                      engine::Res<ui_paint::UiArt> art, engine::ResMut<TradeScroll> scroll,
-                     engine::Query<engine::Entity, engine::With<TradeWindow>> roots, engine::Commands commands) {
+                     engine::Query<engine::Entity, engine::With<TradeWindow>> roots, engine::Res<TradePending> wait,
+                     engine::Commands commands) {
     // The icons' arrival counts as a change: a trade that came before them is drawn now.
     const bool icons_arrived = icons && icons.is_added();
-    if (!trade.is_changed() && !inventory.is_changed() && !mall.is_changed() && !icons_arrived) return;
+    // The pointer leaving the bag column closes up the places kept there.
+    const bool close_up = pointer.is_changed() && !pointer->over && shown->gaps;
+    if (!trade.is_changed() && !inventory.is_changed() && !mall.is_changed() && !icons_arrived && !wait.is_changed() &&
+        !close_up)
+        return;
     for (engine::Entity e : roots) commands.entity(e).despawn();
-    if (!trade->state) scroll.set_if_neq(TradeScroll{});  // the next trade starts at the top
+    if (!trade->state) {
+        scroll.set_if_neq(TradeScroll{});  // the next trade starts at the top
+        *shown = BagShown{};
+    }
     if (!icons || (!trade->invite && !trade->state)) return;
 
     ui::Node root_node = centred();
@@ -214,7 +254,9 @@ void rebuild_windows(engine::Res<Trade> trade, engine::Res<inventory::LocalInven
     root_node.height = ui::percent(100);
     const engine::Entity root =
         spawn_parts(commands, {}, std::tuple{TradeWindow{}, ui::GlobalZIndex{7}, ui::IgnorePicking{}, root_node});
-    Ctx c{commands, *art, *icons, *lang, *db, scroll.read()};
+    const std::vector<SlotRef> kept = pointer->over ? shown->rows : std::vector<SlotRef>{};
+    *shown = BagShown{};
+    Ctx c{commands, *art, *icons, *lang, *db, scroll.read(), wait->waiting(), pointer->over ? &kept : nullptr, *shown};
     if (trade->state) trading(c, root, *trade->state, *inventory, *mall);
     else invitation(c, root, *trade->invite);
 }

@@ -72,6 +72,21 @@ void perk_list(const FrameView& v, FrameOutput& out) {
     const float height = std::clamp(state->GetFloat(height_key, kPerkListHeight), 1.0f, kPerkListHeight);
     ImGui::BeginChild("perks", ImVec2(width, height), false);
     const ImVec2 start = ImGui::GetCursorScreenPos();
+    // As wide as any perk will be once picked (its name and description on one line), so a pick
+    // does not widen the window under the pointer.
+    float widest = 0;
+    for (const std::size_t t : usable_tiers(v.perks))
+        for (const auto& perk : v.perks.tiers[t].perks) {
+            const auto [name, description] = perk_description(v.lang, perk.effect.kind, perk.effect.amount);
+            float line = 0;
+            for (std::size_t at = 0; at <= description.size();) {
+                const std::size_t end = std::min(description.find('\n', at), description.size());
+                line = std::max(line, gui::measure_text(std::string_view(description).substr(at, end - at), 13).x);
+                at = end + 1;
+            }
+            widest = std::max(widest, gui::measure_text(name).x + ImGui::GetStyle().ItemSpacing.x + line);
+        }
+    ImGui::Dummy(ImVec2(widest, 0));
     for (const std::size_t t : usable_tiers(v.perks)) {
         const shared::stats::PerkTier& tier = v.perks.tiers[t];
         const bool locked = v.level < tier.level;

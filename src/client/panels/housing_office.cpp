@@ -108,7 +108,9 @@ std::optional<HousingAction> owner_controls(const Plot& plot, const DetailContex
     }
     ImGui::SameLine();
     const std::uint64_t gold = tax_for(view.months, c.monthly_tax);
-    if (gui::button(lang.format(counted_text::counted(lang, "house.tax.pay", view.months), {Arg("months", view.months), Arg("gold", gold)}), c.purse >= gold))
+    if (gui::button(lang.format(counted_text::counted(lang, "house.tax.pay", view.months),
+                                {Arg("months", view.months), Arg("gold", gold)}),
+                    c.purse >= gold && !c.waiting))
         out = HousingAction{HousingAction::PayTax{plot.index, view.months}};
     bool automatic = plot.auto_tax;
     if (ImGui::Checkbox("##auto_tax", &automatic)) out = HousingAction{HousingAction::SetAutoTax{plot.index, automatic}};
@@ -151,7 +153,7 @@ void draw_office(engine::ResMut<npc::OpenOffice> office, engine::ResMut<OfficeVi
                  engine::Res<shared::items::ItemDb> items, engine::Res<shared::balance::Balance> balance,
                  engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::lang::Lang> lang,
                  engine::OptRes<panel_kit::PanelArt> art, panel_io::Senders<HousingAction> senders,
-                 panel_io::SfxWriter sfx) {
+                 engine::ResMut<HousingPending> wait, engine::Res<engine::Time> time, panel_io::SfxWriter sfx) {
     const auto player = me.single();
     if (!player || office.read().state == npc::OpenOffice::State::Closed || !map || !art) return;
     const auto& [name, level] = *player;
@@ -194,12 +196,13 @@ void draw_office(engine::ResMut<npc::OpenOffice> office, engine::ResMut<OfficeVi
             c.appraisal = shared::housing::plot_price(*picked, c.site->size, *houses, *items, housing);
             c.monthly_tax = shared::housing::monthly_tax(c.appraisal, housing);
             c.min_level = housing.min_level;
+            c.waiting = wait.read().waiting();
             const Detail detail = office_detail(*picked, c, *lang);
             for (const Line& line : detail.lines) show(line);
             ImGui::Dummy(ImVec2(0, 6));
             for (const Line& line : detail.offer_lines) show(line);
             if (detail.offer == Offer::BuyFree || detail.offer == Offer::BuyListed) {
-                if (gui::button(lang->format("house.buy", {Arg("price", detail.buy_price)}), detail.buy_enabled))
+                if (gui::button(lang->format("house.buy", {Arg("price", detail.buy_price)}), detail.buy_enabled && !c.waiting))
                     action.emplace().value = HousingAction::Buy{picked->index, detail.buy_price};
             } else if (detail.offer == Offer::OwnerControls) {
                 if (auto a = owner_controls(*picked, c, view, housing, *lang)) action = std::move(a);
@@ -217,7 +220,7 @@ void draw_office(engine::ResMut<npc::OpenOffice> office, engine::ResMut<OfficeVi
     });
     if (view != view_res.read()) *view_res = std::move(view);
     if (closed) *office = npc::OpenOffice{};
-    if (action) send_action(senders, sfx, std::move(*action));
+    if (action) send_action(senders, sfx, std::move(*action), wait, time->elapsed_secs());
 }
 
 }  // namespace client::housing_ui

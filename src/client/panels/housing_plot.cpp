@@ -37,7 +37,7 @@ std::string item_text(const shared::items::ItemDb& items, const shared::lang::La
 }
 
 void style_choice(const Plot& plot, shared::world::PlotSize size, std::uint32_t crafting,
-                  const shared::housing::HouseDb& houses, const shared::lang::Lang& lang,
+                  const shared::housing::HouseDb& houses, const shared::lang::Lang& lang, bool waiting,
                   std::optional<HousingAction>& action) {
     panel_kit::section_heading(lang.get("house.plot.choose"));
     for (HouseStyle style : {HouseStyle::Cottage, HouseStyle::WoodHouse, HouseStyle::ThaiHouse}) {
@@ -45,7 +45,7 @@ void style_choice(const Plot& plot, shared::world::PlotSize size, std::uint32_t 
         const bool fits = std::find(def.sizes.begin(), def.sizes.end(), size) != def.sizes.end();
         const bool skilled = crafting >= def.level;
         ImGui::PushID(static_cast<int>(style));
-        if (gui::button(style_name(lang, style), fits && skilled))
+        if (gui::button(style_name(lang, style), fits && skilled && !waiting))
             action = HousingAction{HousingAction::ChooseStyle{plot.index, style}};
         ImGui::SameLine();
         if (fits)
@@ -58,7 +58,7 @@ void style_choice(const Plot& plot, shared::world::PlotSize size, std::uint32_t 
 
 void building(const Plot& plot, const shared::housing::StageDef& stage, const shared::housing::HouseDb& houses,
               const shared::items::ItemDb& items, const shared::items::Inventory& bag, const shared::lang::Lang& lang,
-              std::optional<HousingAction>& action) {
+              bool waiting, std::optional<HousingAction>& action) {
     panel_kit::section_heading(lang.format("house.plot.building",
                                            {Arg("style", style_name(lang, *plot.style)), Arg("n", plot.stage + 1),
                                             Arg("stage", lang.get("house.stage." + std::to_string(plot.stage)))}));
@@ -71,7 +71,7 @@ void building(const Plot& plot, const shared::housing::StageDef& stage, const sh
                    have < need ? kLight : kMuted);
     }
     const bool complete = plot.stage_complete(houses);
-    if (!complete && gui::button(lang.get("house.plot.deposit"))) action = HousingAction{HousingAction::Deposit{plot.index}};
+    if (!complete && gui::button(lang.get("house.plot.deposit"), !waiting)) action = HousingAction{HousingAction::Deposit{plot.index}};
     ImGui::Dummy(ImVec2(0, 4));
     const float need = static_cast<float>(std::max<std::uint32_t>(stage.work, 1));
     const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -156,7 +156,8 @@ void draw_plot(engine::ResMut<PlotWindow> window, engine::Query<const Plot> plot
                engine::Res<shared::items::ItemDb> items, engine::Res<shared::balance::Balance> balance,
                engine::OptRes<gather::LocalProfessions> professions, engine::Res<inventory::LocalInventory> inventory,
                engine::Res<shared::lang::Lang> lang, engine::OptRes<panel_kit::PanelArt> art,
-               panel_io::Senders<HousingAction> senders, panel_io::SfxWriter sfx) {
+               panel_io::Senders<HousingAction> senders, engine::ResMut<HousingPending> wait,
+               engine::Res<engine::Time> time, panel_io::SfxWriter sfx) {
     const auto me = names.single();
     const auto number = window.read().plot;
     if (!me || !map || !number || !art || *number >= map->plots.size()) return;
@@ -187,24 +188,25 @@ void draw_plot(engine::ResMut<PlotWindow> window, engine::Query<const Plot> plot
         if (locked) gui::label(lang->get("house.plot.locked"), kRed);
         if (!plot->style) {
             if (mine)
-                panel_kit::inset_panel(*art, [&] { style_choice(*plot, site.size, crafting, *houses, *lang, action); });
+                panel_kit::inset_panel(*art, [&] { style_choice(*plot, site.size, crafting, *houses, *lang, wait.read().waiting(), action); });
             else
                 gui::label(lang->get("house.detail.no_house"));
         } else if (const auto* stage = plot->current_stage(*houses)) {
-            panel_kit::inset_panel(*art, [&] { building(*plot, *stage, *houses, *items, inventory->inventory, *lang, action); });
+            panel_kit::inset_panel(*art, [&] { building(*plot, *stage, *houses, *items, inventory->inventory, *lang, wait.read().waiting(), action); });
             if (mine) helpers_row(*plot, *lang, action);
         } else {
             gui::label(lang->format("house.plot.done", {Arg("style", style_name(*lang, *plot->style))}), kLight);
         }
     });
     if (closed) window->plot.reset();
-    if (action) send_action(senders, sfx, std::move(*action));
+    if (action) send_action(senders, sfx, std::move(*action), wait, time->elapsed_secs());
 }
 
 void HousingUiPlugin::build(engine::App& app) const {
     app.init_resource<OfficeView>().init_resource<PlotWindow>();
     app.init_resource<npc::OpenShop>().init_resource<npc::OpenService>().init_resource<npc::OpenOffice>();
     app.add_message<loot::LogMessage>();
+    pending::add<HousingWait, HousingNotice>(app);
     app.add_systems(engine::Schedule::Update, engine::systems(open_office, receive, bot));
     app.add_systems(engine::Schedule::Update, engine::systems(open_plot_window).after(npc::NpcTalk{}));
     app.add_systems(engine::Schedule::Gui, engine::systems(draw_office, draw_plot).run_if(gui::gui_context_exists));

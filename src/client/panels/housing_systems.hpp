@@ -48,12 +48,13 @@ void draw_office(engine::ResMut<npc::OpenOffice> office, engine::ResMut<OfficeVi
                  engine::Res<shared::items::ItemDb> items, engine::Res<shared::balance::Balance> balance,
                  engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::lang::Lang> lang,
                  engine::OptRes<panel_kit::PanelArt> art, panel_io::Senders<HousingAction> senders,
-                 panel_io::SfxWriter sfx);
+                 engine::ResMut<HousingPending> wait, engine::Res<engine::Time> time, panel_io::SfxWriter sfx);
 void draw_plot(engine::ResMut<PlotWindow> window, engine::Query<const Plot> plots, LocalNames names,
                engine::OptRes<shared::world::WorldMap> map, engine::Res<shared::housing::HouseDb> houses,
                engine::Res<shared::items::ItemDb> items, engine::Res<shared::balance::Balance> balance,
                engine::OptRes<gather::LocalProfessions> professions, engine::Res<inventory::LocalInventory> inventory,
                engine::Res<shared::lang::Lang> lang, engine::OptRes<panel_kit::PanelArt> art,
-               panel_io::Senders<HousingAction> senders, panel_io::SfxWriter sfx);
+               panel_io::Senders<HousingAction> senders, engine::ResMut<HousingPending> wait,
+               engine::Res<engine::Time> time, panel_io::SfxWriter sfx);
 
 }  // namespace client::housing_ui

@@ -24,10 +24,14 @@ std::int64_t sub_sat(std::int64_t a, std::int64_t b) {
 }
 }  // namespace
 
-void send_action(panel_io::Senders<HousingAction>& senders, panel_io::SfxWriter& sfx, HousingAction action) {
-    if (!panel_io::can_send(senders)) return;
-    panel_io::play(sfx, "ui.click");
-    panel_io::send(senders, std::move(action));
+void send_action(panel_io::Senders<HousingAction>& senders, panel_io::SfxWriter& sfx, HousingAction action,
+                 engine::ResMut<HousingPending>& wait, double now) {
+    const auto& v = action.value;
+    const bool pays = std::holds_alternative<HousingAction::Buy>(v) || std::holds_alternative<HousingAction::PayTax>(v) ||
+                      std::holds_alternative<HousingAction::ChooseStyle>(v) ||
+                      std::holds_alternative<HousingAction::Deposit>(v);
+    const bool sent = pays ? pending::send(wait, senders, std::move(action), now) : panel_io::send(senders, std::move(action));
+    if (sent) panel_io::play(sfx, "ui.click");
 }
 
 std::string style_name(const shared::lang::Lang& lang, shared::housing::HouseStyle style) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/common/panel_io.hpp"
+#include "client/common/pending.hpp"
 #include "engine/app.hpp"
 #include "engine/scene/color.hpp"
 #include "shared/balance.hpp"
@@ -51,9 +52,15 @@ inline constexpr std::uint8_t kMaxTaxMonths = 12;
 
 // ---- helpers both windows use ------------------------------------------------------------
 
-// Plays "ui.click" and queues the action when exactly one client entity can send it; otherwise
-// drops it without a sound.
-void send_action(panel_io::Senders<HousingAction>& senders, panel_io::SfxWriter& sfx, HousingAction action);
+// A payment of the land office or a plot on its way (buying, tax, a style, a delivery); the next
+// housing notice answers it.
+struct HousingWait {};
+using HousingPending = pending::Pending<HousingWait>;
+
+// Plays "ui.click" and queues the action when exactly one client entity can send it, a payment
+// only when none is on its way; otherwise drops it without a sound.
+void send_action(panel_io::Senders<HousingAction>& senders, panel_io::SfxWriter& sfx, HousingAction action,
+                 engine::ResMut<HousingPending>& wait, double now);
 [[nodiscard]] std::string style_name(const shared::lang::Lang& lang, shared::housing::HouseStyle style);
 [[nodiscard]] std::string size_name(const shared::lang::Lang& lang, shared::world::PlotSize size);
 
@@ -119,6 +126,7 @@ struct DetailContext {
     std::uint32_t appraisal = 0;
     std::uint32_t monthly_tax = 1;
     std::uint32_t min_level = 0;
+    bool waiting = false;  // a payment is on its way: the paying buttons are greyed
 };
 
 enum class Tone : std::uint8_t { Plain, Heading, Muted, Warning };

@@ -9,6 +9,7 @@
 #include "client/common/inventory.hpp"
 #include "client/common/item_text.hpp"
 #include "client/common/panel_io.hpp"
+#include "client/common/pending.hpp"
 #include "client/ui_kit/panel_kit.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
@@ -59,11 +60,21 @@ void receive(panel_io::Receivers<shared::market::MarketState> states, panel_io::
     }
 }
 
+// List and Buy on their way; a notice or the market's state answers them.
+struct MarketWait {};
+using Wait = pending::Pending<MarketWait>;
+
+// After a scroll area: the room it did not fill, so the window keeps its size as rows come and go.
+void keep_height(float max_height) {
+    const float pad = max_height - ImGui::GetItemRectSize().y;
+    if (pad > 0) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pad);
+}
+
 std::string stack_label(const shared::lang::Lang& lang, const shared::items::ItemDb& db, const shared::items::ItemStack& s) {
     return inventory_ui::item_label(lang, db, s);
 }
 
-void left_column(MarketView& view, const shared::lang::Lang& lang, const shared::items::ItemDb& db,
+void left_column(MarketView& view, const shared::lang::Lang& lang, const shared::items::ItemDb& db, bool waiting,
                  std::vector<MarketAction>& actions) {
     panel_kit::section_heading(lang.get("market.for_sale"));
     gui::TextFieldOptions search;
@@ -80,16 +91,20 @@ void left_column(MarketView& view, const shared::lang::Lang& lang, const shared:
         ImGui::SameLine();
         gui::label_weak(listing->seller);
         ImGui::SameLine();
-        if (gui::small_button(lang.get("market.buy"))) actions.push_back(MarketAction{MarketAction::Buy{listing->id}});
+        if (gui::small_button(lang.get("market.buy"), !waiting)) actions.push_back(MarketAction{MarketAction::Buy{listing->id}});
         ImGui::PopID();
     }
     if (rows.empty()) gui::label(lang.get("market.nothing"));
     gui::end_scroll_area();
+    keep_height(300);
 }
 
 void right_column(MarketView& view, const shared::items::Inventory& bag, const shared::lang::Lang& lang,
-                  const shared::items::ItemDb& db, std::vector<MarketAction>& actions) {
+                  const shared::items::ItemDb& db, bool waiting, std::vector<MarketAction>& actions) {
     panel_kit::section_heading(lang.format("market.mine", {Arg("max", shared::market::kMaxListings)}));
+    // Room for every listing a player may have: a new one takes a row kept for it, and nothing
+    // below (the bag's List buttons) moves.
+    const float rows_top = ImGui::GetCursorPosY();
     for (const auto& listing : view.state.listings) {
         if (!listing.mine) continue;
         ImGui::PushID(static_cast<int>(listing.id));
@@ -100,6 +115,9 @@ void right_column(MarketView& view, const shared::items::Inventory& bag, const s
         if (gui::small_button(lang.get("market.cancel"))) actions.push_back(MarketAction{MarketAction::Cancel{listing.id}});
         ImGui::PopID();
     }
+    const float row = ImGui::GetTextLineHeightWithSpacing();
+    const float kept = row * static_cast<float>(shared::market::kMaxListings);
+    if (ImGui::GetCursorPosY() - rows_top < kept) ImGui::SetCursorPosY(rows_top + kept);
     gui::separator(kColumn);
     panel_kit::section_heading(lang.get("market.sell_from"));
     gui::begin_scroll_area("bag", 150, kColumn);
@@ -119,20 +137,23 @@ void right_column(MarketView& view, const shared::items::Inventory& bag, const s
         options.hint = lang.get("market.price");
         gui::text_field("price" + std::to_string(i), field.text, options);
         const auto price = list_price(field.text);
+        // List stands right after the field and the seller's share after it, so what is typed
+        // never moves the button under the pointer.
+        ImGui::SameLine();
+        ImGui::SetCursorPosY(level);
+        if (gui::small_button(lang.get("market.list"), price.has_value() && !waiting) && price) {
+            actions.push_back(MarketAction{MarketAction::List{slot, *price}});
+            field.text.clear();
+        }
         if (price) {
             ImGui::SameLine();
             ImGui::SetCursorPosY(level);
             gui::label_weak(lang.format("market.you_get", {Arg("gold", shared::market::after_fee(*price))}));
         }
-        ImGui::SameLine();
-        ImGui::SetCursorPosY(level);
-        if (gui::small_button(lang.get("market.list"), price.has_value()) && price) {
-            actions.push_back(MarketAction{MarketAction::List{slot, *price}});
-            field.text.clear();
-        }
         ImGui::PopID();
     }
     gui::end_scroll_area();
+    keep_height(150);
     gui::separator(kColumn);
     const auto& state = view.state;
     if (state.gold == 0 && state.items.empty()) return;
@@ -145,8 +166,10 @@ void right_column(MarketView& view, const shared::items::Inventory& bag, const s
 void draw(engine::ResMut<npc::OpenService> service, engine::ResMut<MarketView> view_res,
           engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::items::ItemDb> db,
           engine::Res<shared::lang::Lang> lang, engine::OptRes<panel_kit::PanelArt> art,
-          panel_io::Senders<MarketAction> senders, panel_io::SfxWriter sfx) {
+          panel_io::Senders<MarketAction> senders, engine::ResMut<Wait> wait, engine::Res<engine::Time> time,
+          panel_io::SfxWriter sfx) {
     if (!auctioneer_open(service.read()) || !art) return;
+    const bool waiting = wait.read().waiting();
     MarketView view = view_res.read();
     std::vector<MarketAction> actions;
     const bool closed = panel_kit::panel_window(*art, lang->get("market.title"), panel_kit::MARKET, [&] {
@@ -158,12 +181,12 @@ void draw(engine::ResMut<npc::OpenService> service, engine::ResMut<MarketView> v
         gui::label(lang->format("market.tax", {Arg("percent", kFeePercent)}));
         ImGui::BeginGroup();
         ImGui::Dummy(ImVec2(kColumn, 0));
-        left_column(view, *lang, *db, actions);
+        left_column(view, *lang, *db, waiting, actions);
         ImGui::EndGroup();
         ImGui::SameLine(0, 8);
         ImGui::BeginGroup();
         ImGui::Dummy(ImVec2(kColumn, 0));
-        right_column(view, inventory->inventory, *lang, *db, actions);
+        right_column(view, inventory->inventory, *lang, *db, waiting, actions);
         ImGui::EndGroup();
     });
     if (view != view_res.read()) *view_res = std::move(view);
@@ -173,8 +196,12 @@ void draw(engine::ResMut<npc::OpenService> service, engine::ResMut<MarketView> v
     }
     if (!panel_io::can_send(senders)) return;
     for (MarketAction& action : actions) {
-        panel_io::play(sfx, "ui.click");
-        (void)panel_io::send(senders, std::move(action));
+        const bool costs = std::holds_alternative<MarketAction::List>(action.value) ||
+                           std::holds_alternative<MarketAction::Buy>(action.value);
+        // A listing or a purchase waits for its answer; nothing else costs anything.
+        const bool sent = costs ? pending::send(wait, senders, std::move(action), time->elapsed_secs())
+                                : panel_io::send(senders, std::move(action));
+        if (sent) panel_io::play(sfx, "ui.click");
     }
 }
 
@@ -243,6 +270,7 @@ NoticeLine notice_line(const MarketNotice& notice, const shared::lang::Lang& lan
 void MarketUiPlugin::build(engine::App& app) const {
     app.init_resource<MarketView>().init_resource<npc::OpenService>();
     app.add_message<loot::LogMessage>();
+    pending::add<MarketWait, MarketNotice, shared::market::MarketState>(app);
     app.add_systems(engine::Schedule::Update, engine::systems(browse_on_open, receive).chain());
     app.add_systems(engine::Schedule::Gui, engine::systems(draw).run_if(gui::gui_context_exists));
 }

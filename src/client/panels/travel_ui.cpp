@@ -7,6 +7,7 @@
 #include "client/actors/player.hpp"
 #include "client/common/inventory.hpp"
 #include "client/common/panel_io.hpp"
+#include "client/common/pending.hpp"
 #include "client/ui_kit/panel_kit.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/widgets.hpp"
@@ -24,6 +25,10 @@ namespace gui = engine::imgui;
 using panel_io::play;
 using shared::travel::Ride;
 using shared::travel::RideResult;
+
+// The ride on its way: its answer is a RideResult.
+struct RideWait {};
+using Wait = engine::ResMut<pending::Pending<RideWait>>;
 
 float distance(shared::Vec2 a, shared::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -75,7 +80,8 @@ void bot_ride(engine::Local<bool> sent, engine::Query<const shared::Position, en
 
 void draw(engine::ResMut<npc::OpenService> service, engine::OptRes<shared::world::WorldMap> map,
           engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::lang::Lang> lang,
-          engine::OptRes<panel_kit::PanelArt> art, panel_io::Senders<Ride> senders, panel_io::SfxWriter sfx) {
+          engine::OptRes<panel_kit::PanelArt> art, panel_io::Senders<Ride> senders, Wait wait,
+          engine::Res<engine::Time> time, panel_io::SfxWriter sfx) {
     // Read, not written: every write tells the talk, plot and market systems the service changed.
     const auto* coachman = coachman_of(service.read());
     if (!coachman || !map || !art) return;
@@ -91,16 +97,14 @@ void draw(engine::ResMut<npc::OpenService> service, engine::OptRes<shared::world
                 ImGui::PushID(static_cast<int>(stop.coach));
                 gui::label(lang->get(stop.region_key));
                 ImGui::SameLine();
-                if (gui::button(lang->get("travel.ride"), can_pay(gold))) ride = stop.coach;
+                // Greyed from the press to the answer: a second press would pay a second fare.
+                if (gui::button(lang->get("travel.ride"), can_pay(gold) && !wait.read().waiting())) ride = stop.coach;
                 ImGui::PopID();
             }
         });
     });
     if (closed) *service = npc::OpenService{};
-    if (ride && panel_io::can_send(senders)) {
-        play(sfx, "ui.click");
-        panel_io::send(senders, Ride{*ride});
-    }
+    if (ride && pending::send(wait, senders, Ride{*ride}, time->elapsed_secs())) play(sfx, "ui.click");
 }
 
 }  // namespace
@@ -121,6 +125,7 @@ std::optional<std::uint32_t> bot_coach(std::string_view text) { return shared::p
 void TravelUiPlugin::build(engine::App& app) const {
     app.init_resource<npc::OpenService>().init_resource<inventory::LocalInventory>();
     app.add_message<loot::LogMessage>();
+    pending::add<RideWait, RideResult>(app);
     app.add_systems(engine::Schedule::Update, engine::systems(receive, bot_ride));
     app.add_systems(engine::Schedule::Gui, engine::systems(draw).run_if(gui::gui_context_exists));
 }

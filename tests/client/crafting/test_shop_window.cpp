@@ -93,6 +93,7 @@ TEST(ShopWindow, ADoublePressWithinAThirdOfASecondOrShiftBuysAtOnce) {
     app.frames(15);  // the second press 0.3 s after the first
     app.pointer().click(app.slot(potion));
     EXPECT_EQ(app.take_sent<ShopAction>(), (std::vector{ShopAction{ShopAction::Buy{"herbalist", potion, 1}}}));
+    app.receive(shared::items::ItemNotice{shared::items::ItemNotice::SoldOut{}});  // its answer
 
     app.frames(60);
     app.pointer().click(app.slot(potion));
@@ -146,6 +147,10 @@ TEST(ShopWindow, SellingAStackOfSevenStepsByThreesAndAllSellsSevenForTwoGold) {
     app.pointer().click(app.button(ShopButton::Confirm{}));
     EXPECT_EQ(app.take_sent<ShopAction>(), (std::vector{ShopAction{ShopAction::Sell{"herbalist", 4, 7}}}));
     EXPECT_EQ(keys(app), std::vector<std::string>{"ui.click"});
+    // Until its answer the sale shows it is waiting, and a second press sends nothing.
+    EXPECT_NE(app.window_texts().find("Sell \u00d77 \u2026"), std::string::npos) << app.window_texts();
+    app.pointer().click(app.button(ShopButton::Confirm{}));
+    EXPECT_TRUE(app.take_sent<ShopAction>().empty()) << "one press, one request";
 
     // The snapshot empties the slot: the window falls back to its greeting in the same frame.
     app.bag().bag[4].reset();

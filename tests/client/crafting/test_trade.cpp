@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "client/common/pending.hpp"
 #include "client/crafting/trade_systems.hpp"
 #include "harness/client_app.hpp"
 
@@ -320,6 +321,122 @@ TEST(TradeBot, InMallModeOffersTheFirstMallItemAndNoGold) {
     app.seconds(1);
     EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Ready{true}}}));
     ::unsetenv("TOVEL_BOT");
+}
+
+}  // namespace
+
+namespace {
+
+// The node whose text is exactly `value`; the null entity when none is.
+engine::Entity text_node(TradeApp& app, std::string_view value) {
+    for (auto [e, t] : app.w().query<engine::Entity, const engine::ui::Text>())
+        if (t.value == value) return e;
+    return {};
+}
+
+TEST(TradeButtons, GoldStepsCountFromWhatWasAskedBeforeTheAnswer) {
+    TradeApp app;
+    app.w().resource_mut<inventory::LocalInventory>().inventory.gold = 100;
+    TradeState state{"Nok", {}, {}, false, false};
+    app.receive(state);
+    app.frame();
+    app.pointer().click(app.button({TradeButton::Gold{10}}));
+    app.pointer().click(app.button({TradeButton::Gold{10}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Gold{10}}, TradeEdit{TradeEdit::Gold{20}}}))
+        << "two quick presses of +10 offer 20";
+    state.mine.gold = 10;  // the first answer; 20 is still on its way
+    app.receive(state);
+    app.frame();
+    app.pointer().click(app.button({TradeButton::Gold{-1}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Gold{19}}}));
+    state.mine.gold = 19;
+    app.receive(state);
+    app.frame();
+    app.pointer().click(app.button({TradeButton::Gold{1}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Gold{20}}})) << "from the offer once it is in";
+
+    // An edit the server never answers counts for a while, then no longer.
+    app.seconds(client::pending::kGiveUpSecs + 0.1);
+    app.pointer().click(app.button({TradeButton::Gold{1}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Gold{20}}})) << "from the offer shown, 19";
+}
+
+TEST(TradeButtons, ReadyAndAcceptWaitForTheirAnswerShowingIt) {
+    TradeApp app;
+    app.receive(shared::trade::TradeInvite{"Nok"});
+    app.frame();
+    app.pointer().click(app.button({TradeButton::Accept{}}));
+    app.pointer().click(app.button({TradeButton::Accept{}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Accept{}}})) << "one press, one request";
+    EXPECT_TRUE(text_node(app, "Accept \u2026") != engine::Entity{}) << app.texts();
+
+    TradeState state{"Nok", {}, {}, false, false};
+    app.receive(state);
+    app.frame();
+    app.pointer().click(app.button({TradeButton::Ready{}}));
+    app.pointer().click(app.button({TradeButton::Ready{}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Ready{true}}}));
+    EXPECT_TRUE(text_node(app, "Ready \u2026") != engine::Entity{}) << app.texts();
+    state.mine_ready = true;
+    app.receive(state);
+    app.frame();
+    EXPECT_EQ(text_node(app, "Ready \u2026"), engine::Entity{}) << "answered: " << app.texts();
+    app.pointer().click(app.button({TradeButton::Ready{}}));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Ready{true}}})) << "a new press, a new request";
+}
+
+// Add on Wood, then at once Add on the row below: the rows stay where they were while the pointer
+// is over the bag, so the second press lands on Hardwood's Add, not the next one's; once the
+// pointer leaves, the rows close up.
+TEST(TradeWindow, ARowGoingIntoTheOfferKeepsItsPlaceWhileThePointerIsOverTheBag) {
+    TradeApp app;
+    auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;
+    inv.bag[0] = ItemStack{app.item("herb"), 1, 0, 0, 0};
+    inv.bag[1] = ItemStack{app.item("fish"), 1, 0, 0, 0};
+    inv.bag[2] = ItemStack{app.item("dry_branch"), 1, 0, 0, 0};
+    TradeState state{"Nok", {}, {}, false, false};
+    app.receive(state);
+    app.frame();
+    const auto add = [&](std::uint8_t slot) { return app.button({TradeButton::Add{SlotRef{SlotRef::Bag{slot}}}}); };
+    const engine::ui::Rect second = app.rect(add(1));
+    app.pointer().click(add(0));
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Add{SlotRef{SlotRef::Bag{0}}}}}));
+    EXPECT_TRUE(app.w().resource<trade_ui::BagPointer>().over) << "the pointer is over the bag";
+    state.mine.items = {{SlotRef{SlotRef::Bag{0}}, *inv.bag[0]}};
+    app.receive(state);
+    app.frame();
+    EXPECT_EQ(app.rect(add(1)), second) << "the row below did not move up under the pointer";
+    app.pointer().move_to({(second.x0 + second.x1) / 2, (second.y0 + second.y1) / 2});
+    app.pointer().press();
+    app.pointer().release();
+    EXPECT_EQ(app.take_sent<TradeEdit>(), (std::vector{TradeEdit{TradeEdit::Add{SlotRef{SlotRef::Bag{1}}}}}));
+
+    app.pointer().leave();
+    app.frame();
+    EXPECT_LT(app.rect(add(1)).y0, second.y0) << "closed up once the pointer left";
+}
+
+TEST(TradeWindow, TheBagHeadingsAreNotDrawnOverTheirFirstRows) {
+    TradeApp app;
+    auto& inv = app.w().resource_mut<inventory::LocalInventory>().inventory;
+    for (auto& slot : inv.bag) slot = ItemStack{app.item("herb"), 2, 0, 0, 0};  // a column that scrolls
+    auto& mall = app.w().resource_mut<mall::LocalMallBag>();
+    mall.slots[0] = ItemStack{app.item("mall_elixir"), 1, 0, 0, 0};
+    app.receive(TradeState{"Nok", {}, {}, false, false});
+    app.frame();
+    const engine::ui::Rect bag = app.rect(text_node(app, "Your bag"));
+    const engine::ui::Rect first = app.rect(app.button({TradeButton::Add{SlotRef{SlotRef::Bag{0}}}}));
+    EXPECT_GT(bag.height(), 10.0f) << "the heading keeps its height";
+    EXPECT_LE(bag.y1, first.y0);
+    // The mall heading, scrolled to: above the mall bag's first row.
+    for (auto [e, column] : app.w().query<engine::Entity, const trade_ui::TradeColumn>())
+        if (column.index == 0) app.pointer().over(e);
+    app.pointer().wheel(-100);
+    app.frame();
+    const engine::ui::Rect heading = app.rect(text_node(app, "Your mall bag"));
+    const engine::ui::Rect mall_row = app.rect(app.button({TradeButton::Add{SlotRef{SlotRef::MallBag{0}}}}));
+    EXPECT_GT(heading.height(), 10.0f);
+    EXPECT_LE(heading.y1, mall_row.y0);
 }
 
 }  // namespace

@@ -3,15 +3,21 @@
 // and the ride switch).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../../launcher/fixture.hpp"
 #include "client/actors/npc.hpp"
 #include "client/actors/player.hpp"
 #include "client/common/inventory.hpp"
+#include "client/common/pending.hpp"
 #include "client/panels/market_ui.hpp"
 #include "client/panels/travel_ui.hpp"
 #include "harness/client_app.hpp"
+#include "harness/headless_gui.hpp"
+#include "net/link.hpp"
 #include "shared/market.hpp"
 #include "shared/text.hpp"
+#include "social_app.hpp"
 
 namespace {
 
@@ -181,6 +187,61 @@ TEST(Travel, TheRideBotRidesOnceBesideACoachman) {
     app.w().get_mut<shared::Position>(me)->x = 189;
     app.frames(3);
     EXPECT_EQ(app.sent<shared::travel::Ride>(), std::vector<shared::travel::Ride>{{1}});
+}
+
+// The coach window drawn in a headless toolkit beside a coachman, with the fake client.
+struct CoachWindow {
+    harness::ClientApp app;
+    harness::HeadlessGui gui{app};
+    CoachWindow() {
+        app.add_plugins(client::travel_ui::TravelUiPlugin{});
+        app.insert_resource(social_test::fake_art());
+        app.w().resource_mut<shared::world::WorldMap>() = coaches({{0, 0}, {500, 0}});
+        app.w().resource_mut<client::inventory::LocalInventory>().inventory.gold = 100;
+        app.insert_resource(client::npc::OpenService{client::npc::OpenService::Open{NpcKind::Coachman, {500, 0}}});
+        gui.frames(6);
+    }
+    std::optional<engine::imgui::DrawnButton> ride() {
+        for (const auto& b : engine::imgui::drawn_buttons())
+            if (b.label == "Ride") return b;
+        return std::nullopt;
+    }
+    // Clicks Ride where it is drawn; the requests it sent.
+    std::size_t press() {
+        const auto b = ride();
+        if (!b) return 0;
+        gui.click({(b->min.x + b->max.x) / 2, (b->min.y + b->max.y) / 2});
+        return app.take_sent<shared::travel::Ride>().size();
+    }
+};
+
+TEST(Travel, RideWaitsForItsAnswerTheLinksDropOrTenSilentSeconds) {
+    struct Case {
+        std::string_view name;
+        std::function<void(CoachWindow&)> ends;
+    } cases[] = {
+        {"a refusal", [](CoachWindow& w) { w.app.receive(shared::travel::RideResult::NoGold); }},
+        {"the link's drop", [](CoachWindow& w) { w.app.w().remove<net::Connected>(w.app.client()); }},
+        {"ten seconds of silence", [](CoachWindow& w) { w.gui.frames(static_cast<int>(client::pending::kGiveUpSecs * 60)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoachWindow w;
+        ASSERT_TRUE(w.ride() && w.ride()->enabled);
+        EXPECT_EQ(w.press(), 1u);
+        w.gui.frames(2);
+        ASSERT_TRUE(w.ride());
+        EXPECT_FALSE(w.ride()->enabled) << "greyed while the ride is on its way";
+        EXPECT_EQ(w.press(), 0u) << "a second press sends nothing";
+        w.gui.frames(4 * 60);
+        EXPECT_EQ(w.press(), 0u) << "still waiting seconds on";
+        c.ends(w);
+        w.gui.frames(2);
+        ASSERT_TRUE(w.ride());
+        EXPECT_TRUE(w.ride()->enabled) << "free again";
+        if (c.name == "the link's drop") continue;  // nothing can send without a link
+        EXPECT_EQ(w.press(), 1u) << "a new press is a new request";
+    }
 }
 
 }  // namespace
