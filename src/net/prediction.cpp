@@ -41,7 +41,7 @@ void perform_rollback(World& w) {
     auto from = std::exchange(request.from, std::nullopt);
     if (!from) return;
     std::uint32_t now = w.resource<SimTick>().value;
-    if (*from >= now) return;
+    if (*from > now) return;  // the check takes a value ahead of the client as it stands
     const PredictionSteps& steps = w.resource<PredictionSteps>();
     for (auto before : steps.before) before(w);
     for (auto restore : steps.restore) restore(w, *from);

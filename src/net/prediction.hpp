@@ -8,8 +8,10 @@
 //
 // Prediction (declare_predicted<C>): the client records C of its predicted entities at the end
 // of every tick. A confirmed server value is compared exactly with the record of its tick (a NaN
-// never equals anything); on a difference the predicted components are set to their confirmed
-// values and the fixed tick is run again for every tick since, with the stored inputs. A
+// never equals anything); on a difference, or when that tick has no record (the clock jumped past
+// it), the predicted components are set to their confirmed values and the fixed tick is run again
+// for every tick since, with the stored inputs; a value for a tick ahead of the client's is taken
+// as it stands. A
 // component that also interpolates is then drawn from where it was shown, pulled towards the
 // new prediction with a weight of 0.5 per 0.2 s, for 0.5 s.
 //
@@ -131,7 +133,8 @@ struct Interpolation {
     InterpolateFn<C> fn = nullptr;
 };
 
-// Set in PreUpdate when a confirmed value differs: the earliest tick to restore.
+// Set in PreUpdate when a confirmed value differs from the record of its tick, or its tick has no
+// record: the earliest tick to restore. The tick running now is restored with nothing to replay.
 struct RollbackRequest {
     std::optional<std::uint32_t> from;
 };
@@ -196,12 +199,16 @@ void declare_predicted(engine::App& app) {
         for (auto [e, conf, history] : w.query<engine::Entity, Confirmed<C>, engine::Opt<const PredictionHistory<C>>>()) {
             if (conf.read().checked) continue;
             conf->checked = true;
-            const C* predicted = history ? history->at(conf->tick) : nullptr;
-            if (predicted) {
-                if (!(*predicted == conf->value)) rollback = rollback ? std::min(*rollback, conf->tick) : conf->tick;
-            } else if (!history || conf->tick > now) {
+            if (!history || conf->tick > now) {
                 snap.emplace_back(e, conf->value);  // nothing predicted yet, or we are behind: take it
+                continue;
             }
+            // A tick without a record was never predicted (the clock jumped past it) or is too old
+            // to be held: what the client did then is unknown, so it is replayed from the server's
+            // value like a difference. Dropping it would leave a player standing still, whose
+            // value the server sends no more once acknowledged, where the client alone thinks.
+            const C* predicted = history->at(conf->tick);
+            if (!predicted || !(*predicted == conf->value)) rollback = rollback ? std::min(*rollback, conf->tick) : conf->tick;
         }
         for (auto& [e, v] : snap) detail::write_value(w, e, std::move(v));
         if (rollback) detail::request_rollback(w, *rollback);

@@ -190,3 +190,41 @@ TEST(Prediction, ANewLinkStartsWithoutTheOldLinksEntitiesOrInputs) {
     ASSERT_TRUE(pair.step_until([&] { return pair.client.world().query<const Replicated>().count() == 2; }));
     EXPECT_EQ(pair.client.world().query<const Controlled>().count(), 0u);
 }
+
+// The server moves the player while the two clocks disagree: the client stalls (a long frame, a
+// dragged window) while the server goes on, or one side's frames last longer than the other's,
+// so the client's tick jumps forward past ticks it never predicted, or back over ticks it
+// predicted before. However the server's word arrives, the client takes it; the player standing
+// still means the server sends it only until the client acknowledges it.
+TEST(Prediction, TheClientTakesAPositionTheServerSetsHoweverItsClockJumped) {
+    struct Case {
+        const char* what;
+        int stall;                       // server frames run while the client's stand still
+        engine::Duration server_frame;   // the server's frame; the client's is kFrame
+    } cases[] = {
+        {"clocks alike", 0, net::testing::kFrame},
+        {"the client stalls for a few ticks", 12, net::testing::kFrame},
+        {"the client stalls for longer than a rollback reaches", 60, net::testing::kFrame},
+        {"the server runs twice as fast", 0, 2 * net::testing::kFrame},
+        {"the server runs at a third of the speed", 0, net::testing::kFrame / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayPair pair;
+        pair.server.world().resource_mut<engine::TimeSource>().manual_step = c.server_frame;
+        ASSERT_TRUE(pair.step_until([&] { return pair.copy_of(pair.player).has_value(); }));
+        const engine::Entity me = *pair.copy_of(pair.player);
+        pair.step(120);  // the clock settles (or keeps jumping, when the paces differ)
+        for (int shift = 0; shift < 30; ++shift) {
+            // Each frame of the next ones in turn: the server's move lands at every point of the
+            // client's jumps.
+            pair.step(shift == 0 ? 0 : 1);
+            pair.server.world().get_mut<Position>(pair.player)->y += 40.0f;
+            for (int s = 0; s < c.stall; ++s) pair.server.update();
+            const Position target = *pair.server.world().get<Position>(pair.player);
+            EXPECT_TRUE(pair.step_until([&] { return *pair.client.world().get<Position>(me) == target; }, 120))
+                << "move " << shift << ": the client stays at " << pair.client.world().get<Position>(me)->y << ", the server at "
+                << target.y;
+        }
+    }
+}

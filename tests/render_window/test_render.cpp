@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "engine/render/render.hpp"
+#include "engine/scene/missing_picture.hpp"
 #include "window/image.hpp"
 
 namespace {
@@ -161,8 +162,12 @@ TEST(RenderWindow, SpritesShowAtlasCellsAnchorsFlipsTintsAndTiles) {
         Sprite tiled = sized(pair, {40, 8});
         tiled.tiled = Tiled{true, true, 4};  // each repeat 8 wide: red 4, green 4
         w.spawn(tiled, Transform::from_xyz(0, -60, 0));
-        // A sprite whose picture cannot be read is skipped; the rest draws.
+        // A sprite whose picture cannot be read, or whose file is gone, shows a marked box of its
+        // size (the atlas cell's when it names no size); the rest draws.
         w.spawn(sized(load_now(w, "truncated.png"), {30, 30}), Transform::from_xyz(100, 80, 0));
+        Sprite gone = Sprite::from_image(load_now(w, "gone.png"));
+        gone.atlas = TextureAtlas{layout, 3};
+        w.spawn(gone, Transform::from_xyz(100, -80, 0));
     });
     // Atlas cells 0..3.
     EXPECT_TRUE(near(shot.at_world(-120, 80), {255, 0, 0}));
@@ -181,7 +186,13 @@ TEST(RenderWindow, SpritesShowAtlasCellsAnchorsFlipsTintsAndTiles) {
     for (int k = 0; k < 10; ++k)
         EXPECT_TRUE(near(shot.at_world(-18 + 4.0f * static_cast<float>(k), -60), k % 2 == 0 ? Rgb{255, 0, 0} : Rgb{0, 255, 0}))
             << "tile piece " << k;
-    EXPECT_TRUE(near(shot.at_world(100, 80), {128, 128, 128}));
+    const Rgb marker{255, 0, 255}, outline{srgb_byte(MissingPictureBox::kOutline.to_linear().red), 0,
+                                           srgb_byte(MissingPictureBox::kOutline.to_linear().blue)};
+    EXPECT_TRUE(near(shot.at_world(100, 80), marker));
+    EXPECT_TRUE(near(shot.at_world(85.5f - 0.5f, 80), outline));
+    EXPECT_TRUE(near(shot.at_world(83, 80), {128, 128, 128}));
+    EXPECT_TRUE(near(shot.at_world(100, -80), marker));  // an 8-pixel cell
+    EXPECT_TRUE(near(shot.at_world(100, -74.5f), {128, 128, 128}));
 }
 
 // A material whose colour comes from its uniform block times its texture.

@@ -137,3 +137,24 @@ TEST(Assets, HandlesCompareByIndexAndGenerationAndGoStaleOnRemoval) {
 }
 
 }  // namespace
+
+// Each sprite that shows a missing picture asks for it again; the log names the file once, and
+// again only after it loaded in between and went missing once more.
+TEST_F(AssetServerTest, AFileThatKeepsFailingIsLoggedOnceUntilItLoads) {
+    for (int ask = 0; ask < 3; ++ask) {
+        (void)server.load_image(images, "gone.png");
+        settle();
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("gone.png"), std::string::npos) << logged[0];
+
+    fs::copy_file(root / "sub/two.png", root / "gone.png");
+    Handle<Image> back = server.load_image(images, "gone.png");
+    settle();
+    EXPECT_EQ(server.load_state(back), LoadState::Loaded);
+    fs::remove(root / "gone.png");
+    (void)images.remove(back);
+    (void)server.load_image(images, "gone.png");
+    settle();
+    EXPECT_EQ(logged.size(), 2u);
+}

@@ -16,6 +16,7 @@
 
 #include "engine/log.hpp"
 #include "engine/render/quad_batches.hpp"
+#include "engine/scene/missing_picture.hpp"
 
 namespace engine::render {
 
@@ -701,6 +702,22 @@ struct Renderer::Impl {
 
     // ---- the frame
 
+    static bool picture_failed(World& world, Handle<Image> h) {
+        const auto* server = world.get_resource<AssetServer>();
+        return server && server->load_state(h) == LoadState::Failed;
+    }
+
+    // The stand-in box of a sprite whose picture cannot be loaded (the asset server logs the file).
+    void draw_missing_picture(World& world, const Item& it, const TextureAtlasLayout* layout) {
+        const auto box = missing_picture_box(*it.sprite, layout);
+        GpuImage* white = box ? gpu_image(world, kWhiteImage) : nullptr;
+        if (!white) return;
+        const Rect whole{{0, 0}, {1, 1}};
+        add_quad(white->texture, it.affine, {box->outline, whole}, MissingPictureBox::kOutline.to_linear());
+        add_quad(white->texture, it.affine, {box->inside, whole}, MissingPictureBox::kInside.to_linear());
+        ++stats.sprites;
+    }
+
     void collect(World& world) {
         items.clear();
         auto visible = [](const InheritedVisibility* v) { return !v || v->visible; };
@@ -759,7 +776,6 @@ struct Renderer::Impl {
                     last_gpu = gpu_image(world, last_image);
                 }
                 GpuImage* g = last_gpu;
-                if (!g) continue;  // still loading, or failed
                 const TextureAtlasLayout* layout = nullptr;
                 if (it.sprite->atlas) {
                     if (last_layout_handle != it.sprite->atlas->layout) {
@@ -767,6 +783,10 @@ struct Renderer::Impl {
                         last_layout = layouts.get(it.sprite->atlas->layout);
                     }
                     layout = last_layout;
+                }
+                if (!g) {  // still loading (drawn once it is there), or failed (marked)
+                    if (picture_failed(world, it.sprite->image)) draw_missing_picture(world, it, layout);
+                    continue;
                 }
                 quads.clear();
                 sprite_quads(*it.sprite, {static_cast<float>(g->width), static_cast<float>(g->height)}, layout, quads,

@@ -148,9 +148,12 @@ void AssetServer::apply_finished(Assets<Image>& images) {
         if (d.image) {
             images.set(d.handle, std::move(*d.image));
             rec->second.second = LoadState::Loaded;
+            failures_logged_.erase(rec->second.first);
         } else {
             rec->second.second = LoadState::Failed;
-            log::write(log::Level::Error, kLogTarget, log::format("cannot load {}: {}", rec->second.first, d.image.error()));
+            // Every sprite that asks again tries again; the log names the file the first time.
+            if (failures_logged_.insert(rec->second.first).second)
+                log::write(log::Level::Error, kLogTarget, log::format("cannot load {}: {}", rec->second.first, d.image.error()));
         }
     }
 }

@@ -1,7 +1,8 @@
 // The asset server: files under the assets folder (or compiled into the program under
 // "embedded://"), images decoded on a worker thread, and each load's state. A missing or
-// corrupt file is logged with its path; its handle stays valid, finds no image and reports
-// Failed, so nothing that holds it breaks.
+// corrupt file is logged with its path, once however often it is asked for again; its handle
+// stays valid, finds no image and reports Failed, so nothing that holds it breaks (the renderer
+// draws a marked box in its place).
 //
 // `AssetPlugin` inserts the server, Assets<Image>/<Mesh>/<Material> and ImageSettings, and
 // hands finished loads to Assets<Image> in PreUpdate (set AssetSystems::Apply), so a load
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +85,7 @@ private:
     std::filesystem::path root_ = "assets";
     std::map<std::string, Handle<Image>, std::less<>> by_path_;
     std::map<Handle<Image>, std::pair<std::string, LoadState>> records_;
+    std::set<std::string, std::less<>> failures_logged_;  // until the path loads
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
