@@ -29,7 +29,9 @@ struct RetainedWindow {};
 int order_of(const char* name) {
     const ImGuiWindow* w = ImGui::FindWindowByName(name);
     if (!w || !w->WasActive) return -1;
-    return GImGui->Windows.index_from_ptr(GImGui->Windows.Data + GImGui->Windows.indexOf(const_cast<ImGuiWindow*>(w)));
+    for (int i = 0; i < GImGui->Windows.Size; ++i)
+        if (GImGui->Windows[i] == w) return i;
+    return -1;
 }
 
 // A press and release of the left button at `at`, as the system delivers them.
@@ -68,7 +70,7 @@ TEST(WindowOrder, AnOpenedRetainedWindowComesInFrontAndAClickRaisesTheOtherAgain
         box.top = px(60);
         box.width = px(200);
         box.height = px(120);
-        const Entity win = commands.spawn(box, RetainedWindow{}, WindowLayer{"test"}, Visibility::Hidden,
+        const Entity win = commands.spawn(box, RetainedWindow{}, WindowLayer{"test"}, ui::Visibility::Hidden,
                                           BackgroundColour{Colour::srgb(0.2f, 0.3f, 0.6f)}).id();
         Node fill;
         fill.width = percent(100);
@@ -95,8 +97,8 @@ TEST(WindowOrder, AnOpenedRetainedWindowComesInFrontAndAClickRaisesTheOtherAgain
     auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
         {[](World&) {}, [](World&) { return order_of("###immediate") >= 0; }},
         {[](World& w) {
-             for (auto [e, v] : w.query<Entity, Visibility>())
-                 if (w.has<RetainedWindow>(e)) v = Visibility::Inherited;
+             for (auto [e, v] : w.query<Entity, ui::Visibility>())
+                 if (w.has<RetainedWindow>(e)) *v = ui::Visibility::Inherited;
          },
          [](World&) { return order_of("###ui:test") > order_of("###immediate"); }},
         {[=](World& w) { push_click(sdl(w), overlap); }, [seen](World&) { return seen->retained == 1; }},
