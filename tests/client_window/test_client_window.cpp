@@ -212,7 +212,9 @@ TEST(ShellWindow, FinalCurtainInThai) {
         w.resource_mut<client::reconnect::Link>().phase = client::reconnect::Phase::Outdated;
     }, "th");
     ASSERT_EQ(p.img.width, 1280);
-    EXPECT_EQ(p.differing(600, 410, 680, 425, kCurtain), 0) << "no dots in a final state";
+    // Where a waiting curtain's dots would be, a final one shows its way on: back to login, quit.
+    EXPECT_EQ(p.differing(600, 395, 680, 410, kCurtain), 0) << "no dots in a final state";
+    EXPECT_GT(p.differing(410, 415, 870, 455, kCurtain), 500) << "the two buttons";
 }
 
 }  // namespace

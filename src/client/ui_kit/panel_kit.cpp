@@ -36,12 +36,12 @@ bool begin_panel(std::string_view title, const PanelSettings& s) {
         // on the screen's right edge (plus the offset).
         const ImVec2 pivot{fraction(s.horizontal), fraction(s.vertical)};
         const ImVec2 anchor{screen_size.x * pivot.x + s.offset.x, screen_size.y * pivot.y + s.offset.y};
-        if (known) {
-            const ImVec2 at{anchor.x - pivot.x * last->Size.x, anchor.y - pivot.y * last->Size.y};
-            ImGui::SetNextWindowPos(screen::keep_inside(at, last->Size, screen_size, kScreenMargin), ImGuiCond_Always);
-        } else {
-            ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, pivot);
-        }
+        // The pivot is applied to this frame's size, so a window keeps its place while its size
+        // settles; only one that would leave the screen is moved in, by last frame's size.
+        const ImVec2 at = known ? ImVec2{anchor.x - pivot.x * last->Size.x, anchor.y - pivot.y * last->Size.y} : anchor;
+        const ImVec2 inside = known ? screen::keep_inside(at, last->Size, screen_size, kScreenMargin) : at;
+        if (inside.x != at.x || inside.y != at.y) ImGui::SetNextWindowPos(inside, ImGuiCond_Always);
+        else ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, pivot);
         flags |= ImGuiWindowFlags_NoMove;
     } else if (known) {
         const ImVec2 inside = screen::keep_inside(last->Pos, last->Size, screen_size, kScreenMargin);

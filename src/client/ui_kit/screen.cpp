@@ -26,6 +26,8 @@ ImGuiWindow* find(std::string_view name) {
 
 // Windows that stand in the order: shown this frame or the last, not a child or a tooltip.
 bool stands(const ImGuiWindow* w) {
+    // ImGui's implicit fallback window is active within every frame though nothing shows it.
+    if (std::string_view(w->Name).starts_with("Debug##Default")) return false;
     return (w->Active || w->WasActive) && !w->Hidden &&
            !(w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip));
 }

@@ -289,18 +289,18 @@ TEST(StatsWindowDraw, TheCloseSquareClosesTheWindow) {
     app.window().open = true;
     app.window().pending = {1, 0, 0, 0};
     gui.frames(3);
-    const auto rect = gui.window("Stats");
+    const auto rect = gui.window("stats");
     ASSERT_TRUE(rect) << "the window is shown";
     EXPECT_NEAR(rect->centre().x, 640, 1) << "anchored at the screen's centre";
     gui.frames(3);
-    EXPECT_FLOAT_EQ(gui.window("Stats")->width(), rect->width()) << "the window keeps its size";
+    EXPECT_FLOAT_EQ(gui.window("stats")->width(), rect->width()) << "the window keeps its size";
     app.clear_sounds();
     gui.click({rect->max.x - 56, rect->min.y + client::panel_kit::MARGIN_TOP + 24});
     EXPECT_FALSE(app.window().open);
     EXPECT_EQ(app.window().pending, (std::array<std::uint16_t, 4>{}));
     gui.frame();
     EXPECT_EQ(app.sounds(), (std::vector{heard("ui.window_close")}));
-    EXPECT_FALSE(gui.window("Stats")) << "not drawn once closed";
+    EXPECT_FALSE(gui.window("stats")) << "not drawn once closed";
 }
 
 // The open window over the sample's perks (tiers at levels 5, 10, 15, 20 and 25) with the

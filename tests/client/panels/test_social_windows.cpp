@@ -96,7 +96,7 @@ TEST_F(SocialWindows, FriendRowsOfferWhatTheFriendsStateAllows) {
     social().friends_open = true;
     app.receive(chat::FriendList{{{"Ann", true}, {"Big Bob", true}, {"Cat", false}}});
     gui.frames(3);
-    ASSERT_TRUE(gui.window("Friends"));
+    ASSERT_TRUE(gui.window("friends"));
     EXPECT_EQ(buttons("Whisper").size(), 2u) << "an offline friend has no Whisper";
     EXPECT_EQ(buttons("Invite").size(), 2u);
     EXPECT_EQ(buttons("Remove").size(), 3u);
@@ -129,7 +129,7 @@ TEST_F(SocialWindows, WhisperFillsTheChatWithAQuotedNameWhenItHasABlank) {
 TEST_F(SocialWindows, AddFriendSendsTheTrimmedNameAndIgnoresBlanks) {
     social().friends_open = true;
     gui.frames(3);
-    EXPECT_TRUE(gui.window("Friends"));
+    EXPECT_TRUE(gui.window("friends"));
     fill("friend_name", "   ");
     click("Add friend");
     EXPECT_TRUE(take_sent().empty());
@@ -145,14 +145,14 @@ TEST_F(SocialWindows, AddFriendSendsTheTrimmedNameAndIgnoresBlanks) {
 TEST_F(SocialWindows, TheCloseSquareClosesTheFriendsWindow) {
     gui.press_key(engine::KeyCode::KeyL);
     gui.frames(2);
-    const auto r = gui.window("Friends");
+    const auto r = gui.window("friends");
     ASSERT_TRUE(r);
     EXPECT_FLOAT_EQ(r->min.x, 250);
     EXPECT_FLOAT_EQ(r->min.y, 140);
     gui.click({r->max.x - 56, r->min.y + 18 + 24});
     EXPECT_FALSE(social().friends_open);
     gui.frames(2);
-    EXPECT_FALSE(gui.window("Friends"));
+    EXPECT_FALSE(gui.window("friends"));
 }
 
 }  // namespace

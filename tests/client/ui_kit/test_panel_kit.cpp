@@ -162,7 +162,7 @@ TEST_F(PanelFrame, WindowsWithOneTitleStayApartByIdentity) {
     windows = {{"Item mall", pk::MALL}, {"Item mall", pk::MALL_CONFIRM}, {"Guild", pk::GUILD},
                {"Guild", pk::GUILD_INVITE}};
     gui.frames(3);
-    ASSERT_TRUE(gui.window("Item mall"));
+    ASSERT_TRUE(gui.window("mall"));
     ASSERT_TRUE(gui.window("mall_confirm"));
     ASSERT_TRUE(gui.window("guild"));
     ASSERT_TRUE(gui.window("guild invite"));
