@@ -224,18 +224,27 @@ TEST(FolderLock, OneProcessAtATimeHoldsAFolderAndHoldsWithinOneProcessNest) {
     EXPECT_TRUE(free_to_another_process(dir)) << "released once the last hold went";
 
     // Waiting: a hold another process has is waited for, and given up after the wait.
-    int go[2];
+    int go[2], held[2];
     ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(held), 0);
     pid_t holder = ::fork();
     if (holder == 0) {
         auto lock = os::files::FolderLock::try_take(dir);
         ::close(go[1]);
+        ::close(held[0]);
+        const char taken = lock && *lock ? 'y' : 'n';
+        (void)::write(held[1], &taken, 1);
         char x;
         (void)::read(go[0], &x, 1);
         ::_exit(lock && *lock ? 0 : 1);
     }
     ::close(go[0]);
-    for (int i = 0; i < 1000 && free_to_another_process(dir); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::close(held[1]);
+    // The holder says when it has the lock, however long a busy machine takes to run it.
+    char taken = 0;
+    ASSERT_EQ(::read(held[0], &taken, 1), 1);
+    ::close(held[0]);
+    ASSERT_EQ(taken, 'y');
     auto waited = os::files::FolderLock::take(dir, std::chrono::milliseconds(30));
     ASSERT_TRUE(waited);
     EXPECT_FALSE(*waited);
