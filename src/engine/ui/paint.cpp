@@ -128,11 +128,15 @@ void DrawListPainter::push_clip(const Rect& clip) { list_->PushClipRect({clip.x0
 void DrawListPainter::pop_clip() { list_->PopClipRect(); }
 
 void DrawListPainter::fill(const Rect& r, Colour c, float radius) {
-    list_->AddRectFilled({r.x0, r.y0}, {r.x1, r.y1}, col(c), radius);
+    // The draw list's arcs divide by a segment count read at the radius, and a radius of a
+    // fraction of a pixel (a shadow's innermost layer in a window drawn smaller) reads a count
+    // of zero: such corners are square.
+    if (!std::isfinite(r.x0 + r.y0 + r.x1 + r.y1 + radius)) return;
+    list_->AddRectFilled({r.x0, r.y0}, {r.x1, r.y1}, col(c), radius < 0.5f ? 0.0f : radius);
 }
 
 void DrawListPainter::border(const Rect& o, const Insets& w, Colour c, float radius) {
-    if (radius > 0 && w.left == w.right && w.left == w.top && w.left == w.bottom) {
+    if (radius >= 0.5f && w.left == w.right && w.left == w.top && w.left == w.bottom) {
         const float h = w.left / 2;
         list_->AddRect({o.x0 + h, o.y0 + h}, {o.x1 - h, o.y1 - h}, col(c), std::max(0.0f, radius - h), 0, w.left);
         return;
