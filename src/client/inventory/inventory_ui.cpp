@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "client/inventory/inventory_ui_systems.hpp"
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/screen.hpp"
 #include "engine/log.hpp"
 #include "shared/data_pack.hpp"
@@ -265,7 +266,7 @@ engine::Entity hud_button(engine::Commands& commands) {
     n.align_items = ui::AlignItems::Centre;
     n.column_gap = 6;
     return commands
-        .spawn(ui::Interaction::None, ui_kit::UiPanel{}, ui::RelativeCursorPosition{},
+        .spawn(ui::Interaction::None, ui_kit::UiPanel{}, ui_kit::KeepClear{}, ui::RelativeCursorPosition{},
                ui::BackgroundColour{Colour::srgb(0, 0, 0, 0.55f)}, ui::BorderColour{Colour::transparent()}, n)
         .id();
 }

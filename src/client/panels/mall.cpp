@@ -2,6 +2,7 @@
 // bag-page rule, the notices, entering the world, the P key and the mall button, the server's
 // mall messages and the mall bot; and the plugin.
 #include "client/panels/mall.hpp"
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/screen.hpp"
 
 #include <array>
@@ -177,7 +178,7 @@ void spawn_button(engine::OptRes<ui_paint::UiArt> art, engine::OptRes<engine::As
     n.align_items = ui::AlignItems::Centre;
     const engine::Entity button =
         commands
-            .spawn(MallButton{}, ui::Interaction::None, ui_kit::UiPanel{}, ui::RelativeCursorPosition{},
+            .spawn(MallButton{}, ui::Interaction::None, ui_kit::UiPanel{}, ui_kit::KeepClear{}, ui::RelativeCursorPosition{},
                    ui::BackgroundColour{ui::Colour::srgb(0, 0, 0, 0.55f)}, ui::BorderColour{ui::Colour::transparent()}, n)
             .id();
     ui_kit::IconNode icon = ui_kit::icon_node(*images, art->gem);

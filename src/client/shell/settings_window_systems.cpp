@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/login/account_ui.hpp"
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/screen.hpp"
 #include "client/actors/player.hpp"
 #include "client/shell/settings.hpp"
@@ -155,7 +156,7 @@ void spawn_button(engine::Res<ui_paint::UiArt> art, engine::Res<engine::Assets<e
     n.padding = ui::Edges::axes(ui::px(8), ui::px(0));
     n.border = ui::Edges::all(ui::px(1));
     n.align_items = ui::AlignItems::Centre;
-    auto button = commands.spawn(SettingsButton{}, ui::Interaction::None, ui_kit::UiPanel{},
+    auto button = commands.spawn(SettingsButton{}, ui::Interaction::None, ui_kit::UiPanel{}, ui_kit::KeepClear{},
                                  ui::RelativeCursorPosition{}, ui::BackgroundColour{kHudBackground},
                                  ui::BorderColour{Colour::transparent()}, n);
     ui_kit::IconNode icon = ui_kit::icon_node(*images, art->icon_gear);

@@ -9,7 +9,7 @@
 namespace client::ui_kit {
 
 // Marker of a HUD node whose rectangle world texts keep off (the hotbar, the minimap and its
-// caption, the boss bar).
+// caption, the boss bar, the buttons along the top).
 struct KeepClear {};
 // Marker of a HUD node that, while shown, covers the world (the full map): world texts hide.
 struct CoversWorld {};
