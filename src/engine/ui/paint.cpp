@@ -131,7 +131,6 @@ void DrawListPainter::fill(const Rect& r, Colour c, float radius) {
     // The draw list's arcs divide by a segment count read at the radius, and a radius of a
     // fraction of a pixel (a shadow's innermost layer in a window drawn smaller) reads a count
     // of zero: such corners are square.
-    if (!std::isfinite(r.x0 + r.y0 + r.x1 + r.y1 + radius)) return;
     list_->AddRectFilled({r.x0, r.y0}, {r.x1, r.y1}, col(c), radius < 0.5f ? 0.0f : radius);
 }
 

@@ -146,7 +146,6 @@ struct Stacked {
 void keep_in_view(const Rect& rect, float margin, Vec2 viewport, Frame& f) {
     const float room_w = viewport.x - 2 * margin, room_h = viewport.y - 2 * margin;
     if (!(room_w > 0 && room_h > 0 && rect.width() > 0 && rect.height() > 0 && f.scale > 0)) return;
-    if (!std::isfinite(rect.x0) || !std::isfinite(rect.y0) || !std::isfinite(rect.x1) || !std::isfinite(rect.y1)) return;
     const Vec2 c{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
     const float k = std::min({1.0f, room_w / (f.scale * rect.width()), room_h / (f.scale * rect.height())});
     if (k < 1) {
