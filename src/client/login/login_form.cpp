@@ -308,7 +308,7 @@ void slot_card(Frame& f, const login_panels::Card& outer, std::size_t i, SlotKin
     const bool lit = kind == SlotKind::Character && storage->GetBool(lit_key) && !f.form.busy();
     const ImVec2 top_left(outer.left + kGap, ImGui::GetCursorScreenPos().y);
     ImGui::SetCursorScreenPos(top_left);
-    const float inner_width = outer.width - 2 * kGap - 2 * panel_kit::INSET_MARGIN;
+    const float inner_width = outer.width - 2 * kGap - 2 * gui::zoomed(panel_kit::INSET_MARGIN);
     auto content = [&] {
         const float top = ImGui::GetCursorScreenPos().y;
         const login_panels::Card card{ImGui::GetCursorScreenPos().x, inner_width};
@@ -344,7 +344,7 @@ void slot_card(Frame& f, const login_panels::Card& outer, std::size_t i, SlotKin
     if (art) {
         panel_kit::inset_panel(*art, content);
     } else {
-        ImGui::SetCursorScreenPos({top_left.x + panel_kit::INSET_MARGIN, top_left.y + panel_kit::INSET_MARGIN});
+        ImGui::SetCursorScreenPos({top_left.x + gui::zoomed(panel_kit::INSET_MARGIN), top_left.y + gui::zoomed(panel_kit::INSET_MARGIN)});
         ImGui::BeginGroup();
         content();
         ImGui::EndGroup();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "client/ui_kit/ui_paint.hpp"
+#include "engine/imgui/gui.hpp"
 #include "engine/imgui/widgets.hpp"
 #include "engine/render/render.hpp"
 
@@ -15,8 +16,8 @@ namespace {
 ImVec2 min_of(Rect r) { return {r.min_x, r.min_y}; }
 ImVec2 max_of(Rect r) { return {r.max_x, r.max_y}; }
 
-void paint(ImDrawList* list, const FramedImage& art, Rect rect) {
-    if (art.texture) engine::imgui::add_mesh(list, nine_slice_mesh(art, rect));
+void paint(ImDrawList* list, const FramedImage& art, Rect rect, float zoom) {
+    if (art.texture) engine::imgui::add_mesh(list, nine_slice_mesh(art, rect, zoom));
 }
 
 // Ends a group begun inside margins at `origin`, reserves its right and bottom margins in the
@@ -32,32 +33,33 @@ Rect end_margined_group(ImVec2 origin, float right, float bottom) {
 
 }  // namespace
 
-void paint_nine_slice(Mesh& mesh, const FramedImage& art, Rect rect) {
-    engine::imgui::nine_slice_mesh(mesh, art, min_of(rect), max_of(rect), PIXEL_SCALE);
+void paint_nine_slice(Mesh& mesh, const FramedImage& art, Rect rect, float zoom) {
+    engine::imgui::nine_slice_mesh(mesh, art, min_of(rect), max_of(rect), PIXEL_SCALE * zoom);
 }
 
-Mesh nine_slice_mesh(const FramedImage& art, Rect rect) {
+Mesh nine_slice_mesh(const FramedImage& art, Rect rect, float zoom) {
     Mesh mesh;
     mesh.texture = art.texture;
-    paint_nine_slice(mesh, art, rect);
+    paint_nine_slice(mesh, art, rect, zoom);
     return mesh;
 }
 
-float min_content_width(float title_width, bool closable) {
-    return title_width + 48 + (closable ? 48 : 0);
+float min_content_width(float title_width, bool closable, float zoom) {
+    return title_width + (48 + (closable ? 48 : 0)) * zoom;
 }
 
-WindowParts window_parts(Rect frame) {
-    const ImVec2 c{frame.min_x + SIDE_MARGIN, frame.min_y + TOP_MARGIN};
+WindowParts window_parts(Rect frame, float zoom) {
+    const float z = zoom;
+    const ImVec2 c{frame.min_x + SIDE_MARGIN * z, frame.min_y + TOP_MARGIN * z};
     WindowParts parts;
     parts.content_corner = c;
     parts.panel = frame;
-    parts.divider = {frame.min_x + 12, c.y + 52, frame.max_x - 12, c.y + 70};
-    parts.plate = {c.x, c.y, frame.max_x - SIDE_MARGIN, c.y + 48};
-    parts.title_anchor = {c.x + 18, c.y + 24};
-    const ImVec2 centre{frame.max_x - 56, c.y + 24};
-    parts.close = {centre.x - CLOSE_SIZE / 2, centre.y - CLOSE_SIZE / 2, centre.x + CLOSE_SIZE / 2,
-                   centre.y + CLOSE_SIZE / 2};
+    parts.divider = {frame.min_x + 12 * z, c.y + 52 * z, frame.max_x - 12 * z, c.y + 70 * z};
+    parts.plate = {c.x, c.y, frame.max_x - SIDE_MARGIN * z, c.y + 48 * z};
+    parts.title_anchor = {c.x + 18 * z, c.y + 24 * z};
+    const ImVec2 centre{frame.max_x - 56 * z, c.y + 24 * z};
+    const float half = CLOSE_SIZE * z / 2;
+    parts.close = {centre.x - half, centre.y - half, centre.x + half, centre.y + half};
     return parts;
 }
 
@@ -92,23 +94,23 @@ void EguiKitPlugin::build(engine::App& app) const {
 // ---- windows and cards ------------------------------------------------------------------------
 
 DecoratedFrame::DecoratedFrame(std::string_view title, bool closable, float min_content)
-    : title_(title), closable_(closable), origin_(ImGui::GetCursorScreenPos()) {
+    : title_(title), closable_(closable), origin_(ImGui::GetCursorScreenPos()), zoom_(engine::imgui::zoom()) {
     const ImVec2 title_size = engine::imgui::measure_text(title, TITLE_SIZE);
     title_height_ = title_size.y;
-    ImGui::SetCursorScreenPos({origin_.x + SIDE_MARGIN, origin_.y + TOP_MARGIN});
+    ImGui::SetCursorScreenPos({origin_.x + SIDE_MARGIN * zoom_, origin_.y + TOP_MARGIN * zoom_});
     ImGui::BeginGroup();
     // The header: room for the title (and the close button), then the content 70 points down.
-    ImGui::Dummy({std::max(min_content_width(title_size.x, closable), min_content),
-                  HEADER_HEIGHT - ImGui::GetStyle().ItemSpacing.y});
+    ImGui::Dummy({std::max(min_content_width(title_size.x, closable, zoom_), min_content),
+                  HEADER_HEIGHT * zoom_ - ImGui::GetStyle().ItemSpacing.y});
 }
 
 bool DecoratedFrame::finish(const EguiArt& art) {
-    const Rect frame = end_margined_group(origin_, SIDE_MARGIN, BOTTOM_MARGIN);
-    const WindowParts parts = window_parts(frame);
+    const Rect frame = end_margined_group(origin_, SIDE_MARGIN * zoom_, BOTTOM_MARGIN * zoom_);
+    const WindowParts parts = window_parts(frame, zoom_);
     ImDrawList* list = slot_.paint();
-    paint(list, art.panel, parts.panel);
-    paint(list, art.bar, parts.divider);
-    paint(list, art.plate, parts.plate);
+    paint(list, art.panel, parts.panel, zoom_);
+    paint(list, art.bar, parts.divider, zoom_);
+    paint(list, art.plate, parts.plate, zoom_);
     engine::imgui::paint_text(list, title_,
                               {parts.title_anchor.x, parts.title_anchor.y - title_height_ / 2},
                               TITLE_COLOUR, TITLE_SIZE);
@@ -124,13 +126,14 @@ bool DecoratedFrame::finish(const EguiArt& art) {
     return clicked;
 }
 
-CardFrame::CardFrame() : origin_(ImGui::GetCursorScreenPos()) {
-    ImGui::SetCursorScreenPos({origin_.x + CARD_MARGIN, origin_.y + CARD_MARGIN});
+CardFrame::CardFrame() : origin_(ImGui::GetCursorScreenPos()), zoom_(engine::imgui::zoom()) {
+    ImGui::SetCursorScreenPos({origin_.x + CARD_MARGIN * zoom_, origin_.y + CARD_MARGIN * zoom_});
     ImGui::BeginGroup();
 }
 
 void CardFrame::finish(const EguiArt& art) {
-    paint(slot_.paint(), art.inset, end_margined_group(origin_, CARD_MARGIN, CARD_MARGIN));
+    const float margin = CARD_MARGIN * zoom_;
+    paint(slot_.paint(), art.inset, end_margined_group(origin_, margin, margin), zoom_);
     slot_.close();
 }
 

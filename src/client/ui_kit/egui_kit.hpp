@@ -19,7 +19,7 @@
 
 namespace client::egui_kit {
 
-// Toolkit points per image pixel.
+// Toolkit points per image pixel, at zoom 1.
 inline constexpr float PIXEL_SCALE = 2.0f;
 
 // A screen rectangle in toolkit points, from (min_x, min_y) to (max_x, max_y).
@@ -48,12 +48,13 @@ using Mesh = engine::imgui::Mesh;
 // Appends the tiled nine-slice of `art` over `rect`. Each tile is a quad of four white
 // vertices (top-left, top-right, bottom-left, bottom-right) and the triangles (0, 1, 2),
 // (2, 1, 3); a last tile cut short shows the beginning of its image band. The mesh's texture
-// must be art's texture.
-void paint_nine_slice(Mesh& mesh, const FramedImage& art, Rect rect);
+// must be art's texture. At `zoom` an image pixel is PIXEL_SCALE * zoom points.
+void paint_nine_slice(Mesh& mesh, const FramedImage& art, Rect rect, float zoom = 1);
 // A new mesh of art's texture holding its nine-slice over `rect`.
-Mesh nine_slice_mesh(const FramedImage& art, Rect rect);
+Mesh nine_slice_mesh(const FramedImage& art, Rect rect, float zoom = 1);
 
 // ---- decorated window geometry ------------------------------------------------------------
+// In points at zoom 1; a window drawn at another zoom (engine::imgui::zoom()) multiplies them.
 
 inline constexpr float SIDE_MARGIN = 30, TOP_MARGIN = 18, BOTTOM_MARGIN = 30;
 inline constexpr float HEADER_HEIGHT = 70;  // content starts this far below the content area's top
@@ -64,10 +65,10 @@ inline constexpr std::uint32_t CLOSE_IDLE_TINT = IM_COL32(225, 225, 225, 255);
 inline constexpr float CARD_MARGIN = 16;  // inner margin of a card, all sides
 
 // The content never gets narrower than the title plus room for the close button, so the
-// button never covers the title.
-float min_content_width(float title_width, bool closable);
+// button never covers the title. `title_width` is as drawn, at `zoom`.
+float min_content_width(float title_width, bool closable, float zoom = 1);
 
-// Where the pieces of a decorated window go, given its frame's outer rectangle.
+// Where the pieces of a decorated window go, given its frame's outer rectangle, at `zoom`.
 struct WindowParts {
     ImVec2 content_corner;  // top-left of the content area
     Rect panel;             // the whole frame
@@ -76,7 +77,7 @@ struct WindowParts {
     ImVec2 title_anchor;    // the title's left edge and vertical centre
     Rect close;             // the close button
 };
-WindowParts window_parts(Rect frame);
+WindowParts window_parts(Rect frame, float zoom = 1);
 
 // ---- registration -------------------------------------------------------------------------
 
@@ -95,6 +96,7 @@ struct EguiKitPlugin {
 // The body of a decorated panel window, laid out in the current window from its cursor: the
 // content sits inside the margins, 70 points below the header's top. Use through
 // decorated_window. The window itself should have no title bar, background or padding.
+// The chrome is drawn at the zoom current when the frame begins.
 class DecoratedFrame {
 public:
     // The content is at least `min_content` points wide (and always room for the title).
@@ -107,6 +109,7 @@ private:
     std::string_view title_;
     bool closable_;
     ImVec2 origin_;
+    float zoom_;
     float title_height_;
 };
 
@@ -128,6 +131,7 @@ public:
 private:
     engine::imgui::BackgroundSlot slot_;
     ImVec2 origin_;
+    float zoom_;
 };
 
 template <class F>

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "client/ui_kit/egui_kit.hpp"
+#include "engine/imgui/gui.hpp"
 
 namespace client::panel_kit {
 
@@ -74,6 +75,9 @@ inline constexpr float INSET_MARGIN = egui_kit::CARD_MARGIN;
 // Opens the toolkit window of `settings` titled `title` and sets up the frame's layout; false
 // when the toolkit does not lay the window out this frame (nothing to draw). Pair every call
 // with end_panel, whatever it returned. Use through panel_window.
+// A window too large for the game's window (less a margin) is drawn at the zoom that fits it
+// whole, everything in it alike (engine::imgui::zoom() tells the content), until end_panel;
+// one that fits is drawn as designed. Either way it is kept inside, its top-left first.
 [[nodiscard]] bool begin_panel(std::string_view title, const PanelSettings& settings);
 void end_panel();
 
@@ -86,8 +90,9 @@ template <class F>
     bool clicked = false;
     if (begin_panel(title, settings)) {
         // A default width is met by the content, so the chrome spans the whole window.
-        const float min_content =
-            settings.default_width > 0 ? settings.default_width - MARGIN_LEFT - MARGIN_RIGHT : 0;
+        const float min_content = settings.default_width > 0
+                                      ? engine::imgui::zoomed(settings.default_width - MARGIN_LEFT - MARGIN_RIGHT)
+                                      : 0;
         egui_kit::DecoratedFrame frame(title, settings.close == CloseButton::Yes, min_content);
         std::forward<F>(content)();
         clicked = frame.finish(art);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/scene/input.hpp"
 #include "window/colour.hpp"
@@ -15,6 +16,14 @@ namespace {
 TextSettings g_text;
 Look g_look;
 float g_zoom = 1;
+
+// What a pushed window zoom replaced, to be put back by its pop.
+struct SavedZoom {
+    ImGuiStyle style;
+    float text_scale = 1;
+    float zoom = 1;
+};
+std::vector<SavedZoom> g_window_zooms;
 
 ImVec4 v4(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
@@ -58,6 +67,27 @@ void set_zoom(float zoom) {
     if (ImGui::GetCurrentContext()) ImGui::GetStyle().ScaleAllSizes(zoom / g_zoom);
     g_text.scale *= zoom / g_zoom;
     g_zoom = zoom;
+}
+
+float zoomed(float points) { return points * g_zoom; }
+
+void push_window_zoom(float factor) {
+    if (!(factor > 0)) factor = 1;
+    SavedZoom saved{ImGui::GetCurrentContext() ? ImGui::GetStyle() : ImGuiStyle{}, g_text.scale, g_zoom};
+    g_window_zooms.push_back(saved);
+    if (factor == 1) return;
+    if (ImGui::GetCurrentContext()) ImGui::GetStyle().ScaleAllSizes(factor);
+    g_text.scale *= factor;
+    g_zoom *= factor;
+}
+
+void pop_window_zoom() {
+    if (g_window_zooms.empty()) return;
+    const SavedZoom& saved = g_window_zooms.back();
+    if (ImGui::GetCurrentContext()) ImGui::GetStyle() = saved.style;
+    g_text.scale = saved.text_scale;
+    g_zoom = saved.zoom;
+    g_window_zooms.pop_back();
 }
 
 base::Status install_fonts(window::text::Fonts& fonts, const std::string& family,

@@ -49,9 +49,19 @@ float scaled(float size);
                                          std::span<const float> imgui_sizes);
 
 // The zoom of every immediate-mode window: text and the look's sizes are drawn `zoom` times
-// their designed size (1: as designed). Setting it scales the current style by the change.
+// their designed size (1: as designed). Setting it scales the current style by the change; not
+// between push_window_zoom and its pop. Inside a pushed window zoom, zoom() includes it.
 float zoom();
 void set_zoom(float zoom);
+// `points` of designed size at the current zoom: for fixed sizes a window draws itself.
+float zoomed(float points);
+
+// A further zoom (> 0) for what is laid out until the matching pop: the style's sizes and the
+// text are scaled by `factor`, and pop puts the style and text scale back exactly as they were
+// (scaling back by 1 / factor would drift, the style rounds its sizes down). Pairs nest; a
+// window's own font scale is its own (ImGui::SetWindowFontScale after its Begin).
+void push_window_zoom(float factor);
+void pop_window_zoom();
 
 // ---- colours
 

@@ -1,11 +1,14 @@
 // The panel frame in a headless toolkit: where each kind of window goes and stays, the close
-// square's place, tint and click, the narrowest content, and windows that share a title.
+// square's place, tint and click, the narrowest content, windows that share a title, and windows
+// too large for the game's window drawn smaller inside it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "client/ui_kit/panel_kit.hpp"
+#include "engine/imgui/gui.hpp"
 #include "harness/client_app.hpp"
 #include "harness/headless_gui.hpp"
 
@@ -14,11 +17,12 @@ namespace {
 namespace pk = client::panel_kit;
 using harness::GuiRect;
 
+const ImTextureID PANEL_TEXTURE = reinterpret_cast<ImTextureID>(1);
 const ImTextureID CLOSE_TEXTURE = reinterpret_cast<ImTextureID>(5);
 
 pk::PanelArt fake_art() {
     pk::PanelArt art;
-    art.panel = {reinterpret_cast<ImTextureID>(1), {64, 64}, {14, 14}};
+    art.panel = {PANEL_TEXTURE, {64, 64}, {14, 14}};
     art.plate = {reinterpret_cast<ImTextureID>(2), {24, 24}, {6, 6}};
     art.inset = {reinterpret_cast<ImTextureID>(3), {32, 32}, {8, 8}};
     art.bar = {reinterpret_cast<ImTextureID>(4), {24, 9}, {6, 0}};
@@ -26,11 +30,25 @@ pk::PanelArt fake_art() {
     return art;
 }
 
+// How a window's own content is sized: like text, at the window's zoom, or in fixed points.
+enum class Content : std::uint8_t { Zoomed, Fixed };
+
 // One window drawn every frame: its settings and title, and what its close flag said.
 struct Shown {
     std::string title;
     pk::PanelSettings settings;
     float content_width = 10;
+    float content_height = 20;
+    Content content = Content::Zoomed;
+};
+
+// The bounds of what was painted with one texture.
+struct Painted {
+    ImVec2 min{1e9f, 1e9f}, max{-1e9f, -1e9f};
+    bool empty() const { return min.x > max.x; }
+    bool inside(ImVec2 screen) const { return min.x >= 0 && min.y >= 0 && max.x <= screen.x && max.y <= screen.y; }
+    float width() const { return max.x - min.x; }
+    ImVec2 centre() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
 };
 
 class PanelFrame : public ::testing::Test {
@@ -39,15 +57,37 @@ protected:
     harness::HeadlessGui gui{app};
     std::vector<Shown> windows;
     std::vector<std::string> closed;  // titles, in the frames their close square was clicked
+    std::map<std::string, float> zooms;  // titles: the zoom their content was last laid out at
 
     void SetUp() override {
         app.insert_resource(fake_art());
         app.add_systems(engine::Schedule::Gui, engine::systems([this](engine::Res<pk::PanelArt> art) {
                             for (const Shown& w : windows)
-                                if (pk::panel_window(*art, w.title, w.settings,
-                                                     [&] { ImGui::Dummy({w.content_width, 20}); }))
+                                if (pk::panel_window(*art, w.title, w.settings, [&] {
+                                        const float z = w.content == Content::Zoomed ? engine::imgui::zoom() : 1;
+                                        zooms[w.title] = engine::imgui::zoom();
+                                        ImGui::Dummy({w.content_width * z, w.content_height * z});
+                                    }))
                                     closed.push_back(w.title);
                         }));
+    }
+    static void resize_screen(ImVec2 size) { ImGui::GetIO().DisplaySize = size; }
+    // The bounds of what that window painted last frame with `texture`.
+    Painted painted(std::string_view identity, ImTextureID texture) {
+        Painted out;
+        const ImDrawList* list = gui.paint(identity);
+        if (!list) return out;
+        unsigned first = 0;
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.TextureId == texture)
+                for (unsigned i = first; i < first + cmd.ElemCount; ++i) {
+                    const ImVec2 p = list->VtxBuffer[static_cast<int>(list->IdxBuffer[static_cast<int>(i)])].pos;
+                    out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y)};
+                    out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y)};
+                }
+            first += cmd.ElemCount;
+        }
+        return out;
     }
     GuiRect rect(const Shown& w) {
         auto r = gui.window(w.settings.identity.empty() ? w.title : w.settings.identity);
@@ -191,6 +231,76 @@ TEST_F(PanelFrame, AnInsetPanelAddsItsMarginAroundTheContentAndHandsBackItsResul
     gui.frames(2);
     EXPECT_EQ(answer, 42);
     EXPECT_FLOAT_EQ(width, 100 + 2 * pk::INSET_MARGIN);
+}
+
+TEST_F(PanelFrame, AWindowTooLargeForTheScreenIsDrawnSmallerWholeInsideItAndAsDesignedOnceThereIsRoom) {
+    const ImVec2 large{1280, 720}, small{800, 450};
+    struct Case {
+        Shown window;
+        bool fits_large;  // drawn as designed on the large screen
+    };
+    const Case cases[] = {
+        {{"Stats", pk::STATS, 900, 500}, true},
+        {{"Plot", pk::PLOT, 700, 400}, true},          // anchored to the right edge
+        {{"Friends", pk::FRIENDS, 600, 420}, true},    // movable, its corner past the small screen's middle
+        {{"Market", pk::MARKET, 1400, 300}, false},    // too wide even for the large screen
+        {{"Guild", pk::GUILD, 500, 900}, false},       // too tall even for the large screen
+        {{"Stats", pk::STATS, 600, 300, Content::Fixed}, true},  // content that does not scale settles too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.title + " " + std::to_string(static_cast<int>(c.window.content_width)));
+        const std::string identity(c.window.settings.identity.empty() ? c.window.title : c.window.settings.identity);
+        windows = {c.window};
+        resize_screen(large);
+        gui.frames(6);
+        const Painted designed = painted(identity, PANEL_TEXTURE);
+        EXPECT_EQ(zooms[c.window.title] == 1, c.fits_large) << zooms[c.window.title];
+        EXPECT_TRUE(designed.inside(large));
+
+        for (const ImVec2 screen : {small, large}) {
+            resize_screen(screen);
+            gui.frames(6);
+            const float zoom = zooms[c.window.title];
+            const Painted frame = painted(identity, PANEL_TEXTURE), close = painted(identity, CLOSE_TEXTURE);
+            ASSERT_FALSE(frame.empty());
+            EXPECT_TRUE(frame.inside(screen)) << frame.min.x << "," << frame.min.y << " " << frame.max.x << ","
+                                              << frame.max.y << " at zoom " << zoom;
+            EXPECT_TRUE(close.inside(screen));
+            // The chrome shrinks with the content: the close square is 40 points at the same zoom.
+            EXPECT_NEAR(close.width(), pk::CLOSE_SIZE * zoom, 0.01f);
+            // And it is where it is painted: a click on it closes the window.
+            closed.clear();
+            gui.click(close.centre());
+            EXPECT_EQ(closed, std::vector<std::string>{c.window.title});
+            // Steady: more frames at the same size neither move nor rescale it.
+            gui.frames(3);
+            EXPECT_EQ(zooms[c.window.title], zoom);
+            EXPECT_EQ(painted(identity, PANEL_TEXTURE).min.x, frame.min.x);
+            EXPECT_EQ(painted(identity, PANEL_TEXTURE).max.y, frame.max.y);
+        }
+        // Back on the large screen the window is as it was before the small one.
+        EXPECT_FLOAT_EQ(painted(identity, PANEL_TEXTURE).width(), designed.width());
+        windows.clear();
+        gui.frames(2);
+    }
+}
+
+TEST_F(PanelFrame, AWindowThatFitsKeepsItsDesignedSizeAsTheScreenShrinksAroundIt) {
+    windows = {{"Coach", pk::TRAVEL, 300, 200}};
+    gui.frames(3);
+    const float width = painted("Coach", PANEL_TEXTURE).width();
+    EXPECT_FLOAT_EQ(width, pk::MARGIN_LEFT + 300 + pk::MARGIN_RIGHT);
+    // The window is 360 wide: room for it (and the margins) down to 368 points.
+    for (const float w : {1000.0f, 600.0f, 368.0f}) {
+        resize_screen({w, 500});
+        gui.frames(3);
+        EXPECT_EQ(zooms["Coach"], 1) << w;
+        EXPECT_FLOAT_EQ(painted("Coach", PANEL_TEXTURE).width(), width) << w;
+    }
+    resize_screen({360, 500});
+    gui.frames(3);
+    EXPECT_LT(zooms["Coach"], 1);
+    EXPECT_TRUE(painted("Coach", PANEL_TEXTURE).inside({360, 500}));
 }
 
 }  // namespace
