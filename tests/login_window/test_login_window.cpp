@@ -239,6 +239,69 @@ bool same_place(const engine::imgui::DrawnButton& a, const engine::imgui::DrawnB
     return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
 }
 
+// An error line and the busy line show in rows kept for them on the character list as on the
+// form: the list, its name field, Create and the way back keep their place when they come and go.
+TEST(LoginWindow, TheCharacterListsButtonsKeepTheirPlaceWhateverItSays) {
+    for (const std::string code : {"en", "th"}) {
+        SCOPED_TRACE(code);
+        engine::App app;
+        add_login_screen(app, code);
+        if (::testing::Test::HasFatalFailure()) return;
+        login::SessionReply one;
+        one.session = "s-1";
+        one.characters = {{1, "น้ำผึ้ง", 12}};
+        app.world().resource_mut<login::LoginForm>().session = one;
+        const auto& lang = app.world().resource<shared::lang::Lang>();
+        const std::vector<std::string> labels{std::string(lang.get("login.create")), std::string(lang.get("login.back"))};
+        // Where the buttons, the name field and the list's window are.
+        struct Places {
+            std::vector<engine::imgui::DrawnButton> buttons;
+            ImVec2 field, window_min, window_max;
+        };
+        auto places = [labels] {
+            Places out;
+            for (const auto& l : labels) out.buttons.push_back(button_of(l));
+            if (const auto field = engine::imgui::field_rect("new_name")) out.field = field->min;
+            if (const ImGuiWindow* window = ImGui::FindWindowByName("###characters")) {
+                out.window_min = window->Pos;
+                out.window_max = {window->Pos.x + window->Size.x, window->Pos.y + window->Size.y};
+            }
+            return out;
+        };
+        auto seen = std::make_shared<std::vector<Places>>();
+        auto drawn = [labels](engine::World&) { return !button_of(labels.front()).label.empty(); };
+        auto set_error = [](std::optional<std::string> error) {
+            return [error](engine::World& w) { w.resource_mut<login::LoginForm>().error = error; };
+        };
+        auto record = [=](engine::World&) { return seen->push_back(places()), true; };
+        const fs::path shot = fs::path(DM_SHOT_DIR) / ("characters_error_" + code + ".png");
+        fs::remove(shot);
+        std::vector<window_script::Step> steps{
+            {"the quiet list", [](engine::World&) {}, record, 3, drawn},
+            {"a short error", set_error("login.name_empty"), record, 3},
+            {"the longest error", set_error("login.guest_unreadable"), record, 3},
+            {"looked at", [shot](engine::World& w) { w.resource_mut<engine::ScreenshotRequests>().request(shot.string()); },
+             [shot](engine::World&) { return fs::exists(shot); }, 3},
+            {"the error gone", set_error(std::nullopt), record, 3},
+        };
+        window_script::add_script(app, std::move(steps), 600);
+        ASSERT_EQ(app.run(), 0);
+        ASSERT_EQ(seen->size(), 4u);
+        const Places& quiet = seen->front();
+        ASSERT_FALSE(quiet.buttons.front().label.empty());
+        for (std::size_t k = 1; k < seen->size(); ++k) {
+            const Places& p = (*seen)[k];
+            SCOPED_TRACE("step " + std::to_string(k));
+            for (std::size_t i = 0; i < labels.size(); ++i)
+                EXPECT_TRUE(same_place(quiet.buttons[i], p.buttons[i])) << labels[i] << " moved";
+            EXPECT_EQ(p.field.x, quiet.field.x);
+            EXPECT_EQ(p.field.y, quiet.field.y) << "the name field moved";
+            EXPECT_EQ(p.window_min.y, quiet.window_min.y) << "the list grew upward";
+            EXPECT_EQ(p.window_max.y, quiet.window_max.y);
+        }
+    }
+}
+
 // The account stand-in for one test, and a settings folder of its own.
 class WithAccounts : public ::testing::Test {
 protected:

@@ -62,16 +62,6 @@ void centred_label(std::string_view text, ImU32 colour, float size) {
     gui::label(text, colour, size);
 }
 
-// Wrapped at `width`, so that a long notice does not stretch its window.
-void status_line(const Frame& f, float width) {
-    if (f.form.busy()) {
-        gui::label(f.lang.get("login.busy"));
-    } else if (f.form.error) {
-        // An error that is no language key is a description, shown as it is.
-        gui::label_wrapped(f.lang.get(*f.form.error), width, kError);
-    }
-}
-
 // `text` wrapped at `width` in a block of `rows` lines that stands whether the text shows or
 // not, so the buttons above it never move; a longer text is cut at the block's end and shows
 // whole in a tooltip.
@@ -86,6 +76,18 @@ void fixed_rows(std::string_view text, float width, int rows, ImU32 colour) {
     const ImVec2 used = gui::paint_text(dl, text, at, colour, 0, width);
     dl->PopClipRect();
     if (used.y > end.y - at.y + 0.5f) gui::tooltip(text);
+}
+
+// Lines kept for the status line (busy, or the last error) under a form's buttons.
+constexpr int kStatusRows = 3;
+
+// The status line, busy or the last error (an error that is no language key is a description,
+// shown as it is), in the rows kept for it at `width`.
+void status_rows(const Frame& f, float width) {
+    if (f.form.busy())
+        fixed_rows(f.lang.get("login.busy"), width, kStatusRows, ImGui::GetColorU32(ImGuiCol_Text));
+    else
+        fixed_rows(f.form.error ? f.lang.get(*f.form.error) : std::string_view{}, width, kStatusRows, kError);
 }
 
 // A key of the current window's storage that does not depend on the id stack of the moment.
@@ -204,9 +206,8 @@ void blocked_notice(const Frame& f, const patcher::Blocked& blocked) {
 
 // The login form's width: its fields, the guest button and the rows below them.
 constexpr float kFormWidth = 300;
-// Lines kept below the buttons for the status line (busy, or the last error) and for the patch
-// notice.
-constexpr int kStatusRows = 3, kNoticeRows = 2;
+// Lines kept below the status line for the patch notice.
+constexpr int kNoticeRows = 2;
 
 // The patch check's notice under the form, if it has one.
 std::string_view patch_notice(const Frame& f, const patcher::PatchStatus* patch, std::string& scratch) {
@@ -236,10 +237,7 @@ void login_window(Frame& f, const patcher::PatchStatus* patch) {
         if (register_pressed) send(f, create_account(f.form));
         if (gui::button(f.lang.get("login.guest"), !busy, kFormWidth)) send(f, play_as_guest(f.form));
         // Room is kept for the status and the notice, so nothing above them moves when they show.
-        if (f.form.busy())
-            fixed_rows(f.lang.get("login.busy"), kFormWidth, kStatusRows, ImGui::GetColorU32(ImGuiCol_Text));
-        else
-            fixed_rows(f.form.error ? f.lang.get(*f.form.error) : std::string_view{}, kFormWidth, kStatusRows, kError);
+        status_rows(f, kFormWidth);
         std::string scratch;
         if (patch) fixed_rows(patch_notice(f, patch, scratch), kFormWidth, kNoticeRows, gui::weak_colour());
     });
@@ -374,7 +372,8 @@ void character_list(Frame& f, ImTextureID portrait, const panel_kit::PanelArt* a
         const float card_width = 130 * s;
         ImGui::Dummy(ImVec2(login_panels::kCardSlots * card_width, 0));
         centred_label(f.lang.get("login.characters"), kWeakTitle, 15);
-        status_line(f, login_panels::kCardSlots * card_width);
+        // Room is kept for the status, so the cards and their buttons stay put when it shows.
+        status_rows(f, login_panels::kCardSlots * card_width);
         ImGui::Dummy(ImVec2(0, 6));
         const auto kinds = slot_kinds(f.form.session->characters.size());
         ImGuiStorage* storage = ImGui::GetStateStorage();
