@@ -27,7 +27,7 @@ constexpr ImU32 kOrange = IM_COL32(230, 150, 70, 255);
 constexpr float kCellWidth = 250;
 constexpr float kPerkListHeight = 300;
 
-void space(float h) { ImGui::Dummy(ImVec2(0, h)); }
+void space(float h) { ImGui::Dummy(ImVec2(0, gui::zoomed(h))); }
 
 bool any_pending(const FrameView& v) {
     for (const std::uint16_t p : v.pending)
@@ -69,7 +69,8 @@ void perk_list(const FrameView& v, FrameOutput& out) {
     ImGuiStorage* state = ImGui::GetStateStorage();
     const ImGuiID width_key = ImGui::GetID("perks.width"), height_key = ImGui::GetID("perks.height");
     const float width = std::max(1.0f, state->GetFloat(width_key, 1)) + ImGui::GetStyle().ScrollbarSize;
-    const float height = std::clamp(state->GetFloat(height_key, kPerkListHeight), 1.0f, kPerkListHeight);
+    const float most = gui::zoomed(kPerkListHeight);  // the window's zoom: drawn smaller, the list is too
+    const float height = std::clamp(state->GetFloat(height_key, most), 1.0f, most);
     ImGui::BeginChild("perks", ImVec2(width, height), false);
     const ImVec2 start = ImGui::GetCursorScreenPos();
     // As wide as any perk will be once picked (its name and description on one line), so a pick
@@ -119,7 +120,7 @@ ImU32 points_colour(std::uint16_t shown, std::uint16_t pending, float soft_cap) 
 }
 
 void stat_cell(const shared::lang::Lang& lang, std::size_t stat, const shared::stats::CombatBonuses& bonuses) {
-    ImGui::Dummy(ImVec2(kCellWidth, 0));
+    ImGui::Dummy(ImVec2(gui::zoomed(kCellWidth), 0));
     gui::label(lang.get(shared::stats::stat_key(stat)), kGold, 17);
     unwrapped(stat_value_text(lang, stat, bonuses), kGrey, 13);
 }

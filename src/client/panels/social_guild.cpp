@@ -23,7 +23,7 @@ using Rank = chat::GuildRank;
 using Requests = std::vector<chat::GuildCommand>;
 
 constexpr std::uint32_t kFoundingGold = 100;  // shown only; the server charges
-constexpr float kColumn = 340;                // each of the two columns
+constexpr float kColumn = 340;                // each of the two columns, at zoom 1
 
 std::string_view rank_text(const shared::lang::Lang& lang, Rank rank) {
     switch (rank) {
@@ -43,7 +43,7 @@ void founding(Social& social, const shared::lang::Lang& lang, Requests& requests
     gui::TextFieldOptions field;
     field.hint = lang.get("guild.name_hint");
     // Wide enough for the whole hint: a cut one hides the closing bracket of its length rule.
-    field.width = std::max(160.0f, gui::measure_text(field.hint).x + ImGui::GetStyle().FramePadding.x * 2 + 4);
+    field.width = std::max(gui::zoomed(160), gui::measure_text(field.hint).x + ImGui::GetStyle().FramePadding.x * 2 + 4);
     gui::text_field("guild_name", social.guild_name_input, field);
     ImGui::SameLine();
     // The name goes as typed: the server judges it.
@@ -54,7 +54,7 @@ void founding(Social& social, const shared::lang::Lang& lang, Requests& requests
 void members(Social& social, const shared::lang::Lang& lang, Requests& requests) {
     const Rank mine = social.guild.rank;
     panel_kit::section_heading(lang.get("guild.members"));
-    gui::begin_scroll_area("members", 260, kColumn);
+    gui::begin_scroll_area("members", gui::zoomed(260), gui::zoomed(kColumn));
     for (std::size_t i = 0; i < social.guild.members.size(); ++i) {
         const chat::GuildMember& m = social.guild.members[i];
         ImGui::PushID(static_cast<int>(i));
@@ -96,7 +96,7 @@ void members(Social& social, const shared::lang::Lang& lang, Requests& requests)
 void bank(const Social& social, const inventory::LocalInventory* inventory, const shared::items::ItemDb& items,
           const shared::lang::Lang& lang, Requests& requests) {
     panel_kit::section_heading(lang.get("guild.bank"));
-    gui::begin_scroll_area("bank", 150, kColumn);
+    gui::begin_scroll_area("bank", gui::zoomed(150), gui::zoomed(kColumn));
     bool any = false;
     const auto& slots = social.guild.bank;
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -116,7 +116,7 @@ void bank(const Social& social, const inventory::LocalInventory* inventory, cons
     gui::end_scroll_area();
 
     panel_kit::section_heading(lang.get("guild.deposit_from"));
-    gui::begin_scroll_area("bag", 120, kColumn);
+    gui::begin_scroll_area("bag", gui::zoomed(120), gui::zoomed(kColumn));
     if (inventory) {
         const auto& bag = inventory->inventory.bag;
         for (std::size_t i = 0; i < bag.size(); ++i) {
