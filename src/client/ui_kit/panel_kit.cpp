@@ -55,10 +55,11 @@ void write_fit(ImGuiWindow& window, const Fit& fit) {
     st.SetFloat(fit_key(window, "panel room y"), fit.room.y);
 }
 
-// The zoom at which a window of `natural` size (at zoom 1) fits whole in `room`: 1 when it fits
-// as designed. The natural size comes from the last drawing divided by its zoom, so it does not
-// depend on the zoom chosen here: no loop where smaller makes larger.
-float fit_zoom(ImVec2 natural, ImVec2 room, const Fit& last) {
+// The zoom at which a window of the last drawing's natural size (at zoom 1) fits whole in
+// `room`: 1 when it fits as designed. The natural size is the last drawing divided by its zoom,
+// so it does not depend on the zoom chosen here: no loop where smaller makes larger.
+float fit_zoom(const Fit& last, ImVec2 room) {
+    const ImVec2 natural = last.natural;
     if (!(natural.x > 0) || !(natural.y > 0) || !(room.x > 0) || !(room.y > 0)) return 1;
     float zoom = std::min({1.0f, room.x / natural.x, room.y / natural.y});
     if (zoom < 1) zoom = std::max(kSmallestZoom, std::floor(zoom * kZoomSteps) / kZoomSteps);
@@ -85,7 +86,7 @@ bool begin_panel(std::string_view title, const PanelSettings& s) {
     const ImGuiWindow* last = ImGui::FindWindowByName(name.c_str());
     const Fit before = last && last->WasActive ? read_fit(*last) : Fit{};
     const bool known = before.natural.x > 0 && before.natural.y > 0;
-    const float zoom = known ? fit_zoom(before.natural, room, before) : 1;
+    const float zoom = known ? fit_zoom(before, room) : 1;
     const ImVec2 size = ImFloor({before.natural.x * zoom, before.natural.y * zoom});
     if (s.placement == Placement::Anchored) {
         // The anchor's alignment doubles as the pivot: a right-anchored window's right edge sits
