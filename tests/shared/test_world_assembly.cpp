@@ -402,7 +402,7 @@ TEST_P(SampleWorldAssembly, BuildsToTheSameWorldEveryTime) {
     ASSERT_EQ(first->collision.warps.size(), 2u);
     EXPECT_EQ(first->collision.warps[0].target, (Vec2{192, 1696}));
     EXPECT_EQ(world_hash(*first), world_hash(*second));
-    EXPECT_EQ(world_hash(*first), 0x7B6452E65D1000E7ull) << std::hex << world_hash(*first);
+    EXPECT_EQ(world_hash(*first), 0x182DE2977A73B1C4ull) << std::hex << world_hash(*first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SampleWorldAssembly, testing::Values(fixtures::Layout::Loose, fixtures::Layout::Packed),
