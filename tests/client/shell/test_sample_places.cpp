@@ -3,6 +3,7 @@
 // walk from the spawn point ends within reach of it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -137,9 +138,9 @@ TEST_F(SamplePlaces, EveryKeeperAndStationStandsInFrontOfTheTallPicturesAroundIt
     for (const Place& place : list) {
         for (const Picture& picture : pictures) {
             const Rect& r = picture.outline;
-            const bool within = place.at.x > r.min.x - kHalfBody && place.at.x < r.max.x + kHalfBody &&
-                                place.at.y + kFeetCover < r.max.y;
-            EXPECT_FALSE(within && place.at.y > r.min.y) << place.what << " stands behind " << picture.what;
+            const bool across = place.at.x > r.min.x - kHalfBody && place.at.x < r.max.x + kHalfBody;
+            const bool behind = place.at.y > r.min.y && place.at.y + kFeetCover < r.max.y;
+            EXPECT_FALSE(across && behind) << place.what << " stands behind " << picture.what;
         }
     }
 }
@@ -172,6 +173,7 @@ TEST_F(SamplePlaces, AWalkFromTheSpawnPointEndsWithinReachOfEveryKeeperAndStatio
         const auto path = shared::path::find_path(grid, map.spawn, place.at, true);
         ASSERT_TRUE(path) << place.what;
         const Vec2 end = path->empty() ? map.spawn : path->back();
-        EXPECT_LE(std::hypot(end.x - place.at.x, end.y - place.at.y), place.reach) << place.what << ": the walk ends at " << where(end);
+        EXPECT_LE(std::hypot(end.x - place.at.x, end.y - place.at.y), place.reach)
+            << place.what << ": the walk ends at " << where(end);
     }
 }
