@@ -27,7 +27,8 @@ ui::StatusView status_view(const status::LauncherStatus& s, const std::string& d
         v.progress = d->total == 0 ? 0.0f : static_cast<float>(d->done) / static_cast<float>(d->total);
         v.detail = d->file;
     } else if (const auto* r = std::get_if<status::Ready>(&s)) {
-        v.status_text = r->updated > 0 ? lang.format("launcher.updated", {{"count", std::to_string(r->updated)}})
+        v.status_text = r->updated > 0 ? lang.format(lang.counted("launcher.updated", static_cast<long long>(r->updated)),
+                                                     {{"count", std::to_string(r->updated)}})
                                        : std::string(lang.get("launcher.up_to_date"));
         v.tone = ui::Tone::Filled;
         v.progress = 1.0f;

@@ -72,6 +72,10 @@ std::string_view LauncherLang::get(std::string_view key) const {
     return key;
 }
 
+std::string LauncherLang::counted(std::string_view key, long long count) const {
+    return shared::lang::counted_key(current_, fallback_, key, count);
+}
+
 std::string LauncherLang::format(std::string_view key, std::initializer_list<Arg> args) const {
     std::string text(get(key));
     for (const auto& a : args) {

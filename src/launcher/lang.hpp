@@ -42,6 +42,9 @@ public:
 
     // The text of `key` in the chosen language, else in English, else the key itself.
     std::string_view get(std::string_view key) const;
+    // The key of the text for `count` things: "`key`.one" for exactly one where the shown
+    // language has that form (shared::lang::counted_key).
+    [[nodiscard]] std::string counted(std::string_view key, long long count) const;
     // get(key) with every "{name}" replaced by its value, argument by argument in order.
     std::string format(std::string_view key, std::initializer_list<Arg> args) const;
 

@@ -67,6 +67,14 @@ std::string_view Lang::get(std::string_view key) const {
     return key;
 }
 
+std::string counted_key(const LangTable& current, const LangTable& fallback, std::string_view key, long long count) {
+    if (count != 1) return std::string(key);
+    std::string one = std::string(key) + ".one";
+    if (current.contains(one)) return one;
+    if (current.contains(key)) return std::string(key);
+    return fallback.contains(one) ? one : std::string(key);
+}
+
 std::string Lang::format(std::string_view key, std::initializer_list<Arg> args) const {
     return format(key, std::span<const Arg>(args.begin(), args.size()));
 }

@@ -74,6 +74,13 @@ struct Lang {
     std::string format(std::string_view key, std::span<const Arg> args) const;
 };
 
+// The key of the text for `count` things, for a language table with English behind it:
+// "`key`.one" for exactly one where the table whose text would show has that form, else `key`.
+// A language without plurals leaves the form out or gives it the same text; a chosen language's
+// text is never swapped for the English singular.
+[[nodiscard]] std::string counted_key(const LangTable& current, const LangTable& fallback, std::string_view key,
+                                      long long count);
+
 // One language file by code, errors beginning with its path.
 base::Result<LangTable> load_table(std::string_view code, const DataSource& source = data_source());
 

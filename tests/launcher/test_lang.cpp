@@ -109,7 +109,10 @@ TEST(LauncherLang, BuiltInTablesHoldEveryLauncherKeyInBothLanguages) {
         EXPECT_NE(th_only.get(k), k) << k;
         EXPECT_NE(th_only.get(k), en.get(k)) << k;
     }
-    EXPECT_EQ(en.format("launcher.updated", {{"count", "1"}}), "Updated 1 files. Ready to play");
+    EXPECT_EQ(en.format(en.counted("launcher.updated", 1), {{"count", "1"}}), "Updated 1 file. Ready to play");
+    EXPECT_EQ(en.format(en.counted("launcher.updated", 2), {{"count", "2"}}), "Updated 2 files. Ready to play");
+    // Thai writes one form for every count.
+    EXPECT_EQ(th_only.format(th_only.counted("launcher.updated", 1), {{"count", "1"}}), "อัปเดตแล้ว 1 ไฟล์ พร้อมเล่น");
     EXPECT_EQ(th_only.format("launcher.downloading", {{"done", "1.0"}, {"total", "2.0"}}),
               "กำลังดาวน์โหลดอัปเดต 1.0 / 2.0 MB");
 }

@@ -11,7 +11,8 @@ using status::LauncherStatus;
 
 const char* kEnglish = R"({
     "launcher.checking": "Checking", "launcher.downloading": "{done} / {total} MB",
-    "launcher.updated": "Updated {count} files", "launcher.up_to_date": "Up to date",
+    "launcher.updated": "Updated {count} files", "launcher.updated.one": "Updated {count} file",
+    "launcher.up_to_date": "Up to date",
     "launcher.restart": "Restarting", "launcher.offline": "Offline", "launcher.play": "Play",
     "launcher.retry": "Try again"})";
 
@@ -30,8 +31,9 @@ TEST(StatusView, FollowsTheStatus) {
     EXPECT_EQ(view(status::Downloading{0, 0, "x"}).progress, 0.0f);
     EXPECT_EQ(view(status::Downloading{104857, 0, "x"}).status_text, "0.1 / 0.0 MB");
 
-    ui::StatusView ready{"Updated 1 files", ui::Tone::Filled, 1.0f, "Play", {}, {}, {}, false, true};
+    ui::StatusView ready{"Updated 1 file", ui::Tone::Filled, 1.0f, "Play", {}, {}, {}, false, true};
     EXPECT_EQ(view(status::Ready{1}), ready);
+    EXPECT_EQ(view(status::Ready{2}).status_text, "Updated 2 files");
     EXPECT_EQ(view(status::Ready{0}).status_text, "Up to date");
 
     ui::StatusView failed{"Offline", ui::Tone::NoBar, 0, "Play", "why", "https://dl", "Try again", true, true};

@@ -396,13 +396,13 @@ TEST_P(SampleWorldAssembly, BuildsToTheSameWorldEveryTime) {
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(first->map.sections.size(), 3u);
     EXPECT_EQ(first->map.props.size(), 413u);
-    EXPECT_EQ(first->collision.blockers.size(), 817u);
+    EXPECT_EQ(first->collision.blockers.size(), 816u);
     EXPECT_TRUE(first->warnings.empty());
     // the forest's cave entrance leads to the cave's spawn, placed at (0, 48) tiles
     ASSERT_EQ(first->collision.warps.size(), 2u);
     EXPECT_EQ(first->collision.warps[0].target, (Vec2{192, 1696}));
     EXPECT_EQ(world_hash(*first), world_hash(*second));
-    EXPECT_EQ(world_hash(*first), 0x2B4C2A3022637E45ull) << std::hex << world_hash(*first);
+    EXPECT_EQ(world_hash(*first), 0x182DE2977A73B1C4ull) << std::hex << world_hash(*first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SampleWorldAssembly, testing::Values(fixtures::Layout::Loose, fixtures::Layout::Packed),

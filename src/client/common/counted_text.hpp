@@ -9,15 +9,9 @@
 
 namespace client::counted_text {
 
-// The key of the text for `count` things: "`key`.one" for exactly one where the language whose
-// text would show has that form, else `key`. A language without plurals simply leaves the form
-// out, or gives it the same text; a Thai text is never swapped for the English singular.
+// The key of the text for `count` things in the game's language (shared::lang::counted_key).
 [[nodiscard]] inline std::string counted(const shared::lang::Lang& lang, std::string_view key, long long count) {
-    if (count != 1) return std::string(key);
-    std::string one = std::string(key) + ".one";
-    if (lang.current.contains(one)) return one;
-    if (lang.current.contains(key)) return std::string(key);
-    return lang.fallback.contains(one) ? one : std::string(key);
+    return shared::lang::counted_key(lang.current, lang.fallback, key, count);
 }
 
 }  // namespace client::counted_text

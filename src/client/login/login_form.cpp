@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/common/counted_text.hpp"
 #include "client/login/login_panels.hpp"
 #include "client/login/login_plugin.hpp"
 #include "client/login/login_screen.hpp"
@@ -212,7 +213,9 @@ constexpr int kNoticeRows = 2;
 // The patch check's notice under the form, if it has one.
 std::string_view patch_notice(const Frame& f, const patcher::PatchStatus* patch, std::string& scratch) {
     if (!patch) return {};
-    if (patch->updated != 0) return scratch = f.lang.format("patch.updated", {{"count", patch->updated}});
+    if (patch->updated != 0)
+        return scratch = f.lang.format(counted_text::counted(f.lang, "patch.updated", static_cast<long long>(patch->updated)),
+                                       {{"count", patch->updated}});
     if (patch->offline) return f.lang.get("patch.offline");
     return {};
 }

@@ -1,8 +1,10 @@
 // The server's housing answers: treasury states for the land office, the 28 notices as log lines
 // with their sounds, the office request's opening message, and the housing bot's timed script.
 #include <array>
+#include <optional>
 #include <type_traits>
 
+#include "client/common/counted_text.hpp"
 #include "client/panels/housing_systems.hpp"
 #include "engine/log.hpp"
 #include "shared/env.hpp"
@@ -81,6 +83,19 @@ std::vector<std::pair<std::string_view, std::string>> fields(const HousingNotice
         notice.value);
 }
 
+// The count whose number the notice's text reads ("1 month", "2 months"), for notices with one.
+std::optional<long long> counted_by(const HousingNotice& notice) {
+    return std::visit(
+        [](const auto& v) -> std::optional<long long> {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, HousingNotice::Paid> || std::is_same_v<V, HousingNotice::TaxDue>) return v.months;
+            else if constexpr (std::is_same_v<V, HousingNotice::Deposited>) return v.items;
+            else if constexpr (std::is_same_v<V, HousingNotice::StageDone>) return v.stage;
+            else return std::nullopt;
+        },
+        notice.value);
+}
+
 bool exactly_one_name(LocalNames& names, std::string& out) {
     auto one = names.single();
     if (!one) return false;
@@ -113,7 +128,9 @@ NoticeLine notice_line(const HousingNotice& notice, const shared::world::WorldMa
     if (const auto* due = std::get_if<HousingNotice::TaxDue>(&notice.value)) args[0] = Arg("plot", plot_key(map, due->plot));
     if (const auto* seized = std::get_if<HousingNotice::Seized>(&notice.value)) args[0] = Arg("plot", plot_key(map, seized->plot));
     if (std::holds_alternative<HousingNotice::BadPrice>(notice.value)) args.emplace_back("max", kMaxSalePrice);
-    std::string text = args.empty() ? std::string(lang.get(kind.key)) : lang.format(kind.key, std::span<const Arg>(args));
+    const auto count = counted_by(notice);
+    const std::string key = count ? counted_text::counted(lang, kind.key, *count) : std::string(kind.key);
+    std::string text = args.empty() ? std::string(lang.get(key)) : lang.format(key, std::span<const Arg>(args));
     return {std::move(text), kind.good, kind.sound};
 }
 

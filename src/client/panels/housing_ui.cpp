@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "client/actors/npc.hpp"
+#include "client/common/counted_text.hpp"
 #include "shared/housing_rules.hpp"
 #include "shared/text.hpp"
 
@@ -119,11 +120,14 @@ Detail office_detail(const Plot& plot, const DetailContext& c, const shared::lan
     d.lines.push_back({lang.format("house.detail.appraisal", {Arg("gold", c.appraisal)})});
     d.lines.push_back({lang.format("house.detail.tax", {Arg("gold", c.monthly_tax)})});
     if (plot.owner) {
-        if (c.now < plot.paid_until)
-            d.lines.push_back({lang.format("house.detail.paid", {Arg("days", days_paid(c.now, plot.paid_until))}), Tone::Muted});
-        else
-            d.lines.push_back({lang.format("house.detail.due", {Arg("months", months_overdue(c.now, plot.paid_until))}),
+        if (c.now < plot.paid_until) {
+            const auto days = days_paid(c.now, plot.paid_until);
+            d.lines.push_back({lang.format(counted_text::counted(lang, "house.detail.paid", days), {Arg("days", days)}), Tone::Muted});
+        } else {
+            const auto months = months_overdue(c.now, plot.paid_until);
+            d.lines.push_back({lang.format(counted_text::counted(lang, "house.detail.due", months), {Arg("months", months)}),
                                Tone::Warning});
+        }
     }
     const bool level_ok = c.level >= c.min_level;
     if (!plot.owner) {

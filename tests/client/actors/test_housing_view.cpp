@@ -1,6 +1,7 @@
-// Housing plots: which pictures a plot's state shows and when they are redrawn, its label, the
-// house's walls in the collision map, the near plot, the look and hammer hints with F, the
-// labels' range and the hammer hits' sounds and jolt.
+// Housing plots: which pictures a plot's state shows and when they are redrawn, its label, how a
+// house in building sorts with a player behind and in front of it, the house's walls in the
+// collision map, the near plot, the look and hammer hints with F, the labels' range and the
+// hammer hits' sounds and jolt.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "client/actors/player.hpp"
 #include "client/world_view/render.hpp"
 #include "client/ui_kit/ui_kit.hpp"
+#include "engine/scene/gizmos.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/transform.hpp"
 #include "engine/scene/window.hpp"
@@ -148,6 +150,38 @@ TEST_F(PlotTest, AHouseBlocksFromItsSecondStageAndStopsWhenItLosesItsStyle) {
     app.w().get_mut<Plot>(e)->style.reset();
     app.frame();
     EXPECT_TRUE(walls(0).empty());
+}
+
+TEST_F(PlotTest, AHouseInBuildingIsDrawnInFrontOfAPlayerBehindItAndBehindOneInFrontOfIt) {
+    app.init_resource<engine::Gizmos>();
+    app.add_plugins(client::render::WorldRenderPlugin{});
+    const engine::Entity e = app.remote(owned(0, 2));
+    app.frames(2);
+    const engine::Entity house = app.w().get<PlotView>(e)->house;
+    ASSERT_EQ(*app.w().get<engine::Visibility>(house), engine::Visibility::Inherited);
+    const float cx = (a1.min.x + a1.max.x) / 2, foot = a1.min.y + 32;
+    // A body as the character animation keeps it: its feet's y is its sort key.
+    const engine::Entity body = app.w().spawn(engine::Transform::from_xyz(cx, foot, 0), client::render::YSort{foot});
+    struct Case {
+        const char* where;
+        float y;
+        bool behind;
+    } cases[] = {
+        {"between the posts and the walls", foot + 13, true},
+        {"north of the walls", a1.min.y + 150, true},
+        {"just in front of the posts", foot - 1, false},
+        {"at the sign", a1.min.y + 6, false},
+    };
+    for (const Case& c : cases) {
+        app.w().get_mut<engine::Transform>(body)->translation.y = c.y;
+        app.w().get_mut<client::render::YSort>(body)->key = c.y;
+        app.frame();
+        const float player_z = app.w().get<engine::Transform>(body)->translation.z;
+        const float house_z = app.w().get<engine::Transform>(house)->translation.z;
+        // The painter draws the smaller z first.
+        if (c.behind) EXPECT_LT(player_z, house_z) << c.where;
+        else EXPECT_GT(player_z, house_z) << c.where;
+    }
 }
 
 TEST_F(PlotTest, ThePlayerIsNearAPlotWithin40OfItsEdgeAndTheCloserCentreWinsBetweenTwo) {

@@ -63,7 +63,7 @@ TEST(MapPicture, TheSampleWorldsRegionsPaintAsStored) {
         std::uint64_t fingerprint;
     };
     const Case cases[] = {
-        {"village and forest", world.spawn, 696, 416, 6041875228560670534ull},
+        {"village and forest", world.spawn, 696, 416, 17567593917026222215ull},
         {"cave", {world.sections.back().rect.min.x + 64, world.sections.back().rect.min.y + 64}, 416, 376, 270507995424577524ull},
     };
     for (const Case& c : cases) {

@@ -178,7 +178,11 @@ TEST_F(OfficeDetail, AnOwnedPlotShowsPaidDaysOrMonthsDue) {
     EXPECT_EQ(paid.lines.back(), (Line{"Tax paid for 3 more days", Tone::Muted}));
     EXPECT_EQ(paid.offer, Offer::OwnerControls);
     mine.paid_until = 1'000'000;
-    EXPECT_EQ(office_detail(mine, context(), english()).lines.back(), (Line{"Tax 1 months overdue", Tone::Warning}));
+    EXPECT_EQ(office_detail(mine, context(), english()).lines.back(), (Line{"Tax 1 month overdue", Tone::Warning}));
+    mine.paid_until = 1'000'000 - kMonthSecs;
+    EXPECT_EQ(office_detail(mine, context(), english()).lines.back(), (Line{"Tax 2 months overdue", Tone::Warning}));
+    mine.paid_until = 1'000'000 + kDaySecs;
+    EXPECT_EQ(office_detail(mine, context(), english()).lines.back(), (Line{"Tax paid for 1 more day", Tone::Muted}));
 }
 
 TEST_F(OfficeDetail, APlotOnSaleToOneBuyerIsBoughtByThatNameInAnyCase) {
@@ -277,6 +281,14 @@ TEST(HousingNotices, EveryNoticeHasItsTextToneAndSound) {
         const NoticeLine line = notice_line(c.n, map, lang);
         EXPECT_EQ(line, (NoticeLine{c.text, c.good, c.sound})) << notice_debug(c.n);
     }
+    // A count of one reads in the singular.
+    const std::pair<HousingNotice, std::string> ones[] = {
+        {{HousingNotice::Paid{1, 15}}, "Paid 1 month of land tax: 15 gold"},
+        {{HousingNotice::Deposited{1}}, "Put in 1 material"},
+        {{HousingNotice::StageDone{1}}, "1 stage built"},
+        {{HousingNotice::TaxDue{0, 1}}, "Plot A1 owes 1 month of tax: pay at the mayor"},
+    };
+    for (const auto& [notice, text] : ones) EXPECT_EQ(notice_line(notice, map, lang).text, text) << notice_debug(notice);
     EXPECT_EQ(notice_debug({HousingNotice::Paid{3, 45}}), "Paid { months: 3, gold: 45 }");
     EXPECT_EQ(notice_debug({HousingNotice::Guest{}}), "Guest");
 }
