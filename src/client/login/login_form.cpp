@@ -205,14 +205,14 @@ void blocked_notice(const Frame& f, const patcher::Blocked& blocked) {
 // The login form's width: its fields, the guest button and the rows below them.
 constexpr float kFormWidth = 300;
 // Lines kept below the buttons for the status line (busy, or the last error) and for the patch
-// notice.
-constexpr int kStatusRows = 3, kNoticeRows = 2;
+// notice; a notice naming missing files gets more, for the whole run.
+constexpr int kStatusRows = 3, kNoticeRows = 2, kMissingNoticeRows = 5;
 
 // The patch check's notice under the form, if it has one.
 std::string_view patch_notice(const Frame& f, const patcher::PatchStatus* patch, std::string& scratch) {
     if (!patch) return {};
     if (patch->updated != 0) return scratch = f.lang.format("patch.updated", {{"count", patch->updated}});
-    if (patch->offline) return f.lang.get("patch.offline");
+    if (patch->offline) return scratch = patcher::offline_notice(f.lang, *patch);
     return {};
 }
 
@@ -241,7 +241,9 @@ void login_window(Frame& f, const patcher::PatchStatus* patch) {
         else
             fixed_rows(f.form.error ? f.lang.get(*f.form.error) : std::string_view{}, kFormWidth, kStatusRows, kError);
         std::string scratch;
-        if (patch) fixed_rows(patch_notice(f, patch, scratch), kFormWidth, kNoticeRows, gui::weak_colour());
+        if (patch)
+            fixed_rows(patch_notice(f, patch, scratch), kFormWidth, patch->missing.empty() ? kNoticeRows : kMissingNoticeRows,
+                       gui::weak_colour());
     });
 }
 
