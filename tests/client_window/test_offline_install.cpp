@@ -78,7 +78,7 @@ TEST_F(OfflineInstall, TheLoginNoticeNamesTheMissingArtFile) {
                                              std::chrono::seconds(90), err);
     EXPECT_EQ(code, 0);
     const std::string said = fixture::read(err).value_or("");
-    EXPECT_NE(said.find("patcher: 1 installed files are missing or of another size than the last verified manifest lists: "
+    EXPECT_NE(said.find("patcher: installed files missing or of another size than the last verified manifest lists (1): "
                         "[\"game/art/mobs/goblin.png\"]"),
               std::string::npos)
         << said;

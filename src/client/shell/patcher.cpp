@@ -90,8 +90,8 @@ PatchStatus offline(const Options& options) {
     if (!*kept || (*kept)->protocol != kProtocol) return PatchStatus::offline_status();
     const auto missing = patchkit::install::missing_files((*kept)->files, assets_in(options.assets_dir));
     if (missing.empty()) return PatchStatus::offline_status();
-    say(std::to_string(missing.size()) + " installed files are missing or of another size than the last verified manifest lists: " +
-        path_list(missing));
+    say("installed files missing or of another size than the last verified manifest lists (" + std::to_string(missing.size()) +
+        "): " + path_list(missing));
     std::vector<std::string> paths;
     paths.reserve(missing.size());
     for (const Stale& m : missing) paths.push_back(m.entry->path);

@@ -263,14 +263,16 @@ TEST_F(PatchCheck, OfflineTheFilesAreComparedWithTheLastVerifiedManifest) {
     const Case cases[] = {
         {"nothing changed", [] {}, {}, ""},
         {"a file removed", [&] { fs::remove(assets / "game/art/mobs/goblin.png"); }, {"game/art/mobs/goblin.png"},
-         "patcher: 1 installed files are missing or of another size than the last verified manifest lists: "
+         "patcher: installed files missing or of another size than the last verified manifest lists (1): "
          "[\"game/art/mobs/goblin.png\"]\n"},
         {"a file cut short and one removed",
          [&] {
              fs::resize_file(assets / "game/art/mobs/goblin.png", 10);
              fs::remove(assets / "data/a.ron");
          },
-         {"data/a.ron", "game/art/mobs/goblin.png"}, "patcher: 2 installed files are missing or of another size"},
+         {"data/a.ron", "game/art/mobs/goblin.png"},
+         "patcher: installed files missing or of another size than the last verified manifest lists (2): "
+         "[\"data/a.ron\", \"game/art/mobs/goblin.png\"]\n"},
         {"a file of the same size but other bytes passes: sizes only", [&] { write(assets / "lang/en.ron", "[]"); }, {}, ""},
         {"the kept manifest edited", [&] {
              std::string text = read(kept).value_or("");
