@@ -1,5 +1,6 @@
-// Installed files against a manifest: the scan for what differs, one file from the patch service
-// into place (side file, digest check, flush, rename), and the pruning of loose assets.
+// Installed files against a manifest: the scan for what differs (and the quicker one for what is
+// missing), one file from the patch service into place (side file, digest check, flush, rename),
+// the manifest kept after a verified check, and the pruning of loose assets.
 #include "patchkit/install.hpp"
 
 #include <optional>
@@ -48,6 +49,35 @@ std::vector<Stale> stale_files(const std::vector<manifest::ManifestEntry>& files
     for (std::size_t i = 0; i < all.size(); ++i)
         if (differs[i]) out.push_back(std::move(all[i]));
     return out;
+}
+
+std::vector<Stale> missing_files(const std::vector<manifest::ManifestEntry>& files, const Where& where) {
+    std::vector<Stale> out;
+    for (const auto& e : files) {
+        auto target = where(e.path);
+        if (!target) continue;
+        std::error_code ec;
+        const auto size = fs::file_size(target->path, ec);
+        if (ec || size != e.size) out.push_back({&e, std::move(*target)});
+    }
+    return out;
+}
+
+base::Status keep_manifest(const fs::path& path, std::string_view signed_json) {
+    if (auto held = os::files::read_all(path); held && *held == signed_json) return {};
+    return os::files::write_atomic(path, signed_json);
+}
+
+base::Result<std::optional<manifest::Manifest>> kept_manifest(const fs::path& path, const manifest::PublicKey& key) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return std::optional<manifest::Manifest>{};
+    auto text = os::files::read_all(path);
+    if (!text) return base::error(path.string() + ": " + text.error());
+    auto signed_manifest = manifest::read_signed_manifest(*text);
+    if (!signed_manifest) return base::error(path.string() + ": " + signed_manifest.error());
+    auto verified = manifest::verify_signed_manifest(*signed_manifest, key);
+    if (!verified) return base::error(path.string() + ": " + verified.error());
+    return std::optional<manifest::Manifest>(std::move(*verified));
 }
 
 std::vector<fs::path> remove_within(const fs::path& root, const std::vector<fs::path>& paths) {

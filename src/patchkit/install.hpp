@@ -1,7 +1,9 @@
 // Bringing installed files in line with a manifest: which entries differ from their installed
 // file, replacing one with its content from the patch service (streamed into a side file while
 // it is hashed, checked against the entry, flushed, then renamed into place), and deleting the
-// loose assets a data pack replaced. The client's start-up check and the launcher's update check
+// loose assets a data pack replaced; and keeping the signed manifest an installation last matched,
+// to look for missing files by while no patch service answers. The client's start-up check and
+// the launcher's update check
 // both go through it, and each words the outcome its own way.
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.hpp"
 #include "http/client.hpp"
 #include "patchkit/manifest.hpp"
 
@@ -34,6 +37,29 @@ struct Stale {
 // or of another content, in manifest order. Sizes decide without reading; the files whose size
 // matches are digested on every core.
 [[nodiscard]] std::vector<Stale> stale_files(const std::vector<manifest::ManifestEntry>& files, const Where& where);
+
+// The entries that `where` installs whose installed file is missing, unreadable or of another
+// size, in manifest order, reading no file: the quick look for when no repair can follow (the
+// client starting while the patch service is out of reach), where digesting every file would
+// hold up the start.
+[[nodiscard]] std::vector<Stale> missing_files(const std::vector<manifest::ManifestEntry>& files, const Where& where);
+
+// ---- The manifest last verified ---------------------------------------------------------------
+
+// The file, in the folder the check installs into, that keeps the signed manifest the
+// installation last matched. Not an asset path, so no manifest can list it.
+inline constexpr std::string_view kKeptManifest = "manifest.verified.json";
+
+// Keeps `signed_json`, a signed manifest document whose signature the caller has verified, at
+// `path` (written under a second name, flushed and renamed); writes nothing when the file already
+// holds exactly it. The error names the file.
+base::Status keep_manifest(const std::filesystem::path& path, std::string_view signed_json);
+
+// The manifest kept at `path`, its signature checked again with `key` (the file lies on the
+// player's disk, where anything may have changed it): none when no file is there; an error naming
+// the file when it cannot be read, is no signed manifest or its signature does not verify.
+base::Result<std::optional<manifest::Manifest>> kept_manifest(const std::filesystem::path& path,
+                                                              const manifest::PublicKey& key);
 
 // ---- Loose assets ------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The non-player characters: sprites and labels from the map data, and E to talk to a keeper,
 // which opens its window through one of four resources; walking away closes it again.
 #include "client/actors/npc.hpp"
+#include "client/common/play_end.hpp"
 
 #include <cmath>
 
@@ -191,6 +192,11 @@ void press_talk(Vec2 player, const NpcSpawn* npc, float npc_distance, const Town
 
 void NpcPlugin::build(engine::App& app) const {
     app.init_resource<OpenShop>().init_resource<OpenService>().init_resource<Greeting>().init_resource<OpenOffice>();
+    // The shop, service and office windows of the session close with it.
+    play_end::reset_on_end<OpenShop>(app);
+    play_end::reset_on_end<OpenService>(app);
+    play_end::reset_on_end<OpenOffice>(app);
+    play_end::reset_on_end<Greeting>(app);
     app.add_systems(engine::Schedule::Update,
                     engine::systems(spawn_npcs).run_if(engine::resource_exists_and_changed<shared::world::WorldMap>));
     app.add_systems(engine::Schedule::Update, engine::systems(talk).in_set(NpcTalk{}));

@@ -1,6 +1,7 @@
 // The patch check's outcome: its constructors and the process-wide outcome text.
 #include "client/common/patch_status.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -11,9 +12,10 @@ std::atomic<const char*> g_outcome{nullptr};
 
 }  // namespace
 
-PatchStatus PatchStatus::offline_status() {
+PatchStatus PatchStatus::offline_status(std::vector<std::string> missing) {
     PatchStatus s;
     s.offline = true;
+    s.missing = std::move(missing);
     return s;
 }
 PatchStatus PatchStatus::update_required(std::string page) {
@@ -31,6 +33,17 @@ PatchStatus PatchStatus::verified_with(std::uint64_t updated) {
     s.updated = updated;
     s.verified = true;
     return s;
+}
+
+std::string offline_notice(const shared::lang::Lang& lang, const PatchStatus& status) {
+    if (!status.offline) return {};
+    if (status.missing.empty()) return std::string(lang.get("patch.offline"));
+    std::string named;
+    const std::size_t shown = std::min(status.missing.size(), kNamedMissing);
+    for (std::size_t i = 0; i < shown; ++i) named += (i ? ", " : "") + status.missing[i];
+    if (status.missing.size() > shown)
+        named = lang.format("patch.missing_more", {{"files", named}, {"more", status.missing.size() - shown}});
+    return lang.format("patch.offline_missing", {{"count", status.missing.size()}, {"files", named}});
 }
 
 std::string_view outcome_text() {

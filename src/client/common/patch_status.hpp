@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "shared/lang.hpp"
 
 namespace client::patcher {
 
@@ -24,16 +27,27 @@ struct PatchStatus {
     std::optional<std::string> update_page;  // the game needs an update: where to get it
     std::optional<Blocked> blocked;          // do not play with these files
     std::uint64_t updated = 0;               // files replaced; nonzero only when verified
+    // Offline only: the manifest paths of the installed files that are missing or of another
+    // size than the manifest last verified lists, in its order.
+    std::vector<std::string> missing;
     bool offline = false;
     bool verified = false;
     bool operator==(const PatchStatus&) const = default;
 
     static PatchStatus unchecked() { return {}; }
-    static PatchStatus offline_status();
+    static PatchStatus offline_status(std::vector<std::string> missing = {});
     static PatchStatus update_required(std::string page);
     static PatchStatus blocked_by(std::string_view key, std::string page);
     static PatchStatus verified_with(std::uint64_t updated);
 };
+
+// How many missing files the offline notice names; the rest it counts.
+inline constexpr std::size_t kNamedMissing = 3;
+
+// The notice of an offline check: "patch.offline", or with missing files "patch.offline_missing"
+// naming the first kNamedMissing of them ("patch.missing_more" counting the rest). Empty when
+// the check was not offline.
+[[nodiscard]] std::string offline_notice(const shared::lang::Lang& lang, const PatchStatus& status);
 
 // "unchecked", "offline" or "verified": what the play request reports of the files. Set once
 // per process by the check; "unchecked" until then. Safe to read from any thread.

@@ -3,6 +3,7 @@
 // and a make button each, rebuilt whenever the station, the bag or the professions change.
 //
 // Sections: rules · station finder · window building · buttons and scrolling · plugin.
+#include "client/common/play_end.hpp"
 #include "client/crafting/craft_ui.hpp"
 #include "client/ui_kit/screen.hpp"
 
@@ -323,6 +324,7 @@ void scroll_list(engine::MessageReader<engine::MouseWheel> wheels, engine::OptRe
 void CraftUiPlugin::build(engine::App& app) const {
     app.init_resource<OpenStation>().init_resource<ListScroll>().init_resource<gather::LocalProfessions>();
     app.init_resource<player::BotGoal>();
+    play_end::reset_on_end<OpenStation>(app);  // the craft window or the forge
     pending::add<CraftWait, shared::items::ItemNotice>(app);
     app.add_systems(engine::Schedule::Update, engine::systems(use_station).in_set(UseStation{}).after(npc::NpcTalk{}));
     app.add_systems(engine::Schedule::Update,

@@ -71,8 +71,7 @@ void build_enhance(ForgeBuild& b, engine::Entity materials, engine::Entity go_ro
         const engine::Entity content = section(b, materials, "forge.mats", std::nullopt);
         spawn_in(b.commands, content,
                  text(b.f("forge.max_note", {{"level", level}}), 14, colour::kDim, sized(370, 0), b.font, ui::TextShadow{}));
-        action_button(b, spawn_parts(b.commands, go_row, std::tuple{ForgeButton{ForgeButton::Kind::Go}}), b.t("forge.max"), false,
-                      colour::kGold);
+        go_button(b, go_row, b.t("forge.max"), false, colour::kGold);
         return;
     }
 
@@ -124,8 +123,7 @@ void build_enhance(ForgeBuild& b, engine::Entity materials, engine::Entity go_ro
                               : !feasible     ? b.t("forge.short")
                               : forge.confirming ? b.t("enhance.confirm")
                                                  : b.t("forge.go");
-    action_button(b, spawn_parts(b.commands, go_row, std::tuple{ForgeButton{ForgeButton::Kind::Go}}), label, feasible,
-                  forge.confirming ? colour::kWarn : colour::kGold);
+    go_button(b, go_row, label, feasible, forge.confirming ? colour::kWarn : colour::kGold);
     ui::Node cost;
     cost.align_items = ui::AlignItems::Centre;
     cost.flex_shrink = 0;

@@ -138,4 +138,10 @@ void action_button(ForgeBuild& b, engine::Entity button, std::string label, bool
     spawn_in(b.commands, button, text(std::move(label), 19, colour.with_alpha(enabled ? 1.0f : 0.5f), {}, {}, ui::TextShadow{}));
 }
 
+void go_button(ForgeBuild& b, engine::Entity row, std::string label, bool enabled, Colour colour) {
+    if (b.waiting) label += " \u2026";
+    action_button(b, spawn_parts(b.commands, row, std::tuple{ForgeButton{ForgeButton::Kind::Go}}), std::move(label),
+                  enabled && !b.waiting, colour);
+}
+
 }  // namespace client::forge_ui

@@ -50,6 +50,7 @@ struct ForgeBuild {
     const shared::balance::Balance& balance;
     std::string font;  // the window's own texts; the blocks use the default font
     engine::Entity panel;
+    bool waiting = false;  // a craft or enhancement is on its way: the Go button shows it
 
     std::string t(std::string_view key) const { return lang ? std::string(lang->get(key)) : std::string(key); }
     std::string f(std::string_view key, std::initializer_list<shared::lang::Arg> args) const {
@@ -85,6 +86,9 @@ engine::Entity material_slot(ForgeBuild& b, engine::Entity parent, std::uint16_t
 engine::Entity text_button(ForgeBuild& b, engine::Entity parent, std::string label, float size);
 // Fills the spawned `button` (which carries its ForgeButton) as the large action button.
 void action_button(ForgeBuild& b, engine::Entity button, std::string label, bool enabled, engine::ui::Colour colour);
+// The Go button in `row`: the large action button, greyed with " …" after its label while a
+// request is on its way.
+void go_button(ForgeBuild& b, engine::Entity row, std::string label, bool enabled, engine::ui::Colour colour);
 
 // ---- the pages (forge_window.cpp, forge_enhance.cpp) ---------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "client/actors/player.hpp"
 #include "client/actors/player_input.hpp"
 #include "client/common/bag_drag.hpp"
+#include "client/common/pending.hpp"
 #include "client/crafting/craft_nodes.hpp"
 #include "client/crafting/craft_ui.hpp"
 #include "client/crafting/forge_ui.hpp"
@@ -15,6 +16,10 @@
 #include "shared/protocol/items.hpp"
 
 namespace client::forge_ui {
+
+// A craft or enhancement on its way; any item notice answers it.
+struct ForgeWait {};
+using ForgePending = pending::Pending<ForgeWait>;
 
 // The forge bot's progress: stage 0 until it opened the workbench, then 1; the timer counts down
 // to the laying, and is negative once the bot is done.
@@ -36,7 +41,8 @@ void press_buttons(engine::Query<const engine::ui::Interaction, const ForgeButto
                    engine::ResMut<craft_ui::OpenStation> open, engine::ResMut<Forge> forge,
                    engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::items::ItemDb> db,
                    engine::Res<gather::LocalProfessions> professions, craft_nodes::Senders<shared::craft::Craft> crafts,
-                   craft_nodes::Senders<shared::items::Enhance> enhances, craft_nodes::SfxWriter sfx);
+                   craft_nodes::Senders<shared::items::Enhance> enhances, craft_nodes::SfxWriter sfx,
+                   engine::ResMut<ForgePending> wait, engine::Res<engine::Time> time);
 
 void drop_to_lay(engine::Trigger<engine::ui::DragDrop> trigger, engine::Res<inventory_ui::Dragging> dragging,
                  engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::items::ItemDb> db,
@@ -49,7 +55,7 @@ void rebuild_window(engine::Local<bool> wide, engine::Res<craft_ui::OpenStation>
                     engine::OptResMut<engine::ui::FontFiles> font_files, engine::OptRes<engine::ui::UiFonts> fonts,
                     engine::Query<const engine::Window, engine::With<engine::PrimaryWindow>> windows,
                     engine::OptRes<engine::ui::UiScale> scale, engine::Res<gather::LocalProfessions> professions,
-                    engine::Query<engine::Entity, engine::With<ForgeWindow>> existing, craft_nodes::SfxWriter sfx,
-                    engine::Commands commands);
+                    engine::Query<engine::Entity, engine::With<ForgeWindow>> existing, engine::Res<ForgePending> wait,
+                    craft_nodes::SfxWriter sfx, engine::Commands commands);
 
 }  // namespace client::forge_ui

@@ -159,7 +159,8 @@ void press_buttons(engine::Query<const engine::ui::Interaction, const ForgeButto
                    engine::ResMut<craft_ui::OpenStation> open, engine::ResMut<Forge> forge,
                    engine::Res<inventory::LocalInventory> inventory, engine::Res<shared::items::ItemDb> db,
                    engine::Res<gather::LocalProfessions> professions, craft_nodes::Senders<shared::craft::Craft> crafts,
-                   craft_nodes::Senders<shared::items::Enhance> enhances, craft_nodes::SfxWriter sfx) {
+                   craft_nodes::Senders<shared::items::Enhance> enhances, craft_nodes::SfxWriter sfx,
+                   engine::ResMut<ForgePending> wait, engine::Res<engine::Time> time) {
     const shared::items::Inventory& inv = inventory->inventory;
     const shared::items::EnhanceDef& enhance = db->enhance;
     for (auto [state, button] : buttons) {
@@ -207,6 +208,8 @@ void press_buttons(engine::Query<const engine::ui::Interaction, const ForgeButto
                 play(sfx, "ui.press");
                 break;
             case K::Go: {
+                // One request at a time: the Go button shows it waiting until the answer.
+                if (wait.read().waiting()) continue;
                 if (std::holds_alternative<PlanNothing>(plan)) {
                     play(sfx, "ui.error");
                     continue;
@@ -225,7 +228,7 @@ void press_buttons(engine::Query<const engine::ui::Interaction, const ForgeButto
                         break;
                     }
                     // Only a request on its way empties the forge; without a connection it waits.
-                    if (!craft_nodes::send(enhances, shared::items::Enhance{ref, used})) continue;
+                    if (!pending::send(wait, enhances, shared::items::Enhance{ref, used}, time->elapsed_secs())) continue;
                     play(sfx, "ui.click");
                     after_send(f);
                     break;
@@ -239,7 +242,8 @@ void press_buttons(engine::Query<const engine::ui::Interaction, const ForgeButto
                     play(sfx, "ui.error");
                     continue;
                 }
-                if (!craft_nodes::send(crafts, shared::craft::Craft{static_cast<std::uint16_t>(match->recipe), n})) continue;
+                const shared::craft::Craft craft{static_cast<std::uint16_t>(match->recipe), n};
+                if (!pending::send(wait, crafts, craft, time->elapsed_secs())) continue;
                 play(sfx, "ui.click");
                 after_send(f);
                 break;
@@ -367,6 +371,7 @@ void bot(engine::Local<ForgeBotState> state, engine::Res<engine::Time> time,
 void ForgeUiPlugin::build(engine::App& app) const {
     app.init_resource<Forge>().init_resource<craft_ui::OpenStation>().init_resource<gather::LocalProfessions>();
     app.init_resource<player::BotGoal>().init_resource<inventory_ui::Dragging>();
+    pending::add<ForgeWait, shared::items::ItemNotice>(app);
     app.add_systems(engine::Schedule::Update,
                     engine::systems(bot, keep_laid, rebuild_window, press_buttons).chain().after(craft_ui::UseStation{}));
 }

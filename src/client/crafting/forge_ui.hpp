@@ -3,6 +3,8 @@
 //
 // ForgeUiPlugin runs in Update after the station finder (craft_ui::UseStation), as one chain:
 // bot, keep_laid, rebuild_window, press_buttons; a station opened this frame is already seen.
+// The wait for a craft or enhancement sent from Go (client::pending) ends in PreUpdate, so an
+// answer that arrives frees the button before the window is built again.
 // The drop observer is put on the window's panel each time the window is built.
 #pragma once
 

@@ -169,10 +169,6 @@ Page build_page_common(ForgeBuild& b, const ForgePlan& plan, const Forge& forge,
     return {materials, go_row};
 }
 
-engine::Entity go_button(ForgeBuild& b, engine::Entity row) {
-    return spawn_parts(b.commands, row, std::tuple{ForgeButton{ForgeButton::Kind::Go}});
-}
-
 void dim_note(ForgeBuild& b, engine::Entity parent, std::string_view key) {
     spawn_in(b.commands, parent, text(b.t(key), 14, colour::kDim, sized(370, 0), b.font, ui::TextShadow{}));
 }
@@ -183,7 +179,7 @@ void build_empty(ForgeBuild& b, const Page& page) {
     result_frame(b, false);
     b.caption(b.panel, b.t("forge.result"), 15, colour::kDim, absolute(24, 414, 412, 21));
     dim_note(b, section(b, page.materials, "forge.mats", std::nullopt), "forge.mats_empty");
-    action_button(b, go_button(b, page.go_row), b.t("forge.go"), false, colour::kGold);
+    go_button(b, page.go_row, b.t("forge.go"), false, colour::kGold);
 }
 
 std::string laid_names(ForgeBuild& b, const Forge& forge) {
@@ -201,7 +197,7 @@ void build_no_recipe(ForgeBuild& b, const Page& page, const Forge& forge) {
     notice_bar(b, b.t("forge.no_recipe"), colour::kMuted);
     result_frame(b, false);
     dim_note(b, section(b, page.materials, "forge.mats", std::nullopt), "forge.no_recipe_hint");
-    action_button(b, go_button(b, page.go_row), b.t("forge.go"), false, colour::kGold);
+    go_button(b, page.go_row, b.t("forge.go"), false, colour::kGold);
 }
 
 std::string with_count(std::string name, std::uint32_t count) {
@@ -296,7 +292,7 @@ void build_craft(ForgeBuild& b, const Page& page, const Forge& forge, const std:
                            : max > 0   ? b.f("forge.go_n", {{"count", n}})
                                        : b.t("forge.short");
     const bool enabled = missing == 0 && level >= recipe.level && std::min(max, kMostCrafts) >= n;
-    action_button(b, go_button(b, page.go_row), go, enabled, colour::kGold);
+    go_button(b, page.go_row, go, enabled, colour::kGold);
 }
 
 std::string_view subtitle_of(const Forge& forge, const ForgePlan& plan) {
@@ -326,14 +322,14 @@ void rebuild_window(engine::Local<bool> wide, engine::Res<craft_ui::OpenStation>
                     engine::OptResMut<engine::ui::FontFiles> font_files, engine::OptRes<engine::ui::UiFonts> fonts,
                     engine::Query<const engine::Window, engine::With<engine::PrimaryWindow>> windows,
                     engine::OptRes<engine::ui::UiScale> scale, engine::Res<gather::LocalProfessions> professions,
-                    engine::Query<engine::Entity, engine::With<ForgeWindow>> existing, craft_nodes::SfxWriter sfx,
-                    engine::Commands commands) {
+                    engine::Query<engine::Entity, engine::With<ForgeWindow>> existing, engine::Res<ForgePending> wait,
+                    craft_nodes::SfxWriter sfx, engine::Commands commands) {
     const engine::Window* window = windows.single();
     const float ui_scale = scale && scale->scale > 0 ? scale->scale : 1.0f;
     const bool now_wide = window && window->logical_size().x / ui_scale >= kWideWidth;
     const bool icons_came = icons && icons.is_added();
     const bool changed = open.is_changed() || forge.is_changed() || inventory.is_changed() || professions.is_changed() ||
-                         balance.is_changed() || icons_came;
+                         balance.is_changed() || icons_came || wait.is_changed();
     if (!changed && now_wide == *wide) return;
     *wide = now_wide;
 
@@ -348,7 +344,8 @@ void rebuild_window(engine::Local<bool> wide, engine::Res<craft_ui::OpenStation>
     }
     if (!existed) play(sfx, "ui.window_open");
 
-    ForgeBuild b{commands, *art, *icons, *db, lang ? &*lang : nullptr, *balance, medium_font(font_files, fonts), {}};
+    ForgeBuild b{commands, *art, *icons, *db, lang ? &*lang : nullptr, *balance, medium_font(font_files, fonts), {},
+                 wait->waiting()};
     const shared::items::Inventory& inv = inventory->inventory;
     const ForgePlan plan = forge->forging ? forge_plan(forge->laid, inv, *db) : ForgePlan{PlanNothing{}};
     build_frame(b, now_wide, subtitle_of(*forge, plan));

@@ -1,5 +1,6 @@
 // The trade's traffic with the server: what arrives (invitation, state, closing reason), T to ask
 // the nearest player, the hint beside one, the buttons' edits and the developer trade bot.
+#include "client/common/play_end.hpp"
 #include "client/crafting/trade_ui.hpp"
 
 #include <algorithm>
@@ -231,6 +232,7 @@ void scroll_columns(engine::MessageReader<engine::MouseWheel> wheels,
 
 void TradeUiPlugin::build(engine::App& app) const {
     app.init_resource<Trade>().init_resource<TradeScroll>().init_resource<BagPointer>();
+    play_end::reset_on_end<Trade>(app);  // the server's trade went with the session
     pending::add<TradeWait, shared::trade::TradeState, TradeClosed>(app);
     pending::add<GoldWait>(app);
     app.add_systems(engine::Schedule::Update,

@@ -1,6 +1,7 @@
 // The minimap: its marker art, its node tree, the heading arrow, zoom and fold buttons, and the
 // per-frame update that moves the picture window and the pooled markers; the plugin that
 // schedules both maps and the picture painter.
+#include "client/common/play_end.hpp"
 #include "client/hud/minimap.hpp"
 
 #include <cmath>
@@ -426,6 +427,7 @@ MapText map_text(std::string value, float size, Colour colour, ui::Justify justi
 void MinimapPlugin::build(engine::App& app) const {
     app.init_resource<Zoom>().init_resource<Heading>();
     app.init_resource<settings::HudHidden>();
+    play_end::hide_on_end<FullMap>(app);
     app.add_message<audio::Sfx>();
     app.add_systems(engine::Schedule::Startup, engine::systems(paint_markers, spawn_minimap, spawn_full_map).chain());
     app.add_systems(engine::Schedule::Update, engine::systems(paint_picture));

@@ -1,4 +1,5 @@
 // The stats window's state, keys, texts, draw system and the developer stats bot.
+#include "client/common/play_end.hpp"
 #include "client/hud/stats_ui.hpp"
 #include "client/ui_kit/screen.hpp"
 
@@ -270,6 +271,7 @@ void StatsUiPlugin::build(engine::App& app) const {
     StatsWindow window;
     window.open = shared::dev_env_var("TOVEL_OPEN_STATS") == std::optional<std::string>("1");
     app.insert_resource(window);
+    play_end::reset_on_end<StatsWindow>(app);  // points added but not confirmed are not kept
     app.init_resource<ui_kit::ActionHints>();
     app.add_message<audio::Sfx>();
     app.add_systems(engine::Schedule::Update, engine::systems(toggle, bot_stats, use_dummy));

@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "client/common/play_end.hpp"
 #include "client/inventory/inventory_ui_systems.hpp"
 #include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/screen.hpp"
@@ -415,6 +416,10 @@ void InventoryUiPlugin::build(engine::App& app) const {
     app.init_resource<PointerOverUi>().init_resource<Hovered>().init_resource<Dragging>().init_resource<Pages>();
     // The mall module owns these; the bag windows read them from the first frame.
     app.init_resource<mall::LocalMallBag>().init_resource<mall::MallView>();
+    // The bag and mall-bag windows close with the session, and nothing stays hovered or held.
+    play_end::hide_on_end<BagWindow>(app);
+    play_end::reset_on_end<Hovered>(app);
+    play_end::reset_on_end<Dragging>(app);
     app.add_systems(engine::Schedule::Startup, engine::systems(fake_inventory).run_if([] {
         const char* v = std::getenv("TOVEL_FAKE_INVENTORY");
         return v && std::string_view(v) == "1";

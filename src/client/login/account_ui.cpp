@@ -1,5 +1,6 @@
 // The account binding's systems: the reminder when a guest enters the world, the binding window,
 // and taking up the claim's answer.
+#include "client/common/play_end.hpp"
 #include "client/login/account_ui.hpp"
 
 #include <imgui.h>
@@ -109,6 +110,15 @@ void draw(engine::ResMut<BindView> view, engine::OptRes<mall::AuthSession> sessi
 void AccountUiPlugin::build(engine::App& app) const {
     app.init_resource<BindView>();
     app.init_resource<GuestAccount>();
+    // The binding window closes and forgets what was typed (a password among it); a claim on its
+    // way is still taken, so a bound account still forgets its guest file.
+    play_end::on_end(app, [](engine::World& world) {
+        if (!world.get_resource<BindView>()) return;
+        BindView& view = world.resource_mut<BindView>();
+        auto claim = std::move(view.pending);
+        view.reset();
+        view.pending = std::move(claim);
+    });
     app.add_message<loot::LogMessage>();
     app.add_systems(engine::Schedule::Update, engine::systems(on_enter, finish));
     app.add_systems(engine::Schedule::Gui, engine::systems(draw).run_if(gui::gui_context_exists));

@@ -4,6 +4,7 @@
 
 #include "client/common/curtain.hpp"
 #include "client/common/mall_state.hpp"
+#include "client/common/play_end.hpp"
 #include "client/login/login_plugin.hpp"
 #include "client/login/reconnect.hpp"
 #include "engine/log.hpp"
@@ -56,6 +57,8 @@ void leave(engine::World& world, std::optional<std::string> notice, std::string_
     world.resource_mut<reconnect::RestartNotice>() = reconnect::RestartNotice{};
     world.resource_mut<reconnect::KickNotice>() = reconnect::KickNotice{};
     if (auto* curtain = world.get_resource_mut<loading::Loading>()) *curtain = loading::Loading{};
+    // Every window of the session and the status line, each module's own step.
+    play_end::end(world);
     const login::StartSwitches switches = world.resource<login::Switches>().values;
     reset_form(world.resource_mut<login::LoginForm>(), switches, std::move(notice));
 }

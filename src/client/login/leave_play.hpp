@@ -1,7 +1,8 @@
 // Ending play without ending the program: back to the login form, whether the account service
 // forgot the session (the reconnection's expired state) or the player chose it on a curtain that
 // ends play. The network client goes (saying goodbye to the server), and with it the world it
-// replicated; the session's resources go, the link and the curtain start over, and the form
+// replicated; the session's resources go, the link and the curtain start over, every module's
+// end-of-play step runs (client::play_end: the world's windows close), and the form
 // shows the login window with the user name kept and the reason beside it. Its system runs in
 // Update and acts through a queued command at the end of it, so no system of the frame sees half
 // a world.

@@ -207,8 +207,9 @@ void blocked_notice(const Frame& f, const patcher::Blocked& blocked) {
 
 // The login form's width: its fields, the guest button and the rows below them.
 constexpr float kFormWidth = 300;
-// Lines kept below the status line for the patch notice.
-constexpr int kNoticeRows = 2;
+// Lines kept below the status line for the patch notice; a notice naming missing files gets more,
+// for the whole run.
+constexpr int kNoticeRows = 2, kMissingNoticeRows = 5;
 
 // The patch check's notice under the form, if it has one.
 std::string_view patch_notice(const Frame& f, const patcher::PatchStatus* patch, std::string& scratch) {
@@ -216,7 +217,7 @@ std::string_view patch_notice(const Frame& f, const patcher::PatchStatus* patch,
     if (patch->updated != 0)
         return scratch = f.lang.format(counted_text::counted(f.lang, "patch.updated", static_cast<long long>(patch->updated)),
                                        {{"count", patch->updated}});
-    if (patch->offline) return f.lang.get("patch.offline");
+    if (patch->offline) return scratch = patcher::offline_notice(f.lang, *patch);
     return {};
 }
 
@@ -242,7 +243,9 @@ void login_window(Frame& f, const patcher::PatchStatus* patch) {
         // Room is kept for the status and the notice, so nothing above them moves when they show.
         status_rows(f, kFormWidth);
         std::string scratch;
-        if (patch) fixed_rows(patch_notice(f, patch, scratch), kFormWidth, kNoticeRows, gui::weak_colour());
+        if (patch)
+            fixed_rows(patch_notice(f, patch, scratch), kFormWidth, patch->missing.empty() ? kNoticeRows : kMissingNoticeRows,
+                       gui::weak_colour());
     });
 }
 

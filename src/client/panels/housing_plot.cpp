@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "client/common/play_end.hpp"
 #include "client/panels/housing_systems.hpp"
 #include "engine/imgui/gui.hpp"
 #include "engine/imgui/painting.hpp"
@@ -204,6 +205,7 @@ void draw_plot(engine::ResMut<PlotWindow> window, engine::Query<const Plot> plot
 
 void HousingUiPlugin::build(engine::App& app) const {
     app.init_resource<OfficeView>().init_resource<PlotWindow>();
+    play_end::reset_on_end<PlotWindow>(app);  // the land office closes with npc::OpenOffice
     app.init_resource<npc::OpenShop>().init_resource<npc::OpenService>().init_resource<npc::OpenOffice>();
     app.add_message<loot::LogMessage>();
     pending::add<HousingWait, HousingNotice>(app);

@@ -1,6 +1,7 @@
 // The mall's rules and Update systems: history dates in UTC+7, the confirmation's texts and the
 // bag-page rule, the notices, entering the world, the P key and the mall button, the server's
 // mall messages and the mall bot; and the plugin.
+#include "client/common/play_end.hpp"
 #include "client/panels/mall.hpp"
 #include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/screen.hpp"
@@ -302,6 +303,14 @@ void bot(engine::Local<BotState> state, engine::Res<engine::Time> time, engine::
 
 void MallPlugin::build(engine::App& app) const {
     app.init_resource<LocalMallBag>().init_resource<MallView>().init_resource<TopUp>();
+    // The window and its question close with the session; the tab and the history stay, as they
+    // do while the window is closed. A top-up on its way is still taken.
+    play_end::on_end(app, [](engine::World& world) {
+        if (!world.get_resource<MallView>()) return;
+        MallView& view = world.resource_mut<MallView>();
+        view.open = view.open_bag = view.open_request = false;
+        view.confirm.reset();
+    });
     app.add_message<loot::LogMessage>();
     app.add_systems(engine::Schedule::PostStartup, engine::systems(register_icons, spawn_button));
     app.add_systems(engine::Schedule::Update,

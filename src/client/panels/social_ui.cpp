@@ -1,4 +1,5 @@
 // The social plugin, and the placing of the speech bubbles over speaking characters.
+#include "client/common/play_end.hpp"
 #include "client/panels/social_ui.hpp"
 
 #include "client/panels/social_systems.hpp"
@@ -43,6 +44,21 @@ void place_bubbles(engine::Query<engine::Entity, Bubble, engine::ui::Node, engin
 
 void SocialUiPlugin::build(engine::App& app) const {
     app.init_resource<Chat>().init_resource<Social>();
+    // The friends and guild windows and the session's invitations close with it; the lists wait
+    // for the next session's state, and the chat keeps its log and what was typed.
+    play_end::on_end(app, [](engine::World& world) {
+        if (world.get_resource<Social>()) {
+            Social& social = world.resource_mut<Social>();
+            social.friends_open = social.guild_open = false;
+            social.party_invite.reset();
+            social.guild_invite.reset();
+        }
+        if (world.get_resource<Chat>()) {
+            Chat& chat = world.resource_mut<Chat>();
+            chat.open = false;
+            chat.focus_in = 0;
+        }
+    });
     app.add_message<audio::Sfx>();
     app.add_systems(engine::Schedule::Update, engine::systems(receive, open_keys, gm_say).chain());
     app.add_systems(engine::Schedule::PostUpdate,

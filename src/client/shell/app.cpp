@@ -16,6 +16,7 @@
 #include "client/actors/player.hpp"
 #include "client/actors/townsfolk_view.hpp"
 #include "client/actors/workers.hpp"
+#include "client/common/play_end.hpp"
 #include "client/crafting/craft_ui.hpp"
 #include "client/crafting/forge_ui.hpp"
 #include "client/crafting/shop_ui.hpp"
@@ -211,6 +212,17 @@ void add_status(engine::App& app) {
     app.add_systems(engine::Schedule::Update, engine::systems(handle_welcome, dev_shot));
     app.add_observer(on_connected);
     app.add_observer(on_disconnected);
+    // Back at the login screen the line says what a fresh start says, not how the last
+    // connection ended: the next login begins with it.
+    play_end::on_end(app, [](engine::World& world) {
+        const auto* lang = world.get_resource<shared::lang::Lang>();
+        if (!lang) return;
+        const std::string text = connecting_text(*lang);
+        std::vector<engine::Entity> lines;
+        for (auto [e, marker] : world.query<engine::Entity, const StatusText>()) lines.push_back(e);
+        for (engine::Entity e : lines)
+            if (auto line = world.get_mut<engine::ui::Text>(e); line && line.read().value != text) line->value = text;
+    });
 }
 
 net::PredictionSettings prediction_settings() {

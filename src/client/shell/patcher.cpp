@@ -23,13 +23,18 @@ void say(const std::string& line) {
 
 using patchkit::install::Stale;
 
-// The manifest's asset entries whose installed file is missing, of another size or content.
-std::vector<Stale> stale_list(const pm::Manifest& manifest, const fs::path& assets) {
-    return patchkit::install::stale_files(manifest.files, [&](std::string_view path) -> std::optional<pm::InstallTarget> {
+// Where the client installs a manifest path: asset paths only.
+patchkit::install::Where assets_in(const fs::path& assets) {
+    return [assets](std::string_view path) -> std::optional<pm::InstallTarget> {
         auto target = pm::asset_install_path(assets, path);
         if (!target) return std::nullopt;
         return pm::InstallTarget{std::move(*target)};
-    });
+    };
+}
+
+// The manifest's asset entries whose installed file is missing, of another size or content.
+std::vector<Stale> stale_list(const pm::Manifest& manifest, const fs::path& assets) {
+    return patchkit::install::stale_files(manifest.files, assets_in(assets));
 }
 
 std::string path_list(const std::vector<Stale>& list) {
@@ -69,6 +74,28 @@ bool replace(http::client::Client& client, const std::string& patch_base, const 
             break;
     }
     return false;
+}
+
+fs::path kept_path(const Options& options) { return options.assets_dir / patchkit::install::kKeptManifest; }
+
+// Offline, the installed files are still looked at against the manifest they last matched,
+// where one is kept: by presence and size only, since digesting every file would hold up the
+// start, and nothing can be repaired before the service answers anyway.
+PatchStatus offline(const Options& options) {
+    auto kept = patchkit::install::kept_manifest(kept_path(options), pm::manifest_public_key());
+    if (!kept) {
+        say("cannot compare the files with the last verified manifest: " + kept.error());
+        return PatchStatus::offline_status();
+    }
+    if (!*kept || (*kept)->protocol != kProtocol) return PatchStatus::offline_status();
+    const auto missing = patchkit::install::missing_files((*kept)->files, assets_in(options.assets_dir));
+    if (missing.empty()) return PatchStatus::offline_status();
+    say("installed files missing or of another size than the last verified manifest lists (" + std::to_string(missing.size()) +
+        "): " + path_list(missing));
+    std::vector<std::string> paths;
+    paths.reserve(missing.size());
+    for (const Stale& m : missing) paths.push_back(m.entry->path);
+    return PatchStatus::offline_status(std::move(paths));
 }
 
 PatchStatus finish(PatchStatus status) {
@@ -123,7 +150,7 @@ PatchStatus check_and_patch(const Options& options) {
                                 : base::Result<pm::VersionInfo>(std::move(version_body).take_error());
     if (!version) {
         say("account service unreachable (" + version.error() + "); starting with the files we have");
-        return finish(PatchStatus::offline_status());
+        return finish(offline(options));
     }
     if (version->protocol != kProtocol) {
         say("the server speaks protocol " + std::to_string(version->protocol) + ", we speak " +
@@ -140,7 +167,7 @@ PatchStatus check_and_patch(const Options& options) {
                                        : base::Result<pm::SignedManifest>(std::move(signed_body).take_error());
     if (!signed_manifest) {
         say("no manifest (" + signed_manifest.error() + ")");
-        return finish(PatchStatus::offline_status());
+        return finish(offline(options));
     }
     auto manifest = pm::verify_signed_manifest(*signed_manifest, pm::manifest_public_key());
     if (!manifest) {
@@ -168,6 +195,9 @@ PatchStatus check_and_patch(const Options& options) {
         say("these files still don't match the signed manifest: " + path_list(still));
         return finish(PatchStatus::blocked_by(kDamaged, blocked_page));
     }
+    // Kept only now, verified and matched: the next start without the service compares with it.
+    if (auto kept = patchkit::install::keep_manifest(kept_path(options), *signed_body); !kept)
+        say("cannot keep the verified manifest: " + kept.error());
     return finish(PatchStatus::verified_with(replaced));
 }
 

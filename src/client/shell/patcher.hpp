@@ -1,5 +1,7 @@
 // The start-up patch check: before any window exists, bring the asset files in line with the
-// patch service's signed manifest, and record how that went.
+// patch service's signed manifest, and record how that went. A verified check keeps the signed
+// manifest in the assets folder; a check that cannot reach the services names the installed
+// files missing from it.
 //
 // Runs on the main thread, before the engine; every failure ends in a status and one
 // "patcher: ..." line on standard error, never in an error for the caller.

@@ -2,6 +2,7 @@
 // valid, and the window's pages and buttons driven through the harness at a workbench.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "client/crafting/forge_parts.hpp"
@@ -393,6 +394,52 @@ TEST(ForgeLaying, ADropFromTheBagLaysItAndAFifthMaterialIsRefused) {
     drop(4);
     EXPECT_EQ(app.forge().laid.size(), 4u);
     EXPECT_EQ(app.sounds(), (std::vector{heard("ui.error")}));
+}
+
+TEST(ForgeWindow, GoPressedTwiceBeforeItsAnswerSendsOneRequestAndShowsItWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(Bench&)> fill;
+        std::function<std::size_t(Bench&)> sent;  // requests sent since the last call
+        shared::items::ItemNotice answer;
+    };
+    const Case cases[] = {
+        {"craft", [](Bench& app) { app.put(0, "stone", 8); },
+         [](Bench& app) { return app.take_sent<shared::craft::Craft>().size(); },
+         {shared::items::ItemNotice::Crafted{}}},
+        {"enhance",
+         [](Bench& app) {
+             app.put(0, "iron_sword");
+             app.put(1, "iron_ingot", 20);
+             app.inventory().gold = 5000;
+         },
+         [](Bench& app) { return app.take_sent<shared::items::Enhance>().size(); },
+         {shared::items::ItemNotice::Enhanced{}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench app;
+        c.fill(app);
+        app.lay(LaidSource::Bag, 0);
+        app.press(K::Go);
+        EXPECT_EQ(c.sent(app), 1u);
+        // The answer is late: the player lays the same item again, which is still in the bag.
+        app.lay(LaidSource::Bag, 0);
+        const std::string label = app.go_label();
+        EXPECT_TRUE(label.ends_with(" \u2026")) << label;
+        const engine::Entity text = app.world().get<engine::Children>(app.forge_button(K::Go))->entities().front();
+        EXPECT_FLOAT_EQ(app.world().get<ui::TextColour>(text)->colour.a, 0.5f) << "drawn disabled";
+        app.clear_sounds();
+        app.press(K::Go);
+        EXPECT_EQ(c.sent(app), 0u) << "one press, one request";
+        EXPECT_EQ(std::ranges::count(app.sounds(), heard("ui.click")), 0);
+
+        app.receive(c.answer);
+        app.frame();
+        EXPECT_FALSE(app.go_label().ends_with(" \u2026")) << "the answer frees the button";
+        app.press(K::Go);
+        EXPECT_EQ(c.sent(app), 1u);
+    }
 }
 
 TEST(ForgeWindow, IsBuiltAgainOnlyWhenWhatItShowsChanges) {

@@ -25,6 +25,7 @@
 #include "client/shell/app.hpp"
 #include "client/shell/audio.hpp"
 #include "client/shell/broken.hpp"
+#include "harness/lagged_link.hpp"
 #include "game_server.hpp"
 #include "net/layer.hpp"
 #include "net/link.hpp"
@@ -46,32 +47,15 @@ using shared::housing::Plot;
 constexpr std::chrono::nanoseconds kFrame{16'666'667};
 
 struct World {
-    std::unique_ptr<standins::GameServer> server;
+    harness::LaggedLink link;  // the plots, keepers and coaches stay
+    standins::GameServer* server = link.server.get();
     engine::App client;
-    std::optional<fixture::EnvGuard> addr;
 
     World() {
-        standins::GameOptions options;
-        options.target.address = net::Address::loopback(0);
-        options.manual_step = kFrame;
-        options.bot = options.monster = options.ground_item = false;  // the plots, keepers and coaches stay
-        server = std::make_unique<standins::GameServer>(std::move(options));
-        auto started = server->start();
-        EXPECT_TRUE(started) << started.error();
-        addr.emplace("TOVEL_SERVER_ADDR", server->address().to_string());
-
         auto& app = client;
         app.world().resource_mut<engine::TimeSource>().manual_step = kFrame;
         app.insert_resource(client::broken::built_in_lang("en"));
-        app.add_plugins(net::ClientPlugin{}, net::PredictionPlugin{});
-        shared::register_protocol(app);
-        auto data = shared::protocol::load_game_data();
-        EXPECT_TRUE(data) << data.error();
-        shared::insert_game_data(app, std::move(*data));
-        app.add_plugins(client::reconnect::ReconnectPlugin{}, client::player::PlayerPlugin{});
-        client::app::add_status(app);
-        app.add_systems(engine::Schedule::Update, client::login::start_connection);
-        app.insert_resource(client::login::DirectConnection{});
+        harness::connect_directly(app);
         app.add_message<client::audio::Sfx>();
         app.add_plugins(client::inventory::InventoryPlugin{}, client::travel_ui::TravelUiPlugin{},
                         client::housing_ui::HousingUiPlugin{}, client::mall::MallPlugin{},

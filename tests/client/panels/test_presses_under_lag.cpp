@@ -21,6 +21,7 @@
 #include "game_parts.hpp"
 #include "game_server.hpp"
 #include "harness/headless_gui.hpp"
+#include "harness/lagged_link.hpp"
 #include "net/layer.hpp"
 #include "net/prediction.hpp"
 #include "net/protocol_plugin.hpp"
@@ -34,31 +35,14 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Lagged {
-    std::unique_ptr<standins::GameServer> server;
-    std::optional<fixture::EnvGuard> addr;
+    harness::LaggedLink link;
+    standins::GameServer* server = link.server.get();
     harness::ClientApp client{harness::Options{harness::kFrame, false, false, "en", false}};
     std::optional<harness::HeadlessGui> gui;
 
     Lagged() {
-        standins::GameOptions options;
-        options.target.address = net::Address::loopback(0);
-        options.manual_step = harness::kFrame;
-        options.bot = options.monster = options.ground_item = false;
-        server = std::make_unique<standins::GameServer>(std::move(options));
-        auto started = server->start();
-        EXPECT_TRUE(started) << started.error();
-        addr.emplace("TOVEL_SERVER_ADDR", server->address().to_string());
-
         auto& app = client;
-        app.add_plugins(net::ClientPlugin{}, net::PredictionPlugin{});
-        shared::register_protocol(app);
-        auto data = shared::protocol::load_game_data();
-        EXPECT_TRUE(data) << data.error();
-        shared::insert_game_data(app, std::move(*data));
-        app.add_plugins(client::reconnect::ReconnectPlugin{}, client::player::PlayerPlugin{});
-        client::app::add_status(app);
-        app.add_systems(engine::Schedule::Update, client::login::start_connection);
-        app.insert_resource(client::login::DirectConnection{});
+        harness::connect_directly(app);
         app.add_plugins(client::inventory::InventoryPlugin{}, client::travel_ui::TravelUiPlugin{});
         app.insert_resource(social_test::fake_art());
         gui.emplace(app);

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "../../launcher/fixture.hpp"
+#include "client/shell/broken.hpp"
 #include "client/shell/patcher.hpp"
 #include "patch_service.hpp"
 #include "publish.hpp"
@@ -244,6 +246,103 @@ TEST_F(PatchCheck, DataPackRemovesLooseDataFilesOnly) {
     write(assets / "data/items.ron", "loose");
     EXPECT_EQ(check(), PatchStatus::verified_with(0));
     EXPECT_TRUE(fs::exists(assets / "data/items.ron"));
+}
+
+// A verified check keeps its manifest; a later start with no service in reach names the
+// installed files that went missing or changed size since, and only those.
+TEST_F(PatchCheck, OfflineTheFilesAreComparedWithTheLastVerifiedManifest) {
+    const std::map<std::string, std::string> release{
+        {"data/a.ron", "aaaa"}, {"game/art/mobs/goblin.png", std::string(5000, 'g')}, {"lang/en.ron", "{}"}};
+    const fs::path kept = assets / "manifest.verified.json";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::vector<std::string> named;
+        std::string line;  // the start of the line after the unreachable service's
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, {}, ""},
+        {"a file removed", [&] { fs::remove(assets / "game/art/mobs/goblin.png"); }, {"game/art/mobs/goblin.png"},
+         "patcher: installed files missing or of another size than the last verified manifest lists (1): "
+         "[\"game/art/mobs/goblin.png\"]\n"},
+        {"a file cut short and one removed",
+         [&] {
+             fs::resize_file(assets / "game/art/mobs/goblin.png", 10);
+             fs::remove(assets / "data/a.ron");
+         },
+         {"data/a.ron", "game/art/mobs/goblin.png"},
+         "patcher: installed files missing or of another size than the last verified manifest lists (2): "
+         "[\"data/a.ron\", \"game/art/mobs/goblin.png\"]\n"},
+        {"a file of the same size but other bytes passes: sizes only", [&] { write(assets / "lang/en.ron", "[]"); }, {}, ""},
+        {"the kept manifest edited", [&] {
+             std::string text = read(kept).value_or("");
+             text.replace(text.find("goblin"), 6, "gobbin");
+             write(kept, text);
+             fs::remove(assets / "data/a.ron");
+         },
+         {}, "patcher: cannot compare the files with the last verified manifest: " + kept.string() + ": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(assets);
+        fs::create_directories(assets);
+        publish(release);
+        ASSERT_EQ(check(), PatchStatus::verified_with(3));
+        ASSERT_TRUE(fs::exists(kept)) << "the verified manifest is kept";
+        service.reset();
+        options.account_base = "http://127.0.0.1:1/a";
+        c.damage();
+        EXPECT_EQ(check(), PatchStatus::offline_status(c.named));
+        const std::size_t second = said.find('\n') + 1;
+        EXPECT_EQ(said.substr(second, c.line.size()), c.line) << said;
+        if (c.line.empty()) {
+            EXPECT_EQ(second, said.size()) << said;
+        }
+    }
+}
+
+TEST_F(PatchCheck, OnlyAVerifiedAndMatchedManifestIsKept) {
+    const fs::path kept = assets / "manifest.verified.json";
+    publish({{"data/a.ron", "a"}});
+    service->set_faults(faults([](standins::Faults& f) { f.tampered_signature = true; }));
+    EXPECT_TRUE(check().blocked);
+    EXPECT_FALSE(fs::exists(kept)) << "a manifest whose signature fails";
+    service->set_faults(faults([](standins::Faults& f) { f.wrong_blob_bytes = true; }));
+    EXPECT_TRUE(check().blocked);
+    EXPECT_FALSE(fs::exists(kept)) << "a manifest the files could not be brought in line with";
+    service->set_faults({});
+    EXPECT_TRUE(check().verified);
+    const auto first = read(kept);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find("\"signature\""), std::string::npos) << "the signed document, to verify again at each start";
+
+    // A newer release replaces it at the next verified check.
+    publish({{"data/a.ron", "b"}});
+    EXPECT_TRUE(check().verified);
+    EXPECT_NE(read(kept), first);
+}
+
+TEST(PatchNotice, TheOfflineNoticeNamesTheFirstMissingFilesAndCountsTheRest) {
+    const auto lang = client::broken::built_in_lang("en");
+    const std::string lead = "Could not check for updates, and some game files are missing or damaged (";
+    const std::string tail = ". Go online and start the game again to restore them";
+    struct Case {
+        std::vector<std::string> missing;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{}, "Could not check for updates; playing with the files on this device"},
+        {{"game/art/mobs/goblin.png"}, lead + "1): game/art/mobs/goblin.png" + tail},
+        {{"a", "b", "c"}, lead + "3): a, b, c" + tail},
+        {{"a", "b", "c", "d", "e"}, lead + "5): a, b, c and 2 more" + tail},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(client::patcher::offline_notice(lang, PatchStatus::offline_status(c.missing)), c.want);
+    EXPECT_EQ(client::patcher::offline_notice(lang, PatchStatus::verified_with(0)), "");
+    const auto th = client::broken::built_in_lang("th");
+    EXPECT_NE(client::patcher::offline_notice(th, PatchStatus::offline_status({"game/art/mobs/goblin.png"}))
+                  .find("game/art/mobs/goblin.png"),
+              std::string::npos);
 }
 
 TEST(PatchOutcome, DeveloperSwitchesSkipAndTheFirstOutcomeStays) {
