@@ -363,17 +363,29 @@ void mouse_actions(engine::World& w, engine::Local<bool> latch) {
     execute(w, player, me, weapon);
 }
 
-void draw_click_marker(engine::Res<engine::Time> time, engine::ResMut<ClickMarker> marker, engine::OptResMut<engine::Gizmos> gizmos) {
+void draw_click_marker(engine::Res<engine::Time> time, engine::ResMut<ClickMarker> marker,
+                       engine::OptRes<player::ClickMove> walk, engine::OptResMut<engine::Gizmos> gizmos) {
     if (!marker->shown) return;
+    // The walker found no way to the clicked point: the ring turns into a red cross and stays a
+    // while longer, so the player sees why the walk ends short of it.
+    const bool no_way = walk && walk->no_way && *walk->no_way == marker->at;
+    const float life = no_way ? kNoWayMarkerLife : kMarkerLife;
     marker->age += time->delta_secs();
-    if (marker->age > kMarkerLife) {
+    if (marker->age > life) {
         marker->shown = false;
         return;
     }
-    const float t = marker->age / kMarkerLife;
-    const float half = 6 * (1 - 0.6f * t);
-    if (gizmos)
-        gizmos->ellipse({marker->at.x, marker->at.y}, {half, half / 2}, engine::Srgba{1.0f, 0.9f, 0.6f, 1 - t});
+    const float t = marker->age / life;
+    if (!gizmos) return;
+    const float x = marker->at.x, y = marker->at.y;
+    if (no_way) {
+        const engine::Srgba red{1.0f, 0.3f, 0.25f, 1 - t};
+        gizmos->line({x - kMarkerSize, y - kMarkerSize / 2}, {x + kMarkerSize, y + kMarkerSize / 2}, red);
+        gizmos->line({x - kMarkerSize, y + kMarkerSize / 2}, {x + kMarkerSize, y - kMarkerSize / 2}, red);
+        return;
+    }
+    const float half = kMarkerSize * (1 - 0.6f * t);
+    gizmos->ellipse({x, y}, {half, half / 2}, engine::Srgba{1.0f, 0.9f, 0.6f, 1 - t});
 }
 
 }  // namespace client::combat_ui
