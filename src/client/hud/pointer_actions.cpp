@@ -365,10 +365,16 @@ void mouse_actions(engine::World& w, engine::Local<bool> latch) {
 
 void draw_click_marker(engine::Res<engine::Time> time, engine::ResMut<ClickMarker> marker,
                        engine::OptRes<player::ClickMove> walk, engine::OptResMut<engine::Gizmos> gizmos) {
+    // The walker found no way to the clicked point (at once, or when it gave up against a wall
+    // after walking a while): the marker shows again as a red cross and stays a while longer, so
+    // the player sees why the walk ends short of it.
+    if (!marker->no_way && walk && walk->no_way && *walk->no_way == marker->at) {
+        marker->no_way = true;
+        marker->shown = true;
+        marker->age = 0;
+    }
     if (!marker->shown) return;
-    // The walker found no way to the clicked point: the ring turns into a red cross and stays a
-    // while longer, so the player sees why the walk ends short of it.
-    const bool no_way = walk && walk->no_way && *walk->no_way == marker->at;
+    const bool no_way = marker->no_way;
     const float life = no_way ? kNoWayMarkerLife : kMarkerLife;
     marker->age += time->delta_secs();
     if (marker->age > life) {
