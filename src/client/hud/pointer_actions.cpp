@@ -385,9 +385,14 @@ void draw_click_marker(engine::Res<engine::Time> time, engine::ResMut<ClickMarke
     if (!gizmos) return;
     const float x = marker->at.x, y = marker->at.y;
     if (no_way) {
-        const engine::Srgba red{1.0f, 0.3f, 0.25f, 1 - t};
-        gizmos->line({x - kMarkerSize, y - kMarkerSize / 2}, {x + kMarkerSize, y + kMarkerSize / 2}, red);
-        gizmos->line({x - kMarkerSize, y + kMarkerSize / 2}, {x + kMarkerSize, y - kMarkerSize / 2}, red);
+        // Larger than the ring and three lines thick, so it reads over water and by night; it
+        // fades only in its last third.
+        const engine::Srgba red{1.0f, 0.25f, 0.2f, std::min(1.0f, 3 * (1 - t))};
+        const float half = kMarkerSize * 1.6f;
+        for (float d : {-0.5f, 0.0f, 0.5f}) {
+            gizmos->line({x - half, y - half / 2 + d}, {x + half, y + half / 2 + d}, red);
+            gizmos->line({x - half, y + half / 2 + d}, {x + half, y - half / 2 + d}, red);
+        }
         return;
     }
     const float half = kMarkerSize * (1 - 0.6f * t);

@@ -96,10 +96,10 @@ TEST_F(Clicks, TheClickMarkerTurnsIntoARedCrossWhenTheWalkerFindsNoWayEvenAfterI
     // The walker gives up against a wall: the marker comes back, crossed.
     app.w().resource_mut<client::player::ClickMove>().no_way = marker.at;
     app.frames(2);
-    ASSERT_EQ(lines().size(), 2u);
+    ASSERT_EQ(lines().size(), 6u) << "two diagonals, three lines thick";
     for (const auto& l : lines()) {
         EXPECT_NEAR((l.a.x + l.b.x) / 2, marker.at.x, 1e-3f);
-        EXPECT_NEAR((l.a.y + l.b.y) / 2, marker.at.y, 1e-3f);
+        EXPECT_NEAR((l.a.y + l.b.y) / 2, marker.at.y, 0.5f);
         EXPECT_GT(l.color.red, 2 * l.color.green) << "red";
     }
     app.seconds(kMarkerLife + 0.1f);
