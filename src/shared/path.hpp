@@ -61,8 +61,8 @@ std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 
 
 // What the walker's last plan found for its target.
 enum class Reach : std::uint8_t {
-    Whole,    // a path to the target, or to a standing place next to it
-    NoWay,    // searched, and no way leads there: at most partway, as near as the ground allows
+    Whole,       // a path to the target, or to a standing place next to it
+    NoWay,       // no way found, or the walk stuck and gave up: it ends short of the target
     Unsearched,  // too far to search: straight at it
 };
 
