@@ -103,6 +103,36 @@ void BM_find_path_maze_448(benchmark::State& state) {
     state.counters["cells"] = static_cast<double>(grid.width * grid.height);
 }
 
+// The costliest plan a click on the screen makes: a target fenced in beside the spawn, so every
+// search window is tried (the widest reaches 1024 units past start and target) before the
+// partial walk towards it.
+void BM_walker_plan_no_way_on_screen(benchmark::State& state) {
+    CollisionMap map = sample().collision;
+    const Vec2 spawn{960, 608}, target{spawn.x + 250, spawn.y + 120};
+    for (const Rect& r : {Rect{{target.x - 40, target.y - 40}, {target.x + 40, target.y - 36}},
+                          Rect{{target.x - 40, target.y + 36}, {target.x + 40, target.y + 40}},
+                          Rect{{target.x - 40, target.y - 40}, {target.x - 36, target.y + 40}},
+                          Rect{{target.x + 36, target.y - 40}, {target.x + 40, target.y + 40}}})
+        map.blockers.push_back(r);
+    for (auto _ : state) {
+        path::Walker walker;
+        auto in = walker.steer(map, spawn, target);
+        if (walker.reach != path::Reach::NoWay) state.SkipWithError("the fenced target was reached");
+        benchmark::DoNotOptimize(in);
+    }
+}
+
+// A click across the screen to open ground, found in the nearest window.
+void BM_walker_plan_on_screen(benchmark::State& state) {
+    const CollisionMap& map = sample().collision;
+    const Vec2 spawn{960, 608};
+    for (auto _ : state) {
+        path::Walker walker;
+        auto in = walker.steer(map, spawn, {spawn.x + 250, spawn.y - 120});
+        benchmark::DoNotOptimize(in);
+    }
+}
+
 void BM_nav_grid_build_10k_blockers(benchmark::State& state) {
     CollisionMap map;
     map.walkable = {{{0, 0}, {1024, 2048}}, {{1024, 0}, {2048, 2048}}};
@@ -209,6 +239,8 @@ BENCHMARK(BM_apply_move_open_ground);
 BENCHMARK(BM_apply_move_corner_slide_worst);
 BENCHMARK(BM_blocked);
 BENCHMARK(BM_find_path_maze_448)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_walker_plan_no_way_on_screen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_walker_plan_on_screen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_nav_grid_build_10k_blockers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_world_sample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_world_large)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "shared/path.hpp"
 
+#include "shared/movement.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -435,13 +437,55 @@ namespace {
 constexpr float kReplanDistance = 16.0f;
 constexpr std::uint32_t kStuckCalls = 10;
 constexpr float kSearchReach = 1024.0f;
-constexpr float kNearWindow = 96.0f, kFarWindow = 384.0f;
+// The margins of the search windows around start and target, tried in turn. The widest lets a
+// walk anywhere on the screen find the way round a river or a long wall, by a bridge or gate
+// beyond the screen's edge.
+constexpr float kWindows[] = {96.0f, 384.0f, 1024.0f};
 constexpr std::int32_t kGoalSearch = 8;
 constexpr float kWaypointReached = 3.5f;
-constexpr float kFollowThreshold = 0.38f;
 constexpr float kDeadZone = 2.5f;
 
 std::int8_t axis(float v, float threshold) { return v > threshold ? 1 : v < -threshold ? -1 : 0; }
+
+// The input toward waypoint w from p that keeps to the leg from a to w. Of the eight directions,
+// the two nearest the bearing to w both make way; the one whose step ends nearer the leg's line is
+// taken, so the walk zigzags within a step's width of the line the search proved clear instead of
+// drifting off it at 45 degrees into what lies beside (and sliding there without end).
+Walker::Input keep_to_leg(Vec2 a, Vec2 w, Vec2 p) {
+    const float dx = w.x - p.x, dy = w.y - p.y;
+    const float inv = 1.0f / length(dx, dy);
+    if (!(std::isfinite(inv) && inv > 0.0f)) return {};
+    const float ux = dx * inv, uy = dy * inv;
+    static constexpr float kDiagonal = 0.70710678f;
+    struct Way {
+        Walker::Input in;
+        float x, y;  // unit direction
+    };
+    static constexpr Way kWays[8] = {{{1, 0}, 1, 0},   {{1, 1}, kDiagonal, kDiagonal},   {{0, 1}, 0, 1},
+                                     {{-1, 1}, -kDiagonal, kDiagonal}, {{-1, 0}, -1, 0}, {{-1, -1}, -kDiagonal, -kDiagonal},
+                                     {{0, -1}, 0, -1}, {{1, -1}, kDiagonal, -kDiagonal}};
+    std::size_t first = 0, second = 1;
+    float d_first = -2.0f, d_second = -2.0f;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const float d = kWays[i].x * ux + kWays[i].y * uy;
+        if (d > d_first) {
+            second = first;
+            d_second = d_first;
+            first = i;
+            d_first = d;
+        } else if (d > d_second) {
+            second = i;
+            d_second = d;
+        }
+    }
+    const float lx = w.x - a.x, ly = w.y - a.y, leg = length(lx, ly);
+    if (!(leg > 0.0f) || !std::isfinite(leg)) return kWays[first].in;
+    auto off_leg = [&](const Way& way) {
+        const float qx = p.x + way.x * kMoveStep - a.x, qy = p.y + way.y * kMoveStep - a.y;
+        return std::fabs(qx * ly - qy * lx) / leg;
+    };
+    return off_leg(kWays[second]) < off_leg(kWays[first]) ? kWays[second].in : kWays[first].in;
+}
 }  // namespace
 
 Walker::Input Walker::steer(const CollisionMap& map, Vec2 p, Vec2 t) {
@@ -465,10 +509,12 @@ Walker::Input Walker::steer(const CollisionMap& map, Vec2 p, Vec2 t) {
 
 void Walker::plan(const CollisionMap& map, Vec2 p, Vec2 t) {
     std::optional<std::vector<Vec2>> found;
+    reach = Reach::Unsearched;
     if (!(length(t.x - p.x, t.y - p.y) > kSearchReach)) {
+        reach = Reach::Whole;
         const Vec2 lo{std::min(p.x, t.x), std::min(p.y, t.y)}, hi{std::max(p.x, t.x), std::max(p.y, t.y)};
         NavGrid grid;
-        for (float m : {kNearWindow, kFarWindow}) {
+        for (float m : kWindows) {
             grid = NavGrid::build(map, {lo.x - m, lo.y - m}, {hi.x + m, hi.y + m});
             found = find_path(grid, p, t, false);
             if (!found) {
@@ -476,8 +522,11 @@ void Walker::plan(const CollisionMap& map, Vec2 p, Vec2 t) {
             }
             if (found) break;
         }
-        // The last grid is the wide window's.
-        if (!found) found = find_path(grid, p, t, true);
+        // The last grid is the widest window's.
+        if (!found) {
+            reach = Reach::NoWay;
+            found = find_path(grid, p, t, true);
+        }
     }
     if (found && !found->empty()) {
         path = std::move(*found);
@@ -485,6 +534,7 @@ void Walker::plan(const CollisionMap& map, Vec2 p, Vec2 t) {
         path.assign(1, t);
     }
     goal = path.back();
+    leg_from = p;
     planned_for = t;
     stuck = 0;
     ++plans;
@@ -492,6 +542,7 @@ void Walker::plan(const CollisionMap& map, Vec2 p, Vec2 t) {
 
 void Walker::give_up(Vec2 p, Vec2 t) {
     path.clear();
+    reach = Reach::NoWay;
     goal = p;
     planned_for = t;
     stuck = 0;
@@ -500,15 +551,12 @@ void Walker::give_up(Vec2 p, Vec2 t) {
 
 Walker::Input Walker::follow(Vec2 p) {
     std::size_t done = 0;
-    while (done < path.size() && length(path[done].x - p.x, path[done].y - p.y) < kWaypointReached) ++done;
-    path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(done));
-    if (!path.empty()) {
-        const float dx = path[0].x - p.x, dy = path[0].y - p.y;
-        const float inv = 1.0f / length(dx, dy);
-        const bool usable = std::isfinite(inv) && inv > 0.0f;
-        const float ux = usable ? dx * inv : 0.0f, uy = usable ? dy * inv : 0.0f;
-        return {axis(ux, kFollowThreshold), axis(uy, kFollowThreshold)};
+    while (done < path.size() && length(path[done].x - p.x, path[done].y - p.y) < kWaypointReached) {
+        leg_from = path[done];
+        ++done;
     }
+    path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(done));
+    if (!path.empty()) return keep_to_leg(leg_from, path[0], p);
     return {axis(goal.x - p.x, kDeadZone), axis(goal.y - p.y, kDeadZone)};
 }
 

@@ -59,11 +59,21 @@ private:
 // `partial`, an unreachable goal gives the path to the reached cell nearest it.
 std::optional<std::vector<Vec2>> find_path(const NavGrid& grid, Vec2 from, Vec2 to, bool partial);
 
+// What the walker's last plan found for its target.
+enum class Reach : std::uint8_t {
+    Whole,       // a path to the target, or to a standing place next to it
+    NoWay,       // no way found, or the walk stuck and gave up: it ends short of the target
+    Unsearched,  // too far to search: straight at it
+};
+
 // Follows a path to a moving target, one input per tick; replans when the target moves or the
-// walker stops making progress, and gives up when replanning does not help.
+// walker stops making progress, and gives up when replanning does not help. Between waypoints
+// it keeps to the straight leg the search proved clear, so an 8-way input does not drift off it.
 struct Walker {
     std::vector<Vec2> path;  // remaining waypoints
     Vec2 goal;               // approached once the path is used up
+    Vec2 leg_from;           // where the leg to the next waypoint began
+    Reach reach = Reach::Whole;
     std::optional<Vec2> last_position;
     std::optional<Vec2> planned_for;
     std::uint32_t stuck = 0;  // calls at exactly the same position

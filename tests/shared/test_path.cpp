@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/data.hpp"
 #include "shared/movement.hpp"
 #include "shared/path.hpp"
 #include "world_fixtures.hpp"
@@ -274,6 +275,91 @@ TEST(Walker, SteersAlongItsPath) {
     EXPECT_EQ(around.steer(wall, {100, 300}, {300, 300}), (Walker::Input{0, 1}));
     ASSERT_GE(around.path.size(), 2u);
     EXPECT_GT(around.path[0].y, 600.0f);
+}
+
+// Walks from `from` towards `to` with the movement step until the walker stops; where it ended.
+struct Walk {
+    Position at;
+    Reach reach = Reach::Whole;
+    bool warped = false;  // a step jumped further than a step goes
+};
+Walk walk(const world::CollisionMap& map, Vec2 from, Vec2 to, int ticks = 3000) {
+    Walker w;
+    Walk out{{from.x, from.y}};
+    Facing facing = Facing::Down;
+    for (int tick = 0; tick < ticks; ++tick) {
+        const Walker::Input in = w.steer(map, {out.at.x, out.at.y}, to);
+        if (in == Walker::Input{}) break;
+        const Position before = out.at;
+        apply_move(out.at, facing, in.x, in.y, map);
+        out.warped |= std::hypot(out.at.x - before.x, out.at.y - before.y) > kMoveStep + 0.01f;
+    }
+    out.reach = w.reach;
+    return out;
+}
+
+TEST(Walker, WalksAllTheWayRoundWhatStandsBetween) {
+    struct Case {
+        const char* name;
+        world::CollisionMap map;
+        Vec2 from, to;
+    };
+    const std::vector<Case> cases = {
+        // the way round lies 850 units beyond start and target: past the 384-unit window
+        {"round a long wall by its far end", collision({rect(0, 0, 2000, 1000)}, {rect(600, 0, 610, 950)}), {500, 100}, {700, 100}},
+        // a long leg at 66 degrees between two walls that leave it a body and a half of room
+        {"along a steep gap",
+         collision({rect(0, 0, 1000, 1000)}, {rect(0, 180, 160, 200), rect(190, 180, 1000, 200)}), {100, 100}, {260, 460}},
+        {"straight across open ground", collision({rect(0, 0, 1000, 1000)}), {100, 100}, {420, 280}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Walk w = walk(c.map, c.from, c.to);
+        EXPECT_EQ(w.reach, Reach::Whole);
+        EXPECT_LT(std::hypot(w.at.x - c.to.x, w.at.y - c.to.y), 3.6f) << "stopped at " << w.at.x << ", " << w.at.y;
+    }
+}
+
+TEST(Walker, WalksToEveryReachablePointAScreenAwayOnTheSampleWorld) {
+    const DataSource source(std::string(DM_SOURCE_DIR) + "/assets");
+    auto world = world::load_world(world::world_source(world::source_reader(source)), {});
+    ASSERT_TRUE(world.ok()) << world.error();
+    const world::CollisionMap& map = world->collision;
+    // A 1280 x 720 window at zoom 2 shows 640 x 360 units around the player.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> ux(0, world->map.size.x), uy(0, world->map.size.y), dx(-320, 320), dy(-180, 180);
+    int walked = 0;
+    for (int tries = 0; walked < 300 && tries < 20000; ++tries) {
+        const Vec2 from{ux(rng), uy(rng)}, to{from.x + dx(rng), from.y + dy(rng)};
+        if (map.blocked(from.x, from.y, kBodyHalfWidth, kBodyHalfHeight) || map.blocked(to.x, to.y, kBodyHalfWidth, kBodyHalfHeight))
+            continue;
+        // Reachable: a search over a window wider than any walk needs finds the way.
+        const NavGrid wide = NavGrid::build(map, {std::min(from.x, to.x) - 1500, std::min(from.y, to.y) - 1500},
+                                            {std::max(from.x, to.x) + 1500, std::max(from.y, to.y) + 1500});
+        const auto way = find_path(wide, from, to, false);
+        if (!way || std::hypot(way->back().x - to.x, way->back().y - to.y) > 3) continue;
+        const Walk w = walk(map, from, to);
+        if (w.warped) continue;  // a warp on the way takes the walk elsewhere
+        ++walked;
+        // within the final approach's dead zone, or next to a target too near a wall to stand on
+        EXPECT_LT(std::hypot(w.at.x - to.x, w.at.y - to.y), 6.0f)
+            << "from " << from.x << ", " << from.y << " to " << to.x << ", " << to.y << ": stopped at " << w.at.x << ", " << w.at.y;
+    }
+    EXPECT_EQ(walked, 300);
+}
+
+TEST(Walker, ATargetNoWayLeadsToIsReportedAndWalkedTowards) {
+    // a closed fence round the target
+    const world::CollisionMap fenced = collision({rect(0, 0, 1000, 1000)}, {rect(300, 300, 700, 310), rect(300, 690, 700, 700),
+                                                                            rect(300, 300, 310, 700), rect(690, 300, 700, 700)});
+    const Walk w = walk(fenced, {100, 100}, {500, 500});
+    EXPECT_EQ(w.reach, Reach::NoWay);
+    EXPECT_LT(w.at.y + kBodyHalfHeight, 300.0f) << "outside the fence";
+    EXPECT_GT(w.at.y, 280.0f) << "against it";
+
+    Walker far;
+    (void)far.steer(fenced, {100, 100}, {2100, 100});
+    EXPECT_EQ(far.reach, Reach::Unsearched);
 }
 
 TEST(Walker, ReplansWhenTheTargetMovesAndGivesUpWhenStuck) {

@@ -3,6 +3,9 @@
 // the refusals.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "game_fixture.hpp"
 #include "game_parts.hpp"
 #include "shared/protocol/housing.hpp"
@@ -86,6 +89,54 @@ TEST_F(Housing, ABuilderWalledInByTheWallsItRaisedWalksOut) {
     })) << "still inside the walls";
     a.move(0, 0);
     EXPECT_LT(net.on_server<shared::Position>(me()).y, walled_in.y);
+}
+
+TEST_F(Housing, AWalkIntoAFinishedHousesFrontOrSideStopsAtItsWall) {
+    ASSERT_TRUE(net.server->command("plot 0 5 cottage"));
+    ASSERT_TRUE(net.step_until([&] { return client_plot(0) && client_plot(0)->stage == 5; }));
+    const auto& map = server().resource<shared::world::CollisionMap>();
+    shared::world::Rect wall;
+    for (const auto& b : map.owner_blockers)
+        if (b.owner == 0) wall = b.rect;
+    ASSERT_EQ(walls(0), 1u);
+    // Where the cottage's picture stands: its footing 69.5 to either side of the plot's middle, its
+    // lowest drawn row 4.5 above the picture's foot at the plot's lower edge + 32.
+    const auto& site = server().resource<shared::world::WorldMap>().plots.at(0).rect;
+    const float cx = (site.min.x + site.max.x) / 2, mid = (wall.min.y + wall.max.y) / 2;
+    EXPECT_FLOAT_EQ(wall.min.x, cx - 69.5f);
+    EXPECT_FLOAT_EQ(wall.max.x, cx + 69.5f);
+    EXPECT_FLOAT_EQ(wall.min.y, site.min.y + 32 + 4.5f);
+    const float hw = shared::kBodyHalfWidth, hh = shared::kBodyHalfHeight;
+    struct Case {
+        const char* name;
+        shared::Position from;
+        std::int8_t x, y;
+        // how far the body's leading edge stays from the wall
+        std::function<float(const shared::Position&)> gap;
+    };
+    const std::vector<Case> cases = {
+        {"up into the front", {cx, wall.min.y - 30}, 0, 1, [&](const shared::Position& p) { return wall.min.y - (p.y + hh); }},
+        {"east into the west side", {wall.min.x - 30, mid}, 1, 0, [&](const shared::Position& p) { return wall.min.x - (p.x + hw); }},
+        {"west into the east side", {wall.max.x + 30, mid}, -1, 0, [&](const shared::Position& p) { return p.x - hw - wall.max.x; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.move(0, 0);
+        net.step(3);
+        *server().get_mut<shared::Position>(me()) = c.from;
+        net.step(3);
+        a.move(c.x, c.y);
+        auto outside = [&] {
+            const shared::Position& p = net.on_server<shared::Position>(me());
+            EXPECT_GE(c.gap(p), 0.0f) << "inside the walls at " << p.x << ", " << p.y;
+            return c.gap(p) >= 0.0f;
+        };
+        ASSERT_TRUE(net.step_until([&] { return !outside() || c.gap(net.on_server<shared::Position>(me())) < shared::kMoveStep; }))
+            << "never reached the wall";
+        // Pressing on against it gets no further.
+        for (int i = 0; i < 60 && outside(); ++i) net.step();
+    }
+    a.move(0, 0);
 }
 
 TEST_F(Housing, ThePlotLineSetsEveryStateAndRefusesNonsense) {

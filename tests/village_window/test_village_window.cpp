@@ -124,16 +124,16 @@ TEST(VillageWindow, SquareByDay) {
 }
 
 TEST(VillageWindow, CampfireAtDusk) {
-    const Scene scene{"village_dusk", {544, 860}, 0.77f};
+    const Scene scene{"village_dusk", {496, 860}, 0.77f};
     const auto shot = shoot(scene);
     ASSERT_EQ(shot.width, 1280);
     const Rgb frame = mean(shot, kFrame);
     EXPECT_GT(frame.r, frame.b + 20) << "the sunset's warm light " << frame;
-    const Vec2 fire{544, 896};
+    const Vec2 fire{496, 896};
     EXPECT_GT(count(shot, around(scene.at, {fire.x, fire.y + 12}, 36), [](Rgb c) { return c.r > 200 && c.g > 90 && c.b < 120; }), 100)
         << "flames";
     const Rgb glow = mean(shot, around(scene.at, fire, 70));
-    const Rgb away = mean(shot, around(scene.at, {420, 800}, 70));
+    const Rgb away = mean(shot, around(scene.at, {372, 800}, 70));
     EXPECT_GT(glow.sum(), away.sum() + 40) << "the fire lights the grass around it: " << glow << " against " << away;
 }
 

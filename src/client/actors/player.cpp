@@ -17,20 +17,31 @@ void on_controlled(engine::Trigger<engine::OnAdd<net::Controlled>> trigger, engi
 }
 
 shared::Vec2 camera_position(const shared::world::WorldMap& world, shared::Position at, shared::Vec2 canvas,
-                             float shown_zoom) {
+                             float shown_zoom, float ui_scale) {
     const float z = std::max(shown_zoom, 1.0f);
+    const float s = ui_scale > 0 ? ui_scale : 1.0f;
     const shared::world::Rect region = world.region_bounds(at.x, at.y);
     // Held inside the region; when it is narrower than the view, its low edge wins.
     auto hold = [](float v, float lo, float hi, float half) {
         return std::min(std::max(v, lo + half), std::max(hi - half, lo + half));
     };
-    const float x = hold(at.x, region.min.x, region.max.x, canvas.x * 0.5f / z);
-    const float y = hold(at.y + 16.0f, region.min.y, region.max.y, canvas.y * 0.5f / z);
+    // Then moved no further than it takes to show the whole player: a body can stand closer to
+    // the region's edge than its figure and name label are wide, and those must not be cut.
+    auto show = [](float v, float foot, float below, float above, float half) {
+        const float lo = foot + above - half, hi = foot - below + half;
+        return lo > hi ? (lo + hi) * 0.5f : std::clamp(v, lo, hi);
+    };
+    const float w = canvas.x * 0.5f / z, h = canvas.y * 0.5f / z;
+    const float reach_x = std::max(kFigureHalfWidth, kLabelWidth * 0.5f * s / z);
+    const float reach_up = std::max(kFigureAbove, kLabelLift + kLabelRise * s / z);
+    const float x = show(hold(at.x, region.min.x, region.max.x, w), at.x, reach_x, reach_x, w);
+    const float y = show(hold(at.y + 16.0f, region.min.y, region.max.y, h), at.y, kFigureBelow, reach_up, h);
     return {std::round(x * z) / z, std::round(y * z) / z};
 }
 
 void follow_camera(engine::Query<const shared::Position, engine::With<LocalPlayer>> players,
                    engine::OptRes<shared::world::WorldMap> world, engine::OptRes<render::PixelView> view,
+                   engine::OptRes<engine::ui::UiScale> ui_scale,
                    engine::Query<engine::Transform, engine::With<render::WorldCamera>> cameras) {
     if (players.count() != 1) return;
     shared::Position at;
@@ -39,7 +50,7 @@ void follow_camera(engine::Query<const shared::Position, engine::With<LocalPlaye
     if (!iso::enabled()) {
         if (!world || !view) return;
         target = camera_position(*world, at, {static_cast<float>(view->width), static_cast<float>(view->height)},
-                                 view->shown_zoom);
+                                 view->shown_zoom, ui_scale ? ui_scale->scale : 1.0f);
     }
     for (auto transform : cameras) {
         transform->translation.x = target.x;

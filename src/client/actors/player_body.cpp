@@ -26,8 +26,6 @@ using engine::Commands;
 using engine::Entity;
 using shared::combat::Weapon;
 
-constexpr float kLabelWidth = 160;
-
 std::uint64_t peer_number(const shared::PeerId& peer) {
     return std::visit(
         [](const auto& v) -> std::uint64_t {
@@ -114,7 +112,7 @@ void place_labels(engine::Query<Entity, NameLabel, engine::ui::Text, engine::ui:
                   Owners owners, overhead::Cameras cameras, overhead::Canvases canvases, overhead::Windows windows,
                   engine::OptRes<engine::ui::UiScale> ui_scale, Commands commands) {
     const auto view = overhead::Projection::of(cameras, canvases, windows, ui_scale ? &*ui_scale : nullptr);
-    const float lift = iso::enabled() ? 52.0f : 46.0f;
+    const float lift = iso::enabled() ? 52.0f : kLabelLift;
     for (auto [e, label, text, colour, node] : labels) {
         auto owner = owners.get(label.read().owner);
         if (!owner) {
@@ -131,7 +129,7 @@ void place_labels(engine::Query<Entity, NameLabel, engine::ui::Text, engine::ui:
         text.set_if_neq(engine::ui::Text{label_text(label.read().name, gm, npc)});
         colour.set_if_neq(engine::ui::TextColour{label_colour(pvp, gm, npc)});
         if (auto p = view.at(transform.translation.x, transform.translation.y, lift))
-            overhead::place(node, *p, kLabelWidth / 2, 18);
+            overhead::place(node, *p, kLabelWidth / 2, kLabelRise);
     }
 }
 

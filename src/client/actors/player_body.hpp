@@ -34,6 +34,17 @@ struct NameLabel {
 [[nodiscard]] std::uint8_t action_block(shared::combat::Weapon weapon);
 [[nodiscard]] shared::Facing swing_facing(shared::Vec2 dir);
 
+// The name label of the default view: its box's width and how far its top stands above its
+// point, in interface pixels, and that point's lift above the feet, in world units.
+inline constexpr float kLabelWidth = 160;
+inline constexpr float kLabelRise = 18;
+inline constexpr float kLabelLift = 46;
+// How far the hero's figure reaches from its feet in the default view, in world units, over
+// every pose of the sheet (a weapon held out included).
+inline constexpr float kFigureHalfWidth = 41;
+inline constexpr float kFigureBelow = 2;
+inline constexpr float kFigureAbove = 50;
+
 // The hero sheets of the default and the isometric view.
 inline constexpr std::string_view kHeroSheet = "game/art/hd_hero_walk.png";
 inline constexpr std::string_view kIsoHeroSheet = "game/iso/px/hero_walk.png";

@@ -148,6 +148,7 @@ void buffer_input(engine::World& world, shared::path::Walker& walker) {
             chosen = key;
         } else if (map && click.at && distance(at, *click.at) > kArrived) {
             MoveInput step = steer(walker, *map, at, *click.at);
+            if (walker.reach == shared::path::Reach::NoWay) click.no_way = click.at;
             if (step.x != 0 || step.y != 0) chosen = step;
         }
         if (!chosen) {

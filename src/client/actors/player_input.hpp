@@ -23,9 +23,11 @@ struct BotGoal {
     std::optional<shared::Vec2> at;
 };
 // Where a click on open ground sends the player; cleared on arrival, when no step gets closer,
-// without a collision map, or when a movement key is held.
+// without a collision map, or when a movement key is held. `no_way` keeps the last target the
+// walker found no way to (it walks as near as it can), so the click marker can say so.
 struct ClickMove {
     std::optional<shared::Vec2> at;
+    std::optional<shared::Vec2> no_way;
 };
 
 // The developer switch TOVEL_BOT as the input reads it.

@@ -100,7 +100,10 @@ void update_overhead_bars(engine::World& world);
 
 // pointer_actions.cpp and combat_bots.cpp.
 void mouse_actions(engine::World& world, engine::Local<bool> latch);
-void draw_click_marker(engine::Res<engine::Time> time, engine::ResMut<ClickMarker> marker, engine::OptResMut<engine::Gizmos> gizmos);
+// The ring where a click sent the player, fading; a red cross, for longer, when the walker found
+// no way there.
+void draw_click_marker(engine::Res<engine::Time> time, engine::ResMut<ClickMarker> marker,
+                       engine::OptRes<player::ClickMove> walk, engine::OptResMut<engine::Gizmos> gizmos);
 void bot_fight(engine::World& world);
 void bot_chop(engine::World& world);
 struct SwingBotState {

@@ -56,11 +56,12 @@ struct ClickIntent {
     std::optional<Intent> intent;
 };
 
-// The ring drawn where a click found nothing.
+// The ring drawn where a click found nothing; `no_way` once the walker found no way there.
 struct ClickMarker {
     bool shown = false;
     shared::Vec2 at;
     float age = 0;
+    bool no_way = false;
 };
 
 // Per weapon, seconds until it may attack again; absent or at most 0 is ready.

@@ -363,17 +363,40 @@ void mouse_actions(engine::World& w, engine::Local<bool> latch) {
     execute(w, player, me, weapon);
 }
 
-void draw_click_marker(engine::Res<engine::Time> time, engine::ResMut<ClickMarker> marker, engine::OptResMut<engine::Gizmos> gizmos) {
+void draw_click_marker(engine::Res<engine::Time> time, engine::ResMut<ClickMarker> marker,
+                       engine::OptRes<player::ClickMove> walk, engine::OptResMut<engine::Gizmos> gizmos) {
+    // The walker found no way to the clicked point (at once, or when it gave up against a wall
+    // after walking a while): the marker shows again as a red cross and stays a while longer, so
+    // the player sees why the walk ends short of it.
+    if (!marker->no_way && walk && walk->no_way && *walk->no_way == marker->at) {
+        marker->no_way = true;
+        marker->shown = true;
+        marker->age = 0;
+    }
     if (!marker->shown) return;
+    const bool no_way = marker->no_way;
+    const float life = no_way ? kNoWayMarkerLife : kMarkerLife;
     marker->age += time->delta_secs();
-    if (marker->age > kMarkerLife) {
+    if (marker->age > life) {
         marker->shown = false;
         return;
     }
-    const float t = marker->age / kMarkerLife;
-    const float half = 6 * (1 - 0.6f * t);
-    if (gizmos)
-        gizmos->ellipse({marker->at.x, marker->at.y}, {half, half / 2}, engine::Srgba{1.0f, 0.9f, 0.6f, 1 - t});
+    const float t = marker->age / life;
+    if (!gizmos) return;
+    const float x = marker->at.x, y = marker->at.y;
+    if (no_way) {
+        // Larger than the ring and three lines thick, so it reads over water and by night; it
+        // fades only in its last third.
+        const engine::Srgba red{1.0f, 0.25f, 0.2f, std::min(1.0f, 3 * (1 - t))};
+        const float half = kMarkerSize * 1.6f;
+        for (float d : {-0.5f, 0.0f, 0.5f}) {
+            gizmos->line({x - half, y - half / 2 + d}, {x + half, y + half / 2 + d}, red);
+            gizmos->line({x - half, y + half / 2 + d}, {x + half, y - half / 2 + d}, red);
+        }
+        return;
+    }
+    const float half = kMarkerSize * (1 - 0.6f * t);
+    gizmos->ellipse({x, y}, {half, half / 2}, engine::Srgba{1.0f, 0.9f, 0.6f, 1 - t});
 }
 
 }  // namespace client::combat_ui

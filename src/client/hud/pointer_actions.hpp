@@ -21,6 +21,8 @@ inline constexpr float kApproachGap = 10;
 inline constexpr float kAttackOrigin = 16;  // above the player's feet
 inline constexpr float kTargetAim = 10;     // above the target's feet
 inline constexpr float kMarkerLife = 0.4f;
+inline constexpr float kNoWayMarkerLife = 1.2f;  // a marker that says no way leads there
+inline constexpr float kMarkerSize = 6;          // the marker's half width
 
 // The world point under a window point (logical pixels) for a camera at `camera`, a canvas
 // showing `zoom` window pixels per world unit in a window of `window` logical pixels; `iso`

@@ -1,11 +1,14 @@
 // Housing plots: which pictures a plot's state shows and when they are redrawn, its label, how a
 // house in building sorts with a player behind and in front of it, the house's walls in the
-// collision map, the near plot, the look and hammer hints with F, the labels' range and the
-// hammer hits' sounds and jolt.
+// collision map (where its picture stands, and solid to a walk), the near plot, the look and
+// hammer hints with F, the labels' range and the hammer hits' sounds and jolt.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <span>
 
 #include "actors_app.hpp"
 #include "client/actors/housing_view.hpp"
@@ -17,6 +20,8 @@
 #include "engine/scene/transform.hpp"
 #include "engine/scene/window.hpp"
 #include "engine/ui/node.hpp"
+#include "shared/movement.hpp"
+#include "window/image.hpp"
 
 namespace {
 
@@ -71,11 +76,11 @@ struct PlotTest : testing::Test {
         app.add_plugins(HousingViewPlugin{});
     }
     const shared::housing::HouseDb& houses() { return app.w().resource<shared::housing::HouseDb>(); }
-    Plot owned(std::uint16_t index, std::uint8_t stage, bool complete = false) {
+    Plot owned(std::uint16_t index, std::uint8_t stage, bool complete = false, HouseStyle style = HouseStyle::Cottage) {
         Plot p;
         p.index = index;
         p.owner = "Mali";
-        p.style = HouseStyle::Cottage;
+        p.style = style;
         p.stage = stage;
         if (const auto* s = p.current_stage(houses()))
             for (const auto& m : s->materials) p.delivered.push_back(complete ? m.second : 0);
@@ -145,7 +150,7 @@ TEST_F(PlotTest, AHouseBlocksFromItsSecondStageAndStopsWhenItLosesItsStyle) {
     *app.w().get_mut<Plot>(e) = owned(0, 2);
     app.frame();
     const float cx = (a1.min.x + a1.max.x) / 2;
-    EXPECT_EQ(walls(0), (std::vector<shared::world::Rect>{{{cx - 64, a1.min.y + 48}, {cx + 64, a1.min.y + 144}}}));
+    EXPECT_EQ(walls(0), (std::vector<shared::world::Rect>{{{cx - 69.5f, a1.min.y + 36.5f}, {cx + 69.5f, a1.min.y + 144}}}));
     EXPECT_TRUE(walls(1).empty());
     app.w().get_mut<Plot>(e)->style.reset();
     app.frame();
@@ -181,6 +186,103 @@ TEST_F(PlotTest, AHouseInBuildingIsDrawnInFrontOfAPlayerBehindItAndBehindOneInFr
         // The painter draws the smaller z first.
         if (c.behind) EXPECT_LT(player_z, house_z) << c.where;
         else EXPECT_GT(player_z, house_z) << c.where;
+    }
+}
+
+// Where a house picture stands on the ground: the first and last drawn columns of its lowest
+// drawn row and that row's height above the picture's foot, in world units about the picture's
+// middle (it is drawn at half its pixel size).
+struct Footing {
+    float left = 0, right = 0, lift = 0;
+};
+std::optional<Footing> footing(const std::string& path) {
+    std::ifstream in(std::string(DM_SOURCE_DIR) + "/assets/" + path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = window::image::decode_png(std::as_bytes(std::span(bytes.data(), bytes.size())), 64u << 20);
+    if (!image) {
+        ADD_FAILURE() << path << ": " << image.error();
+        return std::nullopt;
+    }
+    const int w = image->width, h = image->height;
+    auto drawn = [&](int x, int y) { return image->rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3] != 0; };
+    for (int y = h - 1; y >= 0; --y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+            if (drawn(x, y)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first >= 0)
+            return Footing{(static_cast<float>(first) - w / 2.0f) * 0.5f, (static_cast<float>(last + 1) - w / 2.0f) * 0.5f,
+                           static_cast<float>(h - 1 - y) * 0.5f};
+    }
+    ADD_FAILURE() << path << " draws nothing";
+    return std::nullopt;
+}
+
+TEST_F(PlotTest, AHousesWallsTakeTheGroundItsPictureStandsOnAtEveryStage) {
+    const engine::Entity e = app.remote(owned(0, 0));
+    app.frames(2);
+    const engine::Entity house = app.w().get<PlotView>(e)->house;
+    for (HouseStyle style : {HouseStyle::Cottage, HouseStyle::WoodHouse, HouseStyle::ThaiHouse}) {
+        for (std::uint8_t stage = 0; stage <= 5; ++stage) {
+            SCOPED_TRACE(testing::Message() << "style " << static_cast<int>(style) << ", stage " << int{stage});
+            *app.w().get_mut<Plot>(e) = owned(0, stage, false, style);
+            app.frames(2);
+            const auto picture = plot_pictures(app.w().get<PlotView>(e)->drawn).house;
+            const std::vector<shared::world::Rect> solid = walls(0);
+            if (stage < 2) {
+                // Nothing built, or the cleared site: nothing stands in the way.
+                EXPECT_TRUE(solid.empty());
+                continue;
+            }
+            ASSERT_TRUE(picture);
+            ASSERT_EQ(solid.size(), 1u);
+            const auto foot = footing(*picture);
+            ASSERT_TRUE(foot);
+            const auto at = app.w().get<engine::Transform>(house)->translation;
+            EXPECT_FLOAT_EQ(solid[0].min.x, at.x + foot->left) << *picture;
+            EXPECT_FLOAT_EQ(solid[0].max.x, at.x + foot->right) << *picture;
+            EXPECT_FLOAT_EQ(solid[0].min.y, at.y + foot->lift) << *picture;
+            EXPECT_GT(solid[0].max.y, solid[0].min.y + 96) << "the block reaches back under the roof";
+        }
+    }
+}
+
+TEST_F(PlotTest, AWalkIntoAFinishedHousesFrontOrSideStopsAtItsWall) {
+    const engine::Entity e = app.remote(owned(0, 5));
+    app.frames(2);
+    ASSERT_TRUE(app.w().get<Plot>(e));
+    const std::vector<shared::world::Rect> solid = walls(0);
+    ASSERT_EQ(solid.size(), 1u);
+    const shared::world::Rect wall = solid[0];
+    const float cx = (wall.min.x + wall.max.x) / 2, mid = (wall.min.y + wall.max.y) / 2;
+    struct Case {
+        const char* name;
+        shared::Position from;
+        std::int8_t x, y;
+    };
+    const Case cases[] = {
+        {"up into the front", {cx, wall.min.y - 30}, 0, 1},
+        {"up into the front near its west end", {wall.min.x + 30, wall.min.y - 30}, 0, 1},
+        {"east into the west side", {wall.min.x - 30, mid}, 1, 0},
+        {"west into the east side", {wall.max.x + 30, mid}, -1, 0},
+    };
+    const auto& map = app.w().resource<shared::world::CollisionMap>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared::Position p = c.from;
+        shared::Facing facing = shared::Facing::Down;
+        for (int tick = 0; tick < 60; ++tick) {
+            shared::apply_move(p, facing, c.x, c.y, map);
+            const shared::world::Rect body = shared::world::Rect::centred({p.x, p.y}, shared::kBodyHalfWidth,
+                                                                          shared::kBodyHalfHeight);
+            ASSERT_FALSE(body.overlaps(wall)) << "at " << p.x << ", " << p.y << " after " << tick + 1 << " ticks";
+        }
+        const float gap = c.y > 0 ? wall.min.y - (p.y + shared::kBodyHalfHeight)
+                        : c.x > 0 ? wall.min.x - (p.x + shared::kBodyHalfWidth)
+                                  : p.x - shared::kBodyHalfWidth - wall.max.x;
+        EXPECT_LT(gap, shared::kMoveStep) << "stopped short of the wall, at " << p.x << ", " << p.y;
     }
 }
 

@@ -2,6 +2,8 @@
 // tick order that makes the input predicted the one sent.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "actors_app.hpp"
 #include "client/actors/player.hpp"
 #include "client/actors/player_body.hpp"
@@ -153,6 +155,32 @@ TEST_F(InputTest, ClickToMoveWalksUntilThereAndAKeyOrArrivalClearsIt) {
     app.update();
     EXPECT_EQ(app.input(), (MoveInput{0, 0}));
     EXPECT_FALSE(click().has_value());
+}
+
+TEST_F(InputTest, AClickWhereNoWayLeadsWalksAsNearAsItCanAndSaysSo) {
+    // A closed fence round a field in the middle: its inside stands free but cannot be reached.
+    shared::world::CollisionMap& map = app.world().resource_mut<shared::world::CollisionMap>();
+    map.blockers = {{{300, 300}, {700, 310}}, {{300, 690}, {700, 700}}, {{300, 300}, {310, 700}}, {{690, 300}, {700, 700}}};
+    const shared::Vec2 inside{500, 500};
+    click() = inside;
+    auto& move = app.world().resource_mut<client::player::ClickMove>();
+    for (int tick = 0; tick < 400 && click(); ++tick) app.update();
+    EXPECT_FALSE(click().has_value()) << "the walk ended";
+    EXPECT_EQ(move.no_way, std::optional<shared::Vec2>{inside});
+    const shared::Position at = *app.world().get<shared::Position>(me);
+    // as near as the ground allows: against the fence, in the middle of its south side
+    EXPECT_NEAR(at.x, 500, 20) << at.y;
+    EXPECT_GT(at.y, 280);
+    EXPECT_LT(at.y, 300);
+
+    // A click on open ground clears nothing of that, but is no "no way".
+    click() = shared::Vec2{at.x - 100, at.y};
+    app.update();
+    EXPECT_EQ(move.no_way, std::optional<shared::Vec2>{inside});
+    for (int tick = 0; tick < 100 && click(); ++tick) app.update();
+    EXPECT_FALSE(click().has_value());
+    EXPECT_NEAR(app.world().get<shared::Position>(me)->x, at.x - 100, 3.0f);
+    EXPECT_EQ(move.no_way, std::optional<shared::Vec2>{inside});
 }
 
 TEST_F(InputTest, NoKeyActsWhileATextFieldHasTheKeyboard) {

@@ -83,6 +83,31 @@ TEST_F(Clicks, AnItemBeatsTheMonsterItLiesOnAndAMonsterBeatsAPlayerAroundIt) {
     (void)slime;
 }
 
+TEST_F(Clicks, TheClickMarkerTurnsIntoARedCrossWhenTheWalkerFindsNoWayEvenAfterItFaded) {
+    click({300, 0});
+    const ClickMarker marker = app.w().resource<ClickMarker>();
+    ASSERT_TRUE(marker.shown);
+    auto lines = [&] { return app.w().resource<engine::Gizmos>().last_frame(); };
+    app.frame();
+    EXPECT_EQ(lines().size(), static_cast<std::size_t>(engine::kEllipseSegments)) << "a ring";
+    app.seconds(kMarkerLife + 0.1f);
+    EXPECT_FALSE(app.w().resource<ClickMarker>().shown);
+
+    // The walker gives up against a wall: the marker comes back, crossed.
+    app.w().resource_mut<client::player::ClickMove>().no_way = marker.at;
+    app.frames(2);
+    ASSERT_EQ(lines().size(), 6u) << "two diagonals, three lines thick";
+    for (const auto& l : lines()) {
+        EXPECT_NEAR((l.a.x + l.b.x) / 2, marker.at.x, 1e-3f);
+        EXPECT_NEAR((l.a.y + l.b.y) / 2, marker.at.y, 0.5f);
+        EXPECT_GT(l.color.red, 2 * l.color.green) << "red";
+    }
+    app.seconds(kMarkerLife + 0.1f);
+    EXPECT_TRUE(app.w().resource<ClickMarker>().shown) << "a cross stays longer than a ring";
+    app.seconds(kNoWayMarkerLife);
+    EXPECT_FALSE(app.w().resource<ClickMarker>().shown);
+}
+
 TEST_F(Clicks, ChoppingStartsAtSixteenFromTheTreeAndPickingUpAtTheFloatJustAbove28Point8) {
     shared::world::Rect bounds{{100, 0}, {110, 10}};
     app.intent() = TreeIntent{0, bounds};
