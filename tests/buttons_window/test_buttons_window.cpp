@@ -1,8 +1,9 @@
 // Every button takes its click while the HUD shows: in the game's own window (run under Xvfb)
-// against the game stand-in in the same process, at 1280x720 and at 1024x600, with chat lines
-// showing (the stand-in's own player keeps talking) and the player in its party, a scripted
-// player clicks every button of the workbench (the craft and the enhance page), the campfire's
-// craft window, the weaponsmith's shop, the trading window and the settings window. Each press
+// against the game stand-in in the same process, at 1280x720 and at 1024x600 in English and in
+// Thai, with chat lines showing (the stand-in's own player keeps talking) and the player in its
+// party, a scripted player clicks every button of the workbench (the craft and the enhance
+// page), the campfire's craft window, the weaponsmith's shop, the trading window and the
+// settings window. Each press
 // must do what it does on an empty screen: the request it sends reaches the stand-in (its
 // counters), or the state it changes changes. The chat box and the party box lie over the lower
 // and upper left of these windows; a HUD window that took the pointer over its whole rectangle
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../launcher/fixture.hpp"
@@ -538,20 +540,26 @@ private:
         options, [size](std::shared_ptr<standins::GameServer> server) { return Script(std::move(server), size).steps(); }, 20000);
 }
 
-class ButtonsWindow : public ::testing::TestWithParam<Size> {
+// At a window size, in a language: Thai labels are longer, so the buttons stand elsewhere.
+using Case = std::tuple<Size, std::string>;
+
+class ButtonsWindow : public ::testing::TestWithParam<Case> {
 protected:
     fixture::TempDir config;
 };
 
 TEST_P(ButtonsWindow, EveryButtonOfTheWindowsTakesItsClickWhileChatLinesAndThePartyBoxShow) {
-    fixture::EnvGuard l("TOVEL_LANG", "en"), g("TOVEL_GUEST", "1"), n("TOVEL_NO_PATCH", "1"), c("XDG_CONFIG_HOME", config.path().string()),
+    const auto& [size, lang] = GetParam();
+    fixture::EnvGuard l("TOVEL_LANG", lang), g("TOVEL_GUEST", "1"), n("TOVEL_NO_PATCH", "1"), c("XDG_CONFIG_HOME", config.path().string()),
         m("TOVEL_MUTE", "1");
-    EXPECT_EXIT(play(GetParam()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(play(size), ::testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTwoSizes, ButtonsWindow, ::testing::Values(Size{1280, 720}, Size{1024, 600}),
-                         [](const ::testing::TestParamInfo<Size>& size) {
-                             return std::to_string(size.param.width) + "x" + std::to_string(size.param.height);
+INSTANTIATE_TEST_SUITE_P(AtTwoSizesInBothLanguages, ButtonsWindow,
+                         ::testing::Combine(::testing::Values(Size{1280, 720}, Size{1024, 600}), ::testing::Values("en", "th")),
+                         [](const ::testing::TestParamInfo<Case>& one) {
+                             const Size size = std::get<0>(one.param);
+                             return std::to_string(size.width) + "x" + std::to_string(size.height) + "_" + std::get<1>(one.param);
                          });
 
 }  // namespace
