@@ -226,20 +226,24 @@ private:
         return pos && std::hypot(pos->x - at.x, pos->y - at.y) < 8;
     }
 
-    // The HUD over the windows: chat lines younger than 12 s (the stand-in's player says another
-    // when the newest gets older; they fade at 20 s) and the party box with both members. The
-    // script outlives this object: what it keeps is copied in.
+    // The HUD over the windows: the chat box full, seven lines younger than 12 s (the most it
+    // shows while closed; they fade at 20 s, and the box grows down from its top with its
+    // lines), the stand-in's player saying more when fewer are; and the party box with both
+    // members. The script outlives this object: what it keeps is copied in.
     std::function<bool(World&)> hud_shows() {
         return [said = said_, say = command("say the marsh is quiet tonight, friend; the frogs sing by the old mill")](World& w) {
             const double now = w.resource<engine::Time>().elapsed_secs();
-            const auto& chat = w.resource<client::social_ui::Chat>();
-            const bool fresh = !chat.lines.empty() && now - chat.lines.back().at < 12 &&
-                               !client::social_ui::shown_lines(chat, now).empty();
-            if (!fresh && now - *said > 2) {
+            constexpr std::size_t kShownWhileClosed = 7;
+            const auto& lines = w.resource<client::social_ui::Chat>().lines;
+            const auto newest = static_cast<std::ptrdiff_t>(std::min(lines.size(), kShownWhileClosed));
+            const auto young = std::count_if(lines.rbegin(), lines.rbegin() + newest,
+                                             [now](const client::social_ui::ChatEntry& e) { return now - e.at < 12; });
+            const bool full = young == static_cast<std::ptrdiff_t>(kShownWhileClosed);
+            if (!full && now - *said > 0.1) {
                 *said = now;
                 say(w);
             }
-            return fresh && w.resource<client::social_ui::Social>().party.size() == 2;
+            return full && w.resource<client::social_ui::Social>().party.size() == 2;
         };
     }
 
