@@ -23,6 +23,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/app.hpp"
@@ -142,6 +143,8 @@ struct GameState {
     std::uint64_t players_made = 0;
     std::uint64_t connections = 0, rollbacks = 0, resends = 0;
     std::unordered_map<std::uint64_t, std::uint64_t> resends_seen;  // per live link, by client id
+    // Requests by kind where one message carries several ("ShopAction.Buy"), for the counters.
+    std::map<std::string, std::uint64_t> asked;
     double clock_offset = 0.0;  // seconds added to the wall clock: the world clock
 };
 
@@ -210,6 +213,14 @@ void answer(engine::App& app, Handler<M> handler) {
             for (const M& m : messages) handler(session, m);
         }
     });
+}
+
+// Counts a request under its kind in GameState::asked: `kinds` names the message's variants in
+// their order.
+template <class Variant, std::size_t N>
+void count_asked(GameState& state, const Variant& value, const char* const (&kinds)[N]) {
+    static_assert(N == std::variant_size_v<Variant>, "one name per variant");
+    ++state.asked[kinds[value.index()]];
 }
 
 // ---- control lines --------------------------------------------------------------------------

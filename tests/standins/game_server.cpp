@@ -73,6 +73,7 @@ std::string GameCounters::text() const {
                       "\ndecode_errors " + std::to_string(decode_errors) + "\n";
     for (const auto& [name, n] : received) out += "received " + name + " " + std::to_string(n) + "\n";
     for (const auto& [name, n] : sent) out += "sent " + name + " " + std::to_string(n) + "\n";
+    for (const auto& [name, n] : asked) out += "asked " + name + " " + std::to_string(n) + "\n";
     return out;
 }
 
@@ -142,6 +143,7 @@ GameCounters GameServer::counters() {
     c.players = state.players.size();
     c.resends = state.resends;
     c.rollbacks = state.rollbacks;
+    c.asked.assign(state.asked.begin(), state.asked.end());
     const auto& stats = w.resource<net::LayerStats>();
     const auto& messages = w.resource<net::Protocol>().messages;
     c.decode_errors = stats.decode_errors;

@@ -16,7 +16,8 @@
 //   loss F | duplicate F    on what is sent: fraction lost, fraction sent twice
 //   latency MS | jitter MS  on what is sent: added delay, +- spread (which reorders)
 //   desync [ID] [DX DY]     shift a player's authoritative position (default 16 0)
-//   counters                the counters, one "name value" per line
+//   counters                the counters, one "name value" per line ("received KIND N" per
+//                           message kind, "asked KIND N" per shop action and trade edit)
 //   token ID                a Base64 connect token for that client id
 //   clock HOUR              set the world clock to that hour of the day (townsfolk follow it)
 //   spawn mob KIND [LEVEL] [X Y]   a monster (KIND as the data names it: Slime ... CaveSpider)
@@ -73,6 +74,9 @@ struct GameCounters {
                                       // ticks run on a guessed input that then arrived different
     std::uint64_t decode_errors = 0;  // received bytes that did not decode
     std::vector<std::pair<std::string, std::uint64_t>> received, sent;  // by message kind, non-zero
+    // Received requests by kind where one message carries several: "ShopAction.Buy" (Buy, Sell,
+    // Repair) and "TradeEdit.Ready" (Ready, Add, Remove, Gold, Accept, Cancel); non-zero.
+    std::vector<std::pair<std::string, std::uint64_t>> asked;
     std::string text() const;         // "name value" lines
 };
 

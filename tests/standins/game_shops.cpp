@@ -140,6 +140,8 @@ void repair(Session& s, Player& p) {
 }
 
 void act(Session& s, const ShopAction& m) {
+    constexpr const char* kKinds[] = {"ShopAction.Repair", "ShopAction.Buy", "ShopAction.Sell"};
+    count_asked(s.state, m.value, kKinds);
     Player* p = s.player_state();
     if (!p) return;
     const auto& shops = s.world.resource<shared::items::ItemDb>().shops;

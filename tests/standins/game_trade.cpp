@@ -157,6 +157,9 @@ void open_trade(Session& s, Player& p) {
 }
 
 void edit(Session& s, const TradeEdit& m) {
+    constexpr const char* kKinds[] = {"TradeEdit.Ready", "TradeEdit.Add",    "TradeEdit.Remove",
+                                      "TradeEdit.Gold",  "TradeEdit.Accept", "TradeEdit.Cancel"};
+    count_asked(s.state, m.value, kKinds);
     Player* p = s.player_state();
     if (!p) return;
     if (!p->trade) {

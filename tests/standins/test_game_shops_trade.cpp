@@ -77,6 +77,10 @@ TEST_F(ShopsAndTrade, BuyingAndSellingMoveGoldItemsAndTheShopsStock) {
     EXPECT_EQ(inventory(a).gold, mid.gold + paid);
     EXPECT_EQ(inventory(a).count_item(mango), mid.count_item(mango) - 2);
     EXPECT_EQ(books<shared::townsfolk::ShopLedger>("fruitstall").purse, purse - paid);
+    // The counters tell the shop's requests apart, refused ones too.
+    const std::string counters = net.server->command("counters").value();
+    EXPECT_NE(counters.find("asked ShopAction.Buy 3\nasked ShopAction.Sell 1\n"), std::string::npos) << counters;
+    EXPECT_EQ(counters.find("asked ShopAction.Repair"), std::string::npos) << counters;
 }
 
 TEST_F(ShopsAndTrade, AKeeperWokenAtNightChargesTheMarkupAndBuysNothing) {
@@ -152,6 +156,9 @@ TEST_F(ShopsAndTrade, TwoPlayersTradeThroughTheStandIn) {
     EXPECT_EQ(inventory(a).gold, a_before.gold + 25);
     EXPECT_EQ(inventory(b).gold, b_before.gold - 25);
     EXPECT_EQ(inventory(b).count_item(given), b_before.count_item(given) + a_before.bag[first]->count);
+    const std::string counters = net.server->command("counters").value();
+    for (const char* line : {"asked TradeEdit.Accept 1\n", "asked TradeEdit.Add 1\n", "asked TradeEdit.Gold 1\n", "asked TradeEdit.Ready 2\n"})
+        EXPECT_NE(counters.find(line), std::string::npos) << line << counters;
 }
 
 TEST_F(ShopsAndTrade, ControlLinesDeclineAndCloseTradesWithEveryReason) {
