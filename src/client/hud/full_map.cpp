@@ -105,8 +105,9 @@ void rebuild_labels(engine::World& world, Entity labels, const shared::world::Wo
 // Names of characters standing close together (the mayor and the guard at the hall) would be
 // written over each other, over the region's name and under the markers' icons: each label's
 // text, as last laid out, is moved the shorter way clear of the icons and of the labels before
-// it (region names first, then the characters in the map's order).
-void spread_labels(engine::World& world, Entity labels, Entity markers) {
+// it (region names first, then the characters in the map's order), and kept inside the
+// picture's `height`.
+void spread_labels(engine::World& world, Entity labels, Entity markers, float height) {
     std::vector<Entity> texts;
     std::vector<ui_kit::RankedBox> boxes;
     for (Entity e : world.children(labels)) {
@@ -127,7 +128,7 @@ void spread_labels(engine::World& world, Entity labels, Entity markers) {
             if (!node || (shown && *shown == ui::Visibility::Hidden)) continue;
             icons.push_back({node->left.value, node->top.value, node->width.value, node->height.value});
         }
-    ui_kit::keep_clear(boxes, icons, 1);
+    ui_kit::keep_clear(boxes, icons, 1, height);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         ui::Node node = *world.get<ui::Node>(texts[i]);
         if (node.top == px(boxes[i].box.top)) continue;
@@ -272,7 +273,7 @@ void update_full_map(engine::World& world, engine::Local<std::optional<Rect>> sh
         rebuild_labels(world, labels, *map, *picture, bounds, view, z);
         *shown = view;
     } else if (labels) {
-        spread_labels(world, labels, layer);
+        spread_labels(world, labels, layer, h * z);
     }
     if (!layer) return;
     const auto& images = world.resource<engine::Assets<engine::Image>>();
