@@ -37,6 +37,7 @@ TEST_F(Layers, AWindowIsMovedAndScaledIntoTheViewportWithItsContent) {
         Node node;
         float scale;
         Rect want;
+        float keep_bottom = 0;
     };
     const Case cases[] = {
         {"inside stays", box(100, 100, 200, 100), 1, {100, 100, 300, 200}},
@@ -44,9 +45,13 @@ TEST_F(Layers, AWindowIsMovedAndScaledIntoTheViewportWithItsContent) {
         {"past the right comes left", box(700, 100, 200, 100), 1, {596, 100, 796, 200}},
         // 630 tall in a 500 room: scaled by 492/630 about its centre (250), then moved in.
         {"too tall is scaled to fit", box(100, -65, 200, 630), 492.0f / 630, {0, 4, 0, 496}},
+        // 80 kept along the bottom: a 412 room, the window scaled by 412/630 and moved in above it.
+        {"a band kept free along the bottom", box(100, -65, 200, 630), 412.0f / 630, {0, 4, 0, 416}, 80},
+        {"one that fits moves up out of the band", box(100, 350, 200, 100), 1, {100, 316, 300, 416}, 80},
+        {"a band that leaves no room is not kept", box(100, 100, 200, 100), 1, {100, 100, 300, 200}, 600},
     };
     for (const Case& c : cases) {
-        const Entity win = w.spawn(c.node, WindowLayer{"w"});
+        const Entity win = w.spawn(c.node, WindowLayer{"w", 4, c.keep_bottom});
         const Entity child = w.spawn(box(0, 0, 20, 20));
         w.add_child(win, child);
         update_layout(w);

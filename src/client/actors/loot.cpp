@@ -62,11 +62,12 @@ float round_half_away(float v) { return std::round(v); }
 void spawn_loot_log(Commands commands) {
     engine::ui::Node node;
     node.position = engine::ui::Position::Absolute;
-    node.left = engine::ui::px(12);
+    node.left = engine::ui::px(kLogLeft);
     node.bottom = engine::ui::px(16);
     node.direction = engine::ui::Direction::Column;
     node.row_gap = 2;
-    // Long lines wrap before the centred hotbar, which starts 424 px in on a 1280-wide window.
+    // Long lines wrap before the centred hotbar (424 px in on a 1280-wide window; the HUD
+    // narrows the log where the hotbar starts nearer).
     node.max_width = engine::ui::px(kLogMaxWidth);
     commands.spawn(LootLog{}, node);
 }

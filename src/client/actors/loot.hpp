@@ -26,6 +26,7 @@ namespace client::loot {
 
 inline constexpr std::size_t kMaxLogLines = 6;
 inline constexpr float kLogMaxWidth = 400;  // px; longer lines wrap
+inline constexpr float kLogLeft = 12;       // px from the window's left edge
 inline constexpr float kLogLineSecs = 5.0f;
 // How far from the player an item can be picked up, world units.
 inline constexpr float kPickUpReach = 36.0f;

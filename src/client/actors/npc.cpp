@@ -65,7 +65,7 @@ void spawn_npcs(engine::Res<shared::world::WorldMap> world, engine::Query<Entity
         const std::string title(lang ? lang->get(look.title) : look.title);
         commands.spawn(NpcLabel{npc}, engine::ui::Text{title}, engine::ui::TextFont{"", 13},
                        engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
-                       engine::ui::TextColour{engine::ui::Colour::srgb(1.0f, 0.86f, 0.5f)}, engine::ui::TextShadow{},
+                       engine::ui::TextColour{engine::ui::Colour::srgb(1.0f, 0.86f, 0.5f)}, ui_kit::kNameShadow,
                        ui_kit::kWorldLayer, node);
     }
 }

@@ -96,7 +96,7 @@ void dress_player(engine::World& w, Entity e) {
     node.width = engine::ui::px(kLabelWidth);
     w.spawn(NameLabel{e, false, false, text}, engine::ui::Text{text}, engine::ui::TextFont{"", 13},
             engine::ui::TextLayout{engine::ui::Justify::Centre, engine::ui::LineBreak::WordBoundary},
-            engine::ui::TextShadow{}, engine::ui::TextColour{engine::ui::Colour::srgb(1, 1, 1)}, ui_kit::kWorldLayer, node);
+            ui_kit::kNameShadow, engine::ui::TextColour{engine::ui::Colour::srgb(1, 1, 1)}, ui_kit::kWorldLayer, node);
 }
 
 // A player comes into view when the layer marks it predicted (the local one) or interpolated

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "client/actors/overhead.hpp"
@@ -66,7 +67,10 @@ void keep_world_texts_apart(Texts texts, engine::Query<const ui::ComputedNode, e
     std::vector<ui_kit::TextBox> obstacles;
     for (const ui::ComputedNode& c : hud)
         if (c.visible) obstacles.push_back({c.rect.x0, c.rect.y0, c.rect.width(), c.rect.height()});
-    ui_kit::keep_clear(boxes, obstacles, kGap);
+    // Texts stay inside the window (its height in interface pixels); none known, no edge.
+    const float screen_height =
+        proj.window ? proj.window->logical_size().y / proj.ui_scale : std::numeric_limits<float>::infinity();
+    ui_kit::keep_clear(boxes, obstacles, kGap, screen_height > 0 ? screen_height : std::numeric_limits<float>::infinity());
     // The same walk again, in the same order, writing each box's settled top.
     std::size_t k = 0;
     for (auto [e, node, computed, layer, laid, bubble, floater, text] : texts) {

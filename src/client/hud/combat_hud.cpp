@@ -2,6 +2,7 @@
 // health button, the food line, the weapon hotbar and the choice of the weapon in hand.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "client/actors/player.hpp"
@@ -412,6 +413,23 @@ void update_hotbar(engine::Res<HeldWeapon> held, engine::Res<LocalCooldowns> coo
         set_text(text, std::to_string(loadout->arrows));
         colour.set_if_neq(ui::TextColour{loadout->arrows == 0 ? kNoArrows : kLight});
     }
+}
+
+float log_width_beside(float hotbar_left) {
+    constexpr float kGapToHotbar = 8, kNarrowest = 120;
+    return std::clamp(hotbar_left - loot::kLogLeft - kGapToHotbar, kNarrowest, loot::kLogMaxWidth);
+}
+
+void fit_log_beside_hotbar(engine::Query<const ui::ComputedNode, engine::With<HotbarSlot>> slots,
+                           engine::Query<ui::Node, engine::With<loot::LootLog>> logs) {
+    // The weapon slots begin the row, so the leftmost of them is where the hotbar begins.
+    float left = std::numeric_limits<float>::infinity();
+    for (const ui::ComputedNode& slot : slots)
+        if (slot.rect.width() > 0) left = std::min(left, slot.rect.x0);
+    if (!std::isfinite(left)) return;
+    const ui::Val width = ui::px(log_width_beside(left));
+    for (auto node : logs)
+        if (node.read().max_width != width) node->max_width = width;
 }
 
 void update_fed(engine::Local<FedSeen> seen, engine::Res<engine::Time> time, engine::Res<inventory::LocalInventory> inventory,

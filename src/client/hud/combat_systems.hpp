@@ -81,6 +81,11 @@ void update_hotbar(engine::Res<HeldWeapon> held, engine::Res<LocalCooldowns> coo
                    engine::Query<const HotbarIcon, engine::ui::UiImage, engine::Without<HotbarSlot>> icons,
                    engine::Query<const HotbarLevel, engine::ui::Text> levels,
                    engine::Query<const HotbarCount, engine::ui::Text, engine::ui::TextColour, engine::Without<HotbarLevel>> counts);
+// The on-screen log (pick-ups, the guest's reminder) keeps to the room left of the hotbar: its
+// lines wrap at that room's width, at most the log's own width and never under a readable one.
+[[nodiscard]] float log_width_beside(float hotbar_left);
+void fit_log_beside_hotbar(engine::Query<const engine::ui::ComputedNode, engine::With<HotbarSlot>> slots,
+                           engine::Query<engine::ui::Node, engine::With<loot::LootLog>> logs);
 struct FedSeen {
     bool active = false;
     double ends = 0;  // the clock's elapsed seconds when the buff runs out

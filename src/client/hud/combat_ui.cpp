@@ -24,7 +24,7 @@ void CombatUiPlugin::build(engine::App& app) const {
                     engine::systems(update_loadout, select_weapon, send_held, bot_fight, bot_chop, bot_swing, bot_fish,
                                     mouse_actions, receive_attack_fx, receive_combat_events,
                                     engine::systems(update_hud, fold_hp, update_hotbar, update_fed, fade_flashes,
-                                                    draw_click_marker, log_nearest_mob))
+                                                    draw_click_marker, log_nearest_mob, fit_log_beside_hotbar))
                         .chain());
     app.add_systems(engine::Schedule::PostUpdate,
                     engine::systems(update_overhead_bars, animate_floaters).in_set(render::DrawPhase::Overlays));

@@ -103,25 +103,36 @@ void rebuild_labels(engine::World& world, Entity labels, const shared::world::Wo
 }
 
 // Names of characters standing close together (the mayor and the guard at the hall) would be
-// written over each other and over the region's name: each label's text, as last laid out, is
-// moved down below the ones it meets.
-void spread_labels(engine::World& world, Entity labels) {
+// written over each other, over the region's name and under the markers' icons: each label's
+// text, as last laid out, is moved the shorter way clear of the icons and of the labels before
+// it (region names first, then the characters in the map's order), and kept inside the
+// picture's `height`.
+void spread_labels(engine::World& world, Entity labels, Entity markers, float height) {
     std::vector<Entity> texts;
-    std::vector<ui_kit::TextBox> boxes;
+    std::vector<ui_kit::RankedBox> boxes;
     for (Entity e : world.children(labels)) {
         const auto* node = world.get<ui::Node>(e);
         const auto* laid = world.get<ui::ComputedText>(e);
         if (!node || !laid) continue;
         const float inner = node->width.unit == ui::Val::Unit::Px ? node->width.value : laid->layout.width;
         texts.push_back(e);
-        boxes.push_back({node->left.value + (inner - laid->layout.width) / 2, node->top.value, laid->layout.width,
-                         laid->layout.height});
+        boxes.push_back({{node->left.value + (inner - laid->layout.width) / 2, node->top.value, laid->layout.width,
+                          laid->layout.height},
+                         static_cast<float>(boxes.size())});
     }
-    ui_kit::keep_apart(boxes, ui_kit::Spread::Down, 1);
+    std::vector<ui_kit::TextBox> icons;
+    if (markers)
+        for (Entity e : world.children(markers)) {
+            const auto* node = world.get<ui::Node>(e);
+            const auto* shown = world.get<ui::Visibility>(e);
+            if (!node || (shown && *shown == ui::Visibility::Hidden)) continue;
+            icons.push_back({node->left.value, node->top.value, node->width.value, node->height.value});
+        }
+    ui_kit::keep_clear(boxes, icons, 1, height);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         ui::Node node = *world.get<ui::Node>(texts[i]);
-        if (node.top == px(boxes[i].top)) continue;
-        node.top = px(boxes[i].top);
+        if (node.top == px(boxes[i].box.top)) continue;
+        node.top = px(boxes[i].box.top);
         world.insert(texts[i], node);
     }
 }
@@ -257,13 +268,13 @@ void update_full_map(engine::World& world, engine::Local<std::optional<Rect>> sh
             world.insert(pic, node);
         }
     }
+    const Entity layer = the_one<OnFullMap>(world);
     if (const Entity labels = the_one<FullMapLabels>(world); labels && (!*shown || !(**shown == view))) {
         rebuild_labels(world, labels, *map, *picture, bounds, view, z);
         *shown = view;
     } else if (labels) {
-        spread_labels(world, labels);
+        spread_labels(world, labels, layer, h * z);
     }
-    const Entity layer = the_one<OnFullMap>(world);
     if (!layer) return;
     const auto& images = world.resource<engine::Assets<engine::Image>>();
     std::vector<Placed> placed;

@@ -94,6 +94,10 @@ engine::Entity icon_in(engine::Commands& commands, engine::Entity parent, const 
 
 // ---- builders ----------------------------------------------------------------------------------
 
+// The hotbar's band along the bottom (its 12 px lift, the 54 px slots and their numbers): the
+// bags leave it free, so an item can be dragged from a bag onto a quick slot on a small screen.
+constexpr float kWindowMargin = 4, kQuickBarBand = 88;
+
 struct Built {
     engine::Entity root, panel;
 };
@@ -124,7 +128,8 @@ Built build_window(Context& c, WindowId id, std::string_view title, float w, boo
     const engine::Entity panel = spawn_parts(
         c.commands, root,
         std::tuple{ui_kit::UiPanel{}, ui::RelativeCursorPosition{}, ui::Interaction::None,
-                   ui::WindowLayer{std::string(id == WindowId::Bag ? screen::windows::kBag : screen::windows::kMallBag)},
+                   ui::WindowLayer{std::string(id == WindowId::Bag ? screen::windows::kBag : screen::windows::kMallBag),
+                                   kWindowMargin, kQuickBarBand},
                    ui::BoxShadow{Colour::srgb(0, 0, 0, 0.6f), {0, 6}, 4, 12}, ui::UiTransform{kPanelScale}, panel_node},
         picture(c.art.at(0), 14.0f));
 

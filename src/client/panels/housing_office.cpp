@@ -210,7 +210,12 @@ void draw_office(engine::ResMut<npc::OpenOffice> office, engine::ResMut<OfficeVi
         });
         ImGui::EndGroup();
         const float row_width = ImGui::GetItemRectMax().x - row_left;
-        if (!view.treasury.entries.empty() && gui::collapsing_header(lang->get("house.office.recent"), false, row_width)) {
+        // The first sale or tax brings the treasury's recent lines under an open window: their
+        // header's room is kept from the start, so the window does not move when it comes.
+        if (view.treasury.entries.empty()) {
+            const float header = gui::measure_text(lang->get("house.office.recent")).y + ImGui::GetStyle().FramePadding.y * 2;
+            ImGui::Dummy(ImVec2(row_width, header));
+        } else if (gui::collapsing_header(lang->get("house.office.recent"), false, row_width)) {
             for (const auto& entry : view.treasury.entries)
                 gui::label(lang->format("house.office.line", {Arg("gold", entry.gold),
                                                               Arg("reason", lang->get("house.reason." + entry.reason)),

@@ -64,6 +64,10 @@ void receive(panel_io::Receivers<shared::market::MarketState> states, panel_io::
 struct MarketWait {};
 using Wait = pending::Pending<MarketWait>;
 
+// The listings for sale over the mailbox's room (its heading, the gold, one item and Collect),
+// the two as tall as the column beside them.
+constexpr float kListingsHeight = 190, kMailboxHeight = 98;
+
 // After a scroll area: the room it did not fill, so the window keeps its size as rows come and go.
 void keep_height(float max_height) {
     const float pad = max_height - ImGui::GetItemRectSize().y;
@@ -81,7 +85,7 @@ void left_column(MarketView& view, const shared::lang::Lang& lang, const shared:
     search.width = 220;
     search.hint = lang.get("market.search");
     gui::text_field("market_search", view.search, search);
-    gui::begin_scroll_area("listings", 300, kColumn);
+    gui::begin_scroll_area("listings", kListingsHeight, kColumn);
     const auto rows = for_sale(view.state, view.search, lang, db);
     for (const auto* listing : rows) {
         ImGui::PushID(static_cast<int>(listing->id));
@@ -96,7 +100,20 @@ void left_column(MarketView& view, const shared::lang::Lang& lang, const shared:
     }
     if (rows.empty()) gui::label(lang.get("market.nothing"));
     gui::end_scroll_area();
-    keep_height(300);
+    keep_height(kListingsHeight);
+    gui::separator(kColumn);
+    // The mailbox fills in when something sells, under an open window: its room is kept from
+    // the start (and scrolls when it holds more), so the window neither grows nor moves.
+    gui::begin_scroll_area("mailbox", kMailboxHeight, kColumn);
+    const auto& state = view.state;
+    if (state.gold != 0 || !state.items.empty()) {
+        panel_kit::section_heading(lang.get("market.mailbox"));
+        if (state.gold != 0) gui::label(lang.format("inventory.gold", {Arg("amount", state.gold)}), kGold);
+        for (const auto& item : state.items) gui::label(stack_label(lang, db, item));
+        if (gui::button(lang.get("market.collect"))) actions.push_back(MarketAction{MarketAction::Collect{}});
+    }
+    gui::end_scroll_area();
+    keep_height(kMailboxHeight);
 }
 
 void right_column(MarketView& view, const shared::items::Inventory& bag, const shared::lang::Lang& lang,
@@ -154,13 +171,6 @@ void right_column(MarketView& view, const shared::items::Inventory& bag, const s
     }
     gui::end_scroll_area();
     keep_height(150);
-    gui::separator(kColumn);
-    const auto& state = view.state;
-    if (state.gold == 0 && state.items.empty()) return;
-    panel_kit::section_heading(lang.get("market.mailbox"));
-    if (state.gold != 0) gui::label(lang.format("inventory.gold", {Arg("amount", state.gold)}), kGold);
-    for (const auto& item : state.items) gui::label(stack_label(lang, db, item));
-    if (gui::button(lang.get("market.collect"))) actions.push_back(MarketAction{MarketAction::Collect{}});
 }
 
 void draw(engine::ResMut<npc::OpenService> service, engine::ResMut<MarketView> view_res,

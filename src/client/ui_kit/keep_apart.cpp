@@ -17,6 +17,12 @@ bool meet(const TextBox& a, const TextBox& b, float gap) {
 
 bool takes_room(const TextBox& b) { return b.width > 0 && b.height > 0; }
 
+float overlap_area(const TextBox& a, const TextBox& b) {
+    const float w = std::min(a.left + a.width, b.left + b.width) - std::max(a.left, b.left);
+    const float h = std::min(a.top + a.height, b.top + b.height) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
 }  // namespace
 
 void keep_apart(std::span<TextBox> boxes, Spread spread, float gap) {
@@ -45,7 +51,7 @@ void keep_apart(std::span<TextBox> boxes, Spread spread, float gap) {
     }
 }
 
-void keep_clear(std::span<RankedBox> boxes, std::span<const TextBox> obstacles, float gap) {
+void keep_clear(std::span<RankedBox> boxes, std::span<const TextBox> obstacles, float gap, float screen_height) {
     std::vector<std::size_t> order;
     order.reserve(boxes.size());
     for (std::size_t i = 0; i < boxes.size(); ++i)
@@ -66,29 +72,45 @@ void keep_clear(std::span<RankedBox> boxes, std::span<const TextBox> obstacles, 
         TextBox& box = boxes[i].box;
         const float wanted = box.top;
         const bool up_only = boxes[i].moves == Moves::Up;
-        // The places worth trying: where it is, and just above or below each blocker in its
-        // column. The one nearest the wanted place that meets nothing wins (up on a tie); the
-        // place above the highest blocker always meets nothing, so one is always found.
+        auto on_screen = [&](float top) { return top >= 0 && top + box.height <= screen_height; };
+        // A text its owner put off the screen (its speaker is past the edge) is not pulled in.
+        const bool bounded = on_screen(wanted);
+        // The places worth trying: where it is, just above or below each blocker in its column,
+        // and on a bounded screen its two edges. Without edges the place above the highest
+        // blocker always meets nothing, so a clear place is always found.
         tops.assign(1, wanted);
+        if (bounded) {
+            tops.push_back(0);
+            tops.push_back(screen_height - box.height);
+        }
         for (const TextBox& b : blockers) {
             if (!(box.left < b.left + b.width && b.left < box.left + box.width)) continue;
             tops.push_back(b.top - gap - box.height);
-            if (!up_only) tops.push_back(b.top + b.height + gap);
+            tops.push_back(b.top + b.height + gap);
         }
+        std::erase_if(tops, [&](float top) { return (up_only && top > wanted) || (bounded && !on_screen(top)); });
+        // Nearest the wanted place first, up on a tie.
         std::stable_sort(tops.begin(), tops.end(), [&](float a, float b) {
             const float da = std::abs(a - wanted), db = std::abs(b - wanted);
             return da != db ? da < db : a < b;
         });
-        for (float top : tops) {
-            if (up_only && top > wanted) continue;
+        auto covered = [&](float top) {
             TextBox at = box;
             at.top = top;
+            float area = 0;
             // A hair under the gap: a box placed exactly `gap` from another is clear of it,
             // whatever the rounding of its top.
-            if (std::none_of(blockers.begin(), blockers.end(), [&](const TextBox& b) { return meet(at, b, gap - 0.01f); })) {
-                box.top = top;
-                break;
-            }
+            for (const TextBox& b : blockers)
+                if (meet(at, b, gap - 0.01f))
+                    area += overlap_area(at, b) + 1e-3f;  // a box within the gap counts a little
+            return area;
+        };
+        const auto clear = std::find_if(tops.begin(), tops.end(), [&](float top) { return covered(top) == 0; });
+        if (clear != tops.end()) {
+            box.top = *clear;
+        } else if (!tops.empty()) {
+            // Nothing clear on the screen: the place that hides the least, the nearest of those.
+            box.top = *std::min_element(tops.begin(), tops.end(), [&](float a, float b) { return covered(a) < covered(b); });
         }
         blockers.push_back(box);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace client::ui_kit {
@@ -49,6 +50,11 @@ struct RankedBox {
 // bottom edge first, then the left edge), and a settled box never moves again, so the nearest
 // text stays where it was placed and the result does not depend on the boxes' order. Obstacles
 // never move (the HUD's own texts). Boxes of no width or height take no room and stay.
-void keep_clear(std::span<RankedBox> boxes, std::span<const TextBox> obstacles, float gap);
+// `screen_height` bounds the screen (its top is 0): a box placed wholly on the screen is only
+// moved to places wholly on it, the nearest clear one, or when none is clear the one that
+// overlaps the least (the nearest of those); a box already off the screen, or taller than it,
+// moves as if the screen had no edges. Expects: screen_height > 0.
+void keep_clear(std::span<RankedBox> boxes, std::span<const TextBox> obstacles, float gap,
+                float screen_height = std::numeric_limits<float>::infinity());
 
 }  // namespace client::ui_kit

@@ -61,6 +61,10 @@ void show_frame(engine::Mut<IconImage>& icon, engine::Mut<engine::ui::UiImage>& 
 // so the HUD and open windows cover them whatever order the roots were made in.
 inline constexpr engine::ui::GlobalZIndex kWorldLayer{-1};
 
+// The shadow of a name over a head: close under its letters. The toolkit's own shadow lies 4 px
+// off, which under a 13 px name on the light paving reads as a second, dark copy of the name.
+inline constexpr engine::ui::TextShadow kNameShadow{{1, 1}, engine::ui::Colour::srgb(0, 0, 0, 0.75f)};
+
 // The components of a floating text at world (x, y); the combat display moves and fades it.
 struct FloatingText {
     combat_ui::Floater floater;

@@ -155,6 +155,9 @@ struct GlobalZIndex {
 struct WindowLayer {
     std::string name;
     float margin = 4;  // logical pixels kept free between the window and the viewport's edges
+    // Logical pixels along the viewport's bottom the window leaves free besides the margin (the
+    // bar of quick slots a bag drags onto), drawn smaller to fit above them.
+    float keep_bottom = 0;
     bool operator==(const WindowLayer&) const = default;
 };
 // The node and its subtree draw over every window (tooltips, a dragged item); they take no pointer.

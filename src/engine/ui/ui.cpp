@@ -141,10 +141,13 @@ struct Stacked {
 };
 
 // A window's box `rect` (layout pixels) drawn through `f` is moved and scaled so it lies inside
-// the viewport with `margin` to spare: first scaled down about its centre when it is larger than
-// the room, then moved in. Its subtree follows through the frame.
-void keep_in_view(const Rect& rect, float margin, Vec2 viewport, Frame& f) {
-    const float room_w = viewport.x - 2 * margin, room_h = viewport.y - 2 * margin;
+// the viewport with `margin` to spare and `keep_bottom` more free along the bottom: first scaled
+// down about its centre when it is larger than the room, then moved in. Its subtree follows
+// through the frame.
+void keep_in_view(const Rect& rect, float margin, float keep_bottom, Vec2 viewport, Frame& f) {
+    // A bottom band that would leave the window no room at all is not kept.
+    if (!(viewport.y - 2 * margin - keep_bottom > 0)) keep_bottom = 0;
+    const float room_w = viewport.x - 2 * margin, room_h = viewport.y - 2 * margin - keep_bottom;
     if (!(room_w > 0 && room_h > 0 && rect.width() > 0 && rect.height() > 0 && f.scale > 0)) return;
     const Vec2 c{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
     const float k = std::min({1.0f, room_w / (f.scale * rect.width()), room_h / (f.scale * rect.height())});
@@ -154,13 +157,13 @@ void keep_in_view(const Rect& rect, float margin, Vec2 viewport, Frame& f) {
     }
     const Rect r{f.offset.x + f.scale * rect.x0, f.offset.y + f.scale * rect.y0, f.offset.x + f.scale * rect.x1,
                  f.offset.y + f.scale * rect.y1};
-    auto shift = [margin](float lo, float hi, float size) {
+    auto shift = [margin](float lo, float hi, float size, float keep_end) {
         if (lo < margin) return margin - lo;
-        if (hi > size - margin) return size - margin - hi;
+        if (hi > size - margin - keep_end) return size - margin - keep_end - hi;
         return 0.0f;
     };
-    f.offset.x += shift(r.x0, r.x1, viewport.x);
-    f.offset.y += shift(r.y0, r.y1, viewport.y);
+    f.offset.x += shift(r.x0, r.x1, viewport.x, 0);
+    f.offset.y += shift(r.y0, r.y1, viewport.y, keep_bottom);
 }
 
 void stack(World& w, UiState& st, std::uint32_t i, Frame f, std::vector<Stacked>& out, std::uint32_t& counter) {
@@ -178,7 +181,7 @@ void stack(World& w, UiState& st, std::uint32_t i, Frame f, std::vector<Stacked>
     }
     if (const auto* layer = w.get<WindowLayer>(e)) {
         f.window = e;
-        keep_in_view(it.rect, layer->margin, st.viewport, f);
+        keep_in_view(it.rect, layer->margin, layer->keep_bottom, st.viewport, f);
     }
     if (w.has<OverlayLayer>(e)) f.overlay = true;
     ComputedNode cn;

@@ -199,3 +199,36 @@ TEST(CombatHud, TheFoodLineCountsWholeMinutesUpAndHidesWhenTheBuffIsOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CombatHud, TheLogAndTheGuestsReminderLieBesideTheHotbarAtEveryWindowSize) {
+    struct Case {
+        float width, height;
+    };
+    // 1024 x 576 and 800 x 450 are where the game opens on 1024 x 600 and 800 x 500 screens.
+    const Case cases[] = {{1280, 720}, {1024, 576}, {800, 450}, {640, 360}};
+    for (const Case& c : cases) {
+        HudApp app;
+        app.add_plugins(client::loot::LootPlugin{});
+        for (auto window : app.w().query<engine::Window>()) {
+            window->physical_width = static_cast<std::uint32_t>(c.width);
+            window->physical_height = static_cast<std::uint32_t>(c.height);
+        }
+        app.frames(2);
+        const auto& lang = app.w().resource<shared::lang::Lang>();
+        app.world().write_message(client::loot::LogMessage{std::string(lang.get("account.reminder")), {1, 1, 1, 1}});
+        app.frames(3);
+        const ui::Rect log = app.rect(app.node<client::loot::LootLog>());
+        const std::string at = std::to_string(static_cast<int>(c.width)) + "x" + std::to_string(static_cast<int>(c.height));
+        ASSERT_GT(log.height(), 0) << at << ": the reminder shows";
+        EXPECT_GE(log.x0, 0) << at;
+        EXPECT_LE(log.y1, c.height) << at;
+        for (const engine::Entity slot : app.nodes<HotbarSlot>()) {
+            const ui::Rect r = app.rect(slot);
+            EXPECT_LT(log.x1, r.x0) << at << ": the log ends left of every hotbar slot";
+        }
+    }
+}
+
+}  // namespace

@@ -156,7 +156,7 @@ TEST(FullMap, ShowsMarkersAndLabelsOfTheRegionOnly) {
     EXPECT_EQ(labels, (std::vector<std::string>{"Village", "Whisperwood", "Mayor"}));
 }
 
-TEST(FullMap, NamesOfCharactersStandingTogetherAreNotWrittenOverEachOther) {
+TEST(FullMap, NamesOfCharactersStandingTogetherAreNotWrittenOverEachOtherNorUnderTheIcons) {
     WorldMap map = field(2000, 1000);  // the mayor at (1000, 500)
     map.npcs.push_back({shared::world::NpcKind::Guard, {1012, 500}, std::nullopt});
     map.npcs.push_back({shared::world::NpcKind::Coachman, {990, 510}, std::nullopt});
@@ -183,6 +183,19 @@ TEST(FullMap, NamesOfCharactersStandingTogetherAreNotWrittenOverEachOther) {
             const bool meet = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
             EXPECT_FALSE(meet) << inks[i].text << " and " << inks[j].text;
         }
+    // The characters' and the player's icons stand on the same spot: no name lies under one.
+    std::size_t icons = 0;
+    for (engine::Entity e : app.world().children(app.node<OnFullMap>())) {
+        if (!app.shown(e)) continue;
+        ++icons;
+        const ui::Rect icon = app.rect(e);
+        for (const Ink& ink : inks) {
+            const ui::Rect& a = ink.r;
+            EXPECT_FALSE(a.x0 < icon.x1 && icon.x0 < a.x1 && a.y0 < icon.y1 && icon.y0 < a.y1)
+                << ink.text << " under the icon at " << icon.x0 << ", " << icon.y0;
+        }
+    }
+    EXPECT_GE(icons, 4u) << "three characters and the player";
     const auto first = app.world().children(app.node<FullMapLabels>())[1];
     app.frames(2);
     EXPECT_EQ(app.world().children(app.node<FullMapLabels>())[1], first) << "moved, not built again";

@@ -83,3 +83,44 @@ TEST(QuickBar, NamesTheMissingItemDimsItsIconAndTheSlotsSurviveTheSettingsFile) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuickBar, WithTheBagOpenOnASmallWindowAPotionDraggedOntoQuickSlotFiveLandsThere) {
+    struct Case {
+        std::uint32_t width, height;
+    };
+    // The window the game opens on 800 x 500 and 1024 x 600 screens.
+    for (const Case c : {Case{800, 450}, Case{1024, 576}}) {
+        shared::items::Inventory inv;
+        inv.bag[3] = stack("potion_small", 2);
+        BagApp a(inv, "Ana");
+        for (auto window : a.w().query<engine::Window>()) {
+            window->width = static_cast<float>(c.width);
+            window->height = static_cast<float>(c.height);
+            window->physical_width = c.width;
+            window->physical_height = c.height;
+        }
+        // The quick slots where the HUD puts them: centred along the bottom, 12 px up.
+        for (auto row : a.w().query<engine::ui::Node, engine::With<combat_ui::HotbarRow>>()) {
+            engine::ui::Node n;
+            n.position = engine::ui::Position::Absolute;
+            n.bottom = engine::ui::px(12);
+            n.width = engine::ui::percent(100);
+            n.justify_content = engine::ui::JustifyContent::Centre;
+            *row = n;
+        }
+        a.open_bag();
+        a.frames(2);
+        const std::string at = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const engine::ui::Rect bag = a.rect(a.cell(Grid::Bag, 3));
+        ASSERT_GT(bag.width(), 0) << at;
+        a.pointer().drag(a.cell(Grid::Bag, 3), a.quick_slot(0));
+        const auto& slots = a.w().resource<quickbar::QuickSlots>().slots;
+        const auto row = slots.find("Ana");
+        ASSERT_NE(row, slots.end()) << at << ": the drop reached the quick bar";
+        EXPECT_EQ(row->second, (Row{"potion_small", std::nullopt, std::nullopt})) << at;
+    }
+}
+
+}  // namespace

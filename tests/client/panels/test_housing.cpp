@@ -14,6 +14,7 @@
 #include "client/panels/housing_ui.hpp"
 #include "harness/client_app.hpp"
 #include "shared/housing_rules.hpp"
+#include "social_app.hpp"
 
 namespace {
 
@@ -421,6 +422,31 @@ TEST_F(HousingSystems, TheHouseBotBuysChoosesACottageAndBuildsStageByStage) {
     app.take_sent<HousingAction>();
     app.seconds(5);
     EXPECT_TRUE(app.take_sent<HousingAction>().empty()) << "a finished script stays finished";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HousingSystems, TheLandOfficeKeepsItsPlaceWhenTheTreasuryGetsItsFirstLine) {
+    namespace hn = shared::housing;
+    app.insert_resource(social_test::fake_art());
+    app.world().spawn(client::player::LocalPlayer{}, shared::PlayerName{"Me"}, shared::combat::Level{10, 0});
+    if (!app.w().get_resource<shared::world::WorldMap>()) app.insert_resource(harness::fixture_data().map);
+    harness::HeadlessGui gui{app};
+    app.receive(hn::TreasuryState{true, 100, {}});
+    gui.frames(4);
+    const std::string title(app.w().resource<shared::lang::Lang>().get("house.office.title"));
+    const auto opened = gui.window(title);
+    ASSERT_TRUE(opened) << "the office shows";
+    // A plot bought: the treasury answers with its first recent line.
+    app.receive(hn::TreasuryState{false, 600, {{500, "land_sale", "Me", 1}}});
+    gui.frames(3);
+    const auto now = gui.window(title);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->min.x, opened->min.x);
+    EXPECT_EQ(now->min.y, opened->min.y);
+    EXPECT_EQ(now->height(), opened->height());
 }
 
 }  // namespace

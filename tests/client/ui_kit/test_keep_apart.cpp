@@ -54,6 +54,40 @@ TEST(KeepClear, NearerTextsStayAndTheOthersMoveTheShorterWayAround) {
     }
 }
 
+TEST(KeepClear, TextsPlacedOnTheScreenStayOnIt) {
+    // A 576 px tall screen: top buttons along the top edge, the hotbar at the bottom.
+    constexpr float kScreen = 576;
+    struct Case {
+        std::string name;
+        std::vector<RankedBox> boxes;
+        std::vector<TextBox> obstacles;
+        std::vector<float> tops;
+    };
+    const TextBox top_buttons{0, 0, 300, 40}, hotbar{0, 530, 300, 46};
+    const Case cases[] = {
+        {"under the top buttons, up is shorter but off the top: it goes below them",
+         {{{10, 10, 80, 14}, 0}}, {top_buttons}, {42}},
+        {"on the hotbar, down is shorter but off the bottom: it goes above it",
+         {{{10, 560, 80, 14}, 0}}, {hotbar}, {514}},
+        {"the shorter way still wins where it stays on the screen",
+         {{{10, 50, 80, 14}, 0}}, {{0, 56, 300, 20}}, {40}},
+        {"a bubble that may only rise, under the top buttons with no room above, does not rise off the top",
+         {{{10, 20, 80, 14}, 0, Moves::Up}}, {top_buttons}, {20}},
+        {"no clear place on the screen: the one on it that hides the least",
+         {{{10, 10, 80, 14}, 0}}, {{0, 0, 300, 560}, {0, 562, 40, 14}}, {562}},
+        {"a text already off the top, its speaker past the edge, is left to move as before",
+         {{{10, -20, 80, 14}, 0}}, {{0, -16, 300, 10}}, {-32}},
+        {"the second text settles on the screen too, clear of the first",
+         {{{10, 10, 80, 14}, 0}, {{10, 12, 80, 14}, 1}}, {top_buttons}, {42, 58}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RankedBox> boxes = c.boxes;
+        keep_clear(boxes, c.obstacles, 2, kScreen);
+        ASSERT_EQ(boxes.size(), c.tops.size()) << c.name;
+        for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_FLOAT_EQ(boxes[i].box.top, c.tops[i]) << c.name << ", box " << i;
+    }
+}
+
 TEST(KeepClear, ACrowdEndsWithNoTwoTextsMeeting) {
     // Twelve names and bubbles on one spot and a HUD box beside it: every pair ends clear.
     std::vector<RankedBox> boxes;
