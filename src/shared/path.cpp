@@ -88,9 +88,9 @@ NavGrid NavGrid::build(const CollisionMap& map, Vec2 min, Vec2 max) {
     for (std::size_t i = 0; i < w * h; ++i) g.cells[i] = corners[i] == 0xF ? 1 : 0;
 
     const Rect window{min, max};
-    for (const Rect& b : map.blockers) {
+    auto block = [&](const Rect& b) {
         const Rect grown = b.grown(kMarginX, kMarginY);
-        if (!grown.overlaps(window)) continue;
+        if (!grown.overlaps(window)) return;
         const std::int64_t x0 = std::max<std::int64_t>(to_i64(std::floor((grown.min.x - g.origin.x) * 0.25f)), 0);
         const std::int64_t y0 = std::max<std::int64_t>(to_i64(std::floor((grown.min.y - g.origin.y) * 0.25f)), 0);
         const std::int64_t x1 = std::min<std::int64_t>(to_i64(std::floor((grown.max.x - g.origin.x) * 0.25f)),
@@ -107,7 +107,10 @@ NavGrid NavGrid::build(const CollisionMap& map, Vec2 min, Vec2 max) {
                 }
             }
         }
-    }
+    };
+    for (const Rect& b : map.blockers) block(b);
+    // Houses on plots too: a path that led through one would end against its wall.
+    for (const world::OwnerBlocker& o : map.owner_blockers) block(o.rect);
     return g;
 }
 

@@ -17,7 +17,7 @@ struct NavGrid {
     std::vector<std::uint8_t> cells;  // row by row; 1 walkable
 
     // Cells where a body with 8 x 5 units of margin stands on walkable ground, clear of the
-    // static blockers (grown by the same margin). Owner blockers are left to the movement step.
+    // static blockers and the houses on plots (grown by the same margin).
     static NavGrid build(const world::CollisionMap& map, Vec2 min, Vec2 max);
 
     // Whether the segment, sampled once per unit of length, stays on walkable cells.

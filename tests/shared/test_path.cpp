@@ -36,7 +36,7 @@ using Path = std::vector<Vec2>;
 
 TEST(NavGrid, MarginsFromGroundAndBlockers) {
     world::CollisionMap map = collision({rect(0, 0, 100, 100)}, {rect(40, 40, 60, 60)});
-    map.set_blockers(1, {rect(70, 70, 90, 90)});
+    map.set_blockers(1, {rect(70, 10, 90, 30)});
     const NavGrid g = NavGrid::build(map, {0, 0}, {100, 100});
     ASSERT_EQ(g.width, 25u);
     ASSERT_EQ(g.height, 25u);
@@ -45,10 +45,10 @@ TEST(NavGrid, MarginsFromGroundAndBlockers) {
         bool walkable;
     };
     // the body box keeps 8 units from the ground's edge in x and 5 in y; the blocker grows by
-    // the same margins and clears the cells whose centre it holds; owner blockers are ignored
+    // the same margins and clears the cells whose centre it holds; a house on a plot blocks alike
     const std::vector<Case> cases = {{1, 1, false},   {2, 1, true},    {22, 23, true},  {23, 23, false}, {22, 24, false},
                                      {7, 12, true},   {8, 12, false},  {16, 12, false}, {17, 12, true},  {12, 8, true},
-                                     {12, 9, false},  {12, 15, false}, {12, 16, true},  {20, 20, true}};
+                                     {12, 9, false},  {12, 15, false}, {12, 16, true},  {20, 20, true},  {20, 5, false},  {14, 5, true}};
     for (const Case& c : cases) EXPECT_EQ(g.walkable(c.x, c.y), c.walkable) << c.x << ", " << c.y;
 
     // a blocker outside the window does not reach in, however close its grown box comes
@@ -298,6 +298,12 @@ Walk walk(const world::CollisionMap& map, Vec2 from, Vec2 to, int ticks = 3000) 
     return out;
 }
 
+// The map with a house standing on plot 0.
+world::CollisionMap housed(world::CollisionMap map, const world::Rect& house) {
+    map.set_blockers(0, {house});
+    return map;
+}
+
 TEST(Walker, WalksAllTheWayRoundWhatStandsBetween) {
     struct Case {
         const char* name;
@@ -311,6 +317,7 @@ TEST(Walker, WalksAllTheWayRoundWhatStandsBetween) {
         {"along a steep gap",
          collision({rect(0, 0, 1000, 1000)}, {rect(0, 180, 160, 200), rect(190, 180, 1000, 200)}), {100, 100}, {260, 460}},
         {"straight across open ground", collision({rect(0, 0, 1000, 1000)}), {100, 100}, {420, 280}},
+        {"round a house on a plot", housed(collision({rect(0, 0, 1000, 1000)}), rect(200, 50, 300, 400)), {150, 200}, {350, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,9 +370,10 @@ TEST(Walker, ATargetNoWayLeadsToIsReportedAndWalkedTowards) {
 }
 
 TEST(Walker, ReplansWhenTheTargetMovesAndGivesUpWhenStuck) {
-    // a house on a plot is not in the search grid: the path runs into it
-    world::CollisionMap map = collision({rect(0, 0, 400, 400)});
-    map.set_blockers(0, {rect(200, 0, 210, 400)});
+    // a wall the search does not know of (it rose after the plan): the path runs into it
+    const world::CollisionMap map = collision({rect(0, 0, 400, 400)});
+    world::CollisionMap walled = map;
+    walled.set_blockers(0, {rect(200, 0, 210, 400)});
     Walker w;
     Position p{100, 200};
     Facing facing = Facing::Down;
@@ -373,7 +381,7 @@ TEST(Walker, ReplansWhenTheTargetMovesAndGivesUpWhenStuck) {
     for (int tick = 0; tick < 200; ++tick) {
         const Position before = p;
         const Walker::Input in = w.steer(map, {p.x, p.y}, {300, 200});
-        apply_move(p, facing, in.x, in.y, map);
+        apply_move(p, facing, in.x, in.y, walled);
         if (p == before) at_wall.push_back(in);
     }
     // 10 calls at the wall, a new plan, 10 more, then it gives up and stands still
