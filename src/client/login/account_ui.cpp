@@ -114,10 +114,7 @@ void AccountUiPlugin::build(engine::App& app) const {
     // way is still taken, so a bound account still forgets its guest file.
     play_end::on_end(app, [](engine::World& world) {
         if (!world.get_resource<BindView>()) return;
-        BindView& view = world.resource_mut<BindView>();
-        auto claim = std::move(view.pending);
-        view.reset();
-        view.pending = std::move(claim);
+        world.resource_mut<BindView>().close_keeping_claim();
     });
     app.add_message<loot::LogMessage>();
     app.add_systems(engine::Schedule::Update, engine::systems(on_enter, finish));

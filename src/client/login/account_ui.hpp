@@ -31,6 +31,14 @@ struct BindView {
     void submit(std::string session, const login::AccountAccess& access);
     // Closed, empty, nothing pending (a running answer is then lost).
     void reset() { *this = BindView{}; }
+    // Closed and empty, but a claim on its way is still taken.
+    void close_keeping_claim() {
+        open = false;
+        name.clear();
+        password.clear();
+        confirmation.clear();
+        message.reset();
+    }
 };
 
 // Resource: set while the account in play is a guest account.

@@ -1,5 +1,6 @@
 #include "client/shell/app.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "client/actors/chop_fx.hpp"
@@ -46,6 +47,7 @@
 #include "client/shell/music.hpp"
 #include "client/shell/settings.hpp"
 #include "client/ui_kit/egui_kit.hpp"
+#include "client/ui_kit/keep_apart.hpp"
 #include "client/ui_kit/ui_kit.hpp"
 #include "client/world_view/anim.hpp"
 #include "client/world_view/fire.hpp"
@@ -88,6 +90,30 @@ void setup_status(engine::Commands commands, engine::Res<shared::lang::Lang> lan
 }
 
 using StatusLines = engine::Query<engine::ui::Text, engine::With<StatusText>>;
+
+// The status line's row along the top, and the one below the HUD's buttons it takes where its
+// words would lie over them (a narrow window brings the buttons under the centre).
+constexpr float kStatusTop = 14, kStatusGap = 6;
+
+void keep_status_clear(engine::Query<engine::ui::Node, const engine::ui::ComputedNode,
+                                     const engine::ui::ComputedText, engine::With<StatusText>> lines,
+                       engine::Query<const engine::ui::ComputedNode, engine::With<ui_kit::KeepClear>> hud) {
+    namespace ui = engine::ui;
+    for (auto [node, computed, laid] : lines) {
+        // The words where they stand in their own row: the test never reads the moved place,
+        // so the line cannot swing between the two.
+        const float words = laid.layout.width, height = computed.rect.height();
+        const float left = computed.rect.x0 + (computed.rect.width() - words) / 2, right = left + words;
+        float top = kStatusTop;
+        for (const ui::ComputedNode& box : hud) {
+            if (!box.visible || box.rect.y0 >= kStatusTop + height || box.rect.y1 <= kStatusTop) continue;
+            if (box.rect.x1 > left && box.rect.x0 < right) top = std::max(top, box.rect.y1 + kStatusGap);
+        }
+        ui::Node n = node.read();
+        n.top = ui::px(top);
+        node.set_if_neq(n);
+    }
+}
 
 // The one status line's text, or nothing when there is none or more than one.
 std::string* single_line(StatusLines& lines) {
@@ -210,6 +236,7 @@ void build(engine::App& app, patcher::PatchStatus status) {
 void add_status(engine::App& app) {
     app.add_systems(engine::Schedule::Startup, engine::systems(setup_status));
     app.add_systems(engine::Schedule::Update, engine::systems(handle_welcome, dev_shot));
+    app.add_systems(engine::Schedule::PostUpdate, engine::systems(keep_status_clear).before(engine::ui::UiSystems::Layout));
     app.add_observer(on_connected);
     app.add_observer(on_disconnected);
     // Back at the login screen the line says what a fresh start says, not how the last
