@@ -204,6 +204,20 @@ std::optional<CurtainButton> paint_final(Loading& loading, const Plan& p, ImVec2
     return choose(loading, input);
 }
 
+// A passing curtain holds the pointer: an empty window over the whole screen, in front of every
+// other, so nothing under the curtain is hovered (a bag slot's tooltip would show through it) or
+// clicked while it shows.
+void hold_pointer(ImVec2 screen) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(screen);
+    ImGui::SetNextWindowFocus();
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                                   ImGuiWindowFlags_NoNav;
+    ImGui::Begin("###loading_cover", nullptr, flags);
+    ImGui::End();
+}
+
 // Over everything: on the immediate-mode foreground, or as the final curtain's window; in the
 // interface's default family. Without a window host there is no text to draw, but a final
 // curtain's buttons still answer.
@@ -224,6 +238,7 @@ void paint(engine::ResMut<Loading> loading, engine::Res<engine::Time> time, engi
         }
         return;
     }
+    hold_pointer(screen);
     if (!fonts) return;
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     (void)paint_cover(dl, *p, *loading, screen, *lang, fonts, font->family);
