@@ -51,9 +51,10 @@ protected:
         auto& form = app.world().resource_mut<client::login::LoginForm>();
         form.username = "alice";
         form.playing = true;
-        app.world().resource_mut<client::reconnect::Link>().on_final_drop();
+        drop(app.world().resource_mut<client::reconnect::Link>());
         gui->frames(3);
     }
+    virtual void drop(client::reconnect::Link& link) { link.on_final_drop(); }
     void TearDown() override {
         gui.reset();
         ::unsetenv("TOVEL_SETTINGS");
@@ -135,6 +136,26 @@ TEST_F(FinalCurtain, TheKeysChooseAndPressTheButtons) {
         EXPECT_EQ(!app.world().resource<client::login::LoginForm>().playing, c.back);
         EXPECT_EQ(quit, c.quit);
     }
+}
+
+// A passing curtain (the link dropped, a rejoin on its way) has no buttons, but it holds the
+// pointer all the same: nothing under it may be hovered (a tooltip would show through it) or
+// clicked.
+class PassingCurtain : public FinalCurtain {
+    void drop(client::reconnect::Link& link) override { link.on_retryable_drop(); }
+};
+
+TEST_F(PassingCurtain, HoldsThePointerOverTheWholeScreenWhileItShows) {
+    ASSERT_FALSE(curtain().final);
+    const auto cover = gui->window("loading_cover");
+    ASSERT_TRUE(cover) << "the reconnecting curtain shows";
+    EXPECT_EQ(cover->min.x, 0.0f);
+    EXPECT_EQ(cover->min.y, 0.0f);
+    EXPECT_EQ(cover->width(), 1280.0f);
+    EXPECT_EQ(cover->height(), 720.0f);
+    gui->move({640, 600});
+    gui->frame();
+    EXPECT_TRUE(ImGui::GetIO().WantCaptureMouse) << "the pointer belongs to the curtain, not to what lies under it";
 }
 
 }  // namespace
