@@ -6,6 +6,7 @@
 
 #include "client/actors/loot.hpp"
 #include "client/actors/npc.hpp"
+#include "client/common/counted_text.hpp"
 #include "client/common/inventory.hpp"
 #include "client/common/item_text.hpp"
 #include "client/common/panel_io.hpp"
@@ -267,7 +268,8 @@ NoticeLine notice_line(const MarketNotice& notice, const shared::lang::Lang& lan
     if (const auto* sold = std::get_if<MarketNotice::Sold>(&notice.value))
         text = lang.format(kind.key, {Arg("gold", sold->gold)});
     else if (const auto* got = std::get_if<MarketNotice::Collected>(&notice.value))
-        text = lang.format(kind.key, {Arg("gold", got->gold), Arg("items", got->items)});
+        text = lang.format(counted_text::counted(lang, kind.key, static_cast<long long>(got->items)),
+                           {Arg("gold", got->gold), Arg("items", got->items)});
     else if (std::holds_alternative<MarketNotice::TooMany>(notice.value))
         text = lang.format(kind.key, {Arg("max", shared::market::kMaxListings)});
     else if (std::holds_alternative<MarketNotice::BadPrice>(notice.value))

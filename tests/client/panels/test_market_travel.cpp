@@ -91,6 +91,7 @@ TEST_F(Market, NoticesAreLoggedWithTheirNumbersColourAndSound) {
                  {{MarketNotice::Sold{37}}, "Sold for 37 gold", true},
                  {{MarketNotice::Cancelled{}}, "Taken back — collect it below", true},
                  {{MarketNotice::Collected{30, 2}}, "Collected 30 gold and 2 items", true},
+                 {{MarketNotice::Collected{5, 1}}, "Collected 5 gold and 1 item", true},
                  {{MarketNotice::TooMany{}}, "You can list at most 8 items", false},
                  {{MarketNotice::BadPrice{}}, "Price must be 1–100000", false},
                  {{MarketNotice::NoGold{}}, "Not enough gold", false},
