@@ -22,6 +22,7 @@ struct Loading {
     float hold_until = 0.0f;
     float give_up_at = 0.0f;
     bool final = false;  // no dots: play cannot go on; the buttons to the login screen and to quit
+    bool rejoining = false;  // the link is being made again: the world under the curtain is stale
     CurtainButton chosen = CurtainButton::Login;  // the button the keys press
 };
 

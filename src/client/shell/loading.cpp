@@ -44,6 +44,7 @@ void decide(Loading& loading, const Scene& scene, const shared::lang::Lang& lang
     if (reconnect::is_final(scene.link)) loading.final = true;
 
     using reconnect::Phase;
+    loading.rejoining = scene.link == Phase::Waiting || scene.link == Phase::Requesting;
     std::optional<std::string> text;
     switch (scene.link) {
         case Phase::Waiting:
@@ -204,9 +205,10 @@ std::optional<CurtainButton> paint_final(Loading& loading, const Plan& p, ImVec2
     return choose(loading, input);
 }
 
-// A passing curtain holds the pointer: an empty window over the whole screen, in front of every
-// other, so nothing under the curtain is hovered (a bag slot's tooltip would show through it) or
-// clicked while it shows.
+// A rejoining curtain holds the pointer: an empty window over the whole screen, in front of every
+// other, so nothing of the stale world under it is hovered (a bag slot's tooltip would show
+// through it) or clicked. The short curtains of entering and travel leave it: a click as they
+// fade is meant for the world coming into view.
 void hold_pointer(ImVec2 screen) {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(screen);
@@ -238,7 +240,7 @@ void paint(engine::ResMut<Loading> loading, engine::Res<engine::Time> time, engi
         }
         return;
     }
-    hold_pointer(screen);
+    if (loading->rejoining) hold_pointer(screen);
     if (!fonts) return;
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     (void)paint_cover(dl, *p, *loading, screen, *lang, fonts, font->family);

@@ -138,9 +138,9 @@ TEST_F(FinalCurtain, TheKeysChooseAndPressTheButtons) {
     }
 }
 
-// A passing curtain (the link dropped, a rejoin on its way) has no buttons, but it holds the
-// pointer all the same: nothing under it may be hovered (a tooltip would show through it) or
-// clicked.
+// A rejoining curtain (the link dropped, a rejoin on its way) has no buttons, but it holds the
+// pointer all the same: nothing of the stale world under it may be hovered (a tooltip would show
+// through it) or clicked.
 class PassingCurtain : public FinalCurtain {
     void drop(client::reconnect::Link& link) override { link.on_retryable_drop(); }
 };
