@@ -21,6 +21,7 @@
 #include "net/prediction.hpp"
 #include "net/protocol_plugin.hpp"
 #include "shared/protocol/game_data.hpp"
+#include "shared/world.hpp"
 
 namespace harness {
 
@@ -54,6 +55,23 @@ inline void connect_directly(engine::App& app) {
     client::app::add_status(app);
     app.add_systems(engine::Schedule::Update, client::login::start_connection);
     app.insert_resource(client::login::DirectConnection{});
+}
+
+// Puts the stand-in's `player` 20 units east of the map's coachman, in reach of the coach
+// service, and returns where the coachman stands; none (with a test failure) when the map has no
+// coachman or the player is gone.
+inline std::optional<shared::Vec2> stand_beside_coachman(standins::GameServer& server, engine::Entity player,
+                                                         const shared::world::WorldMap& map) {
+    for (const auto& npc : map.npcs) {
+        if (npc.kind != shared::world::NpcKind::Coachman) continue;
+        auto pos = server.app().world().get_mut<shared::Position>(player);
+        if (!pos) break;
+        pos->x = npc.pos.x + 20;
+        pos->y = npc.pos.y;
+        return npc.pos;
+    }
+    ADD_FAILURE() << "no coachman on the map, or no such player on the stand-in";
+    return std::nullopt;
 }
 
 }  // namespace harness

@@ -147,16 +147,9 @@ TEST(PanelsAgainstTheStandIn, AHouseIsBuiltACoachRiddenAMallPageBoughtAndAListin
     {
         const auto coaches = map.coach_positions();
         ASSERT_GE(coaches.size(), 2u);
-        shared::Vec2 coachman{};
-        for (const auto& npc : map.npcs)
-            if (npc.kind == shared::world::NpcKind::Coachman) {
-                coachman = npc.pos;
-                break;
-            }
-        auto pos = w.server->app().world().get_mut<shared::Position>(w.server_player());
-        ASSERT_TRUE(pos);
-        pos->x = coachman.x + 20;
-        pos->y = coachman.y;
+        const auto beside = harness::stand_beside_coachman(*w.server, w.server_player(), map);
+        ASSERT_TRUE(beside);
+        const shared::Vec2 coachman = *beside;
         const std::uint32_t gold = w.bag().gold;
         std::uint32_t far = 0;
         for (std::uint32_t i = 0; i < coaches.size(); ++i)

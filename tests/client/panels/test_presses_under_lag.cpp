@@ -107,16 +107,9 @@ TEST(PressesUnderLag, RidePressedTwiceBeforeItsAnswerRidesOnceForOneFare) {
     Lagged w;
     ASSERT_TRUE(w.step_until([&] { return w.in_world(); }, 10 * 60));
     const auto& map = w.client.w().resource<shared::world::WorldMap>();
-    shared::Vec2 coachman{};
-    for (const auto& npc : map.npcs)
-        if (npc.kind == shared::world::NpcKind::Coachman) {
-            coachman = npc.pos;
-            break;
-        }
-    auto pos = w.server->app().world().get_mut<shared::Position>(w.server_player());
-    ASSERT_TRUE(pos);
-    pos->x = coachman.x + 20;
-    pos->y = coachman.y;
+    const auto beside = harness::stand_beside_coachman(*w.server, w.server_player(), map);
+    ASSERT_TRUE(beside);
+    const shared::Vec2 coachman = *beside;
     ASSERT_TRUE(w.step_until([&] { return w.client_gold() == w.server_gold() && w.client_gold() > 0; }, 5 * 60));
     ASSERT_TRUE(w.server->command("latency 1000"));
     w.client.w().resource_mut<client::npc::OpenService>().service =
